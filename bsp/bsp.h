@@ -1,0 +1,112 @@
+// Solid-leaf BSP trees: the node type, the compiler, cells and boundary
+// polygons of a tree, whole-tree transforms and the CSG merges.
+//
+// Plane of a node: dot(normal, p) + dist = 0; over = empty side, under =
+// solid side. A leaf is solid (isleaf == UNDER) or empty (isleaf == OVER).
+// Every node may carry its convex cell, the region of space it covers; only
+// solid leaves hold boundary polygons (brep), each lying on the wall between
+// the leaf's cell and an empty cell and facing out of the solid.
+#pragma once
+
+#include "core/math3d.h"
+#include "core/zrlist.h"
+
+class BrepFace; // geometry/brepface.h
+class Convex;   // bsp/convex.h
+
+// Tolerance of the compiler: classifying polygons while choosing and using
+// partition planes. One unit in the last place below the float nearest 0.001.
+// Clipping polygons and cells uses the narrower PAPERWIDTH.
+const float FUZZYWIDTH = 0.0009999999f;
+
+class BSPNode {
+  public:
+    float3 normal;             // plane normal; zero in leaves
+    float dist = 0.0f;         // plane offset
+    BSPNode* under = nullptr;  // subtree on the under side; null in a leaf
+    BSPNode* over = nullptr;   // subtree on the over side; null in a leaf
+    int isleaf = 0;            // 0 internal, UNDER solid leaf, OVER empty leaf
+    int searchmark = 0;        // last solid-cell search that expanded this leaf
+    Convex* cell = nullptr;    // owned; null until cells are assigned
+    List<BrepFace*> brep;      // owned boundary polygons (solid leaves only)
+
+    BSPNode(const float3& normal = float3(), float dist = 0.0f);
+    // Deletes under, then over, then the cell, then brep from the last
+    // polygon to the first.
+    ~BSPNode();
+    BSPNode(const BSPNode&) = delete;
+    BSPNode& operator=(const BSPNode&) = delete;
+};
+
+// ---------------------------------------------------------------- compiling
+
+// Compiles a tree from polygons (normals pointing out of the solid). The
+// cell becomes the root's; kind (UNDER or OVER) is the kind of the single
+// leaf made for an empty list. Reorders faces (by ascending area) but neither
+// takes nor changes the polygons. The tree has cells on every node and no
+// boundary polygons.
+BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind);
+
+// Cost of partitioning faces inside cell by the plane (normal, dist); lower
+// is better. Weighs the face counts on each side against the volumes of the
+// two halves of the cell; falls back to counts when the cell is empty.
+float PlaneCost(List<BrepFace*>& faces, const float3& normal, float dist, Convex* cell);
+
+// ------------------------------------------------ cells, boundary polygons
+
+// Appends one outward polygon per face of c, in face order (material 0).
+void ConvexFaces(const Convex* c, List<BrepFace*>& faces);
+// Appends one inward-facing polygon per face of c, last face first.
+void ConvexFacesInward(const Convex* c, List<BrepFace*>& faces);
+
+// Gives node the cell (owned, replacing any it had) and its descendants the
+// crops of it down the tree.
+void BSPAssignCells(BSPNode* node, Convex* cell);
+// Files face (ownership passes) or its pieces into the solid leaves below
+// node; pieces reaching empty leaves are deleted.
+void BSPFacePush(BSPNode* node, BrepFace* face);
+// Builds the boundary polygons of a tree with cells from its empty cells and
+// gives them the material and texture mapping of the source polygons they
+// lie in. The sources are only read.
+void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources);
+
+// ----------------------------------------------------------- transforms
+
+// Deep copy (cells and boundary polygons included); null copies to null.
+BSPNode* BSPCopy(const BSPNode* node);
+// Moves every plane, cell and boundary polygon by offset; texture fields
+// stay as they are.
+void BSPTranslate(BSPNode* node, const float3& offset);
+// Scales every plane, cell and boundary polygon about the origin by s;
+// texture fields stay as they are.
+void BSPScale(BSPNode* node, float s);
+
+// --------------------------------------------------------------- merging
+// Every node of the trees passed in must have a cell. The trees are
+// consumed: their nodes are reused in the result or deleted. A null tree
+// stands for no tree and yields the other one.
+
+// Splits a tree by a plane into the part under it and the part over it
+// (either may come back null).
+void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
+                  BSPNode** over);
+// Solid where a or b is solid; built on b's structure.
+BSPNode* BSPUnion(BSPNode* a, BSPNode* b);
+// Solid where both are solid; built on b's structure. Boundary polygons of
+// both trees survive where they bound the common solid.
+BSPNode* BSPIntersect(BSPNode* a, BSPNode* b);
+
+#if TESSEL_CSG
+// Non-zero: the intersection may descend a without splitting it when b's
+// cell lies wholly on one side of a's plane. Registered by the program.
+extern int bspmergeallowswap;
+#endif
+
+// -------------------------------------------------------------- bevelling
+#if TESSEL_BSP
+// Non-zero: a level load bevels the level tree as its last step.
+extern int bevelbsptree;
+// Adds axis-aligned bevel planes below every solid leaf whose cell lacks a
+// face in that direction, so that hit queries meet the cell's extent.
+void BSPBevel(BSPNode* node);
+#endif
