@@ -1,0 +1,344 @@
+// Single-precision 3D math: vectors, 3x3 matrices, quaternions, the pose
+// matrix handed to OpenGL, planes and the small geometric helpers built on
+// them. Everything is passed and returned by value and nothing allocates.
+//
+// Frame: right-handed, +Z up. Yaw (heading) turns about +Z, pitch about +X,
+// roll about +Y; an oriented thing faces along its rotated +Y axis, and a
+// positive yaw turns +Y towards -X. Angles users see are in degrees; the
+// axis-angle constructor takes radians.
+#pragma once
+
+#include "core/zrassert.h"
+#include "core/zrlist.h"
+
+#include <cmath>
+
+const float DEG_TO_RAD = 0.017453292f;
+const float RAD_TO_DEG = 57.29578f;
+const float PI = 3.1415927f;
+
+// ------------------------------------------------------------------ float3
+
+// A point or direction. Default (0,0,0). Components also by index 0..2.
+struct float3 {
+    float x, y, z;
+
+    constexpr float3() : x(0.0f), y(0.0f), z(0.0f) {}
+    constexpr float3(float x, float y, float z) : x(x), y(y), z(z) {}
+    explicit float3(const float* v) : x(v[0]), y(v[1]), z(v[2]) {}
+    float3(const float3&) = default;
+    float3& operator=(const float3&) = default;
+
+    float& operator[](int i) {
+        ZR_ASSERT(i >= 0 && i < 3);
+        return (&x)[i];
+    }
+    const float& operator[](int i) const {
+        ZR_ASSERT(i >= 0 && i < 3);
+        return (&x)[i];
+    }
+
+    float3& operator+=(const float3& b) {
+        x += b.x, y += b.y, z += b.z;
+        return *this;
+    }
+    float3& operator-=(const float3& b) {
+        x -= b.x, y -= b.y, z -= b.z;
+        return *this;
+    }
+    float3& operator*=(float s) {
+        x *= s, y *= s, z *= s;
+        return *this;
+    }
+    float3& operator/=(float s) { return *this *= 1.0f / s; }
+
+    // Unit length in place; see the free normalize for the zero vector.
+    float3& normalize();
+};
+
+inline float3 operator+(const float3& a, const float3& b) {
+    return float3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline float3 operator-(const float3& a, const float3& b) {
+    return float3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline float3 operator-(const float3& a) {
+    return float3(-a.x, -a.y, -a.z);
+}
+inline float3 operator*(const float3& v, float s) {
+    return float3(v.x * s, v.y * s, v.z * s);
+}
+inline float3 operator*(float s, const float3& v) {
+    return float3(v.x * s, v.y * s, v.z * s);
+}
+inline float3 operator/(const float3& v, float s) {
+    return v * (1.0f / s);
+}
+// Exact component equality.
+inline bool operator==(const float3& a, const float3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline bool operator!=(const float3& a, const float3& b) {
+    return !(a == b);
+}
+
+inline float dot(const float3& a, const float3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float3 cross(const float3& a, const float3& b) {
+    return float3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+inline float magnitude(const float3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+inline float square(float s) {
+    return s * s;
+}
+inline float3 Lerp(const float3& a, const float3& b, float t) {
+    return a * (1.0f - t) + b * t;
+}
+// floor(a/step + 0.5) * step: halves round up.
+inline float RoundTo(float a, float step) {
+    return std::floor(a / step + 0.5f) * step;
+}
+
+// Unit-length copy. A zero vector prints "Cant normalize ZERO vector\n" on
+// stdout, fails the check "0" in checked builds, and stays zero.
+float3 normalize(const float3& v);
+
+inline float3& float3::normalize() {
+    return *this = ::normalize(*this);
+}
+
+// ---------------------------------------------------------------- float3x3
+
+// Three rows x, y, z: row x is the image of the X axis, so m * v is
+// v.x*m.x + v.y*m.y + v.z*m.z (the rows are the columns of the usual
+// mathematical matrix). Default identity; m[i] is row i.
+struct float3x3 {
+    float3 x, y, z;
+
+    constexpr float3x3() : x(1, 0, 0), y(0, 1, 0), z(0, 0, 1) {}
+    constexpr float3x3(const float3& x, const float3& y, const float3& z) : x(x), y(y), z(z) {}
+    constexpr float3x3(float xx, float xy, float xz, float yx, float yy, float yz, float zx,
+                       float zy, float zz)
+        : x(xx, xy, xz), y(yx, yy, yz), z(zx, zy, zz) {}
+
+    float3& operator[](int i) {
+        ZR_ASSERT(i >= 0 && i < 3);
+        return (&x)[i];
+    }
+    const float3& operator[](int i) const {
+        ZR_ASSERT(i >= 0 && i < 3);
+        return (&x)[i];
+    }
+};
+
+inline float3 operator*(const float3x3& m, const float3& v) {
+    return v.x * m.x + v.y * m.y + v.z * m.z;
+}
+// Rows a*b.x, a*b.y, a*b.z: (a*b)*v == a*(b*v).
+inline float3x3 operator*(const float3x3& a, const float3x3& b) {
+    return float3x3(a * b.x, a * b.y, a * b.z);
+}
+inline float3x3 Transpose(const float3x3& m) {
+    return float3x3(m.x.x, m.y.x, m.z.x, m.x.y, m.y.y, m.z.y, m.x.z, m.y.z, m.z.z);
+}
+inline float Determinant(const float3x3& m) {
+    return m.x.x * m.y.y * m.z.z + m.y.x * m.z.y * m.x.z + m.z.x * m.x.y * m.y.z -
+           m.x.x * m.z.y * m.y.z - m.y.x * m.x.y * m.z.z - m.z.x * m.y.y * m.x.z;
+}
+// Adjugate over the determinant; checks "d!=0" (singular is not guarded
+// otherwise).
+float3x3 Inverse(const float3x3& m);
+
+// -------------------------------------------------------------- Quaternion
+
+// A rotation: vector part x, y, z and scalar w. Default identity (0,0,0,1).
+// Orientations are kept at unit length by their owners; these operations do
+// not renormalise unless stated.
+struct Quaternion {
+    float x, y, z, w;
+
+    constexpr Quaternion() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
+    constexpr Quaternion(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
+    // angle in radians about axis (normalised first).
+    Quaternion(const float3& axis, float angle);
+    Quaternion(const Quaternion&) = default;
+    Quaternion& operator=(const Quaternion&) = default;
+
+    // Images of the unit X, Y and Z axes (the columns of the rotation).
+    float3 XAxis() const {
+        return float3(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y));
+    }
+    float3 YAxis() const {
+        return float3(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x));
+    }
+    float3 ZAxis() const {
+        return float3(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y));
+    }
+    // Rows XAxis, YAxis, ZAxis: RotationMatrix() * v == q * v.
+    float3x3 RotationMatrix() const { return float3x3(XAxis(), YAxis(), ZAxis()); }
+};
+
+inline bool operator==(const Quaternion& a, const Quaternion& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+inline bool operator!=(const Quaternion& a, const Quaternion& b) {
+    return !(a == b);
+}
+
+// Hamilton product: a*b applies b first, then a.
+inline Quaternion operator*(const Quaternion& a, const Quaternion& b) {
+    return Quaternion(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                      a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                      a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                      a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+}
+inline Quaternion operator*(const Quaternion& q, float s) {
+    return Quaternion(q.x * s, q.y * s, q.z * s, q.w * s);
+}
+inline Quaternion operator+(const Quaternion& a, const Quaternion& b) {
+    return Quaternion(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+inline float dot(const Quaternion& a, const Quaternion& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+// Unit-length copy; the identity when the length is below 1e-9.
+inline Quaternion normalize(const Quaternion& q) {
+    float m = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (m < 1e-9f) return Quaternion();
+    return q * (1.0f / m);
+}
+// (x, y, z, -w): the negated conjugate, the same inverse rotation for a unit
+// quaternion. The engine uses this form everywhere.
+inline Quaternion Inverse(const Quaternion& q) {
+    return Quaternion(q.x, q.y, q.z, -q.w);
+}
+
+// v rotated by q (assumed unit length), through its rotation matrix.
+inline float3 operator*(const Quaternion& q, const float3& v) {
+    float x = q.x, y = q.y, z = q.z, w = q.w;
+    return float3(
+        (1 - 2 * (y * y + z * z)) * v.x + 2 * (x * y - w * z) * v.y + 2 * (x * z + w * y) * v.z,
+        2 * (x * y + w * z) * v.x + (1 - 2 * (x * x + z * z)) * v.y + 2 * (y * z - w * x) * v.z,
+        2 * (x * z - w * y) * v.x + 2 * (y * z + w * x) * v.y + (1 - 2 * (x * x + y * y)) * v.z);
+}
+
+// Spherical interpolation, t in [0,1], through the nearer of a and -a; not
+// renormalised. Lerp of two quaternions is Slerp.
+Quaternion Slerp(Quaternion a, const Quaternion& b, float t);
+inline Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
+    return Slerp(a, b, t);
+}
+
+// Degrees. Rz(yaw) * Rx(pitch) * Ry(roll): roll applied first, yaw last.
+Quaternion YawPitchRoll(float yaw, float pitch, float roll);
+float Yaw(const Quaternion& q);   // heading of YAxis, degrees
+float Pitch(const Quaternion& q); // elevation of YAxis, degrees
+float Roll(const Quaternion& q);  // degrees, after heading and elevation are removed
+// The rotation taking direction from to direction to; opposite directions
+// give (1,0,0,0), a half turn about X.
+Quaternion ShortestArc(float3 from, float3 to);
+
+// ---------------------------------------------------------------- float4x4
+
+// Sixteen floats laid out as glMultMatrixf reads them: stored row i is
+// column i of the OpenGL matrix. A pose has the rotated X, Y, Z axes in rows
+// 0..2 (fourth value 0) and the position in row 3 (fourth value 1).
+struct float4x4 {
+    float m[4][4];
+
+    float* operator[](int i) { return m[i]; }
+    const float* operator[](int i) const { return m[i]; }
+    const float* data() const { return &m[0][0]; } // for glMultMatrixf
+};
+
+// Maps model coordinates v to q*v + p when handed to glMultMatrixf.
+float4x4 PoseMatrix(const float3& p, const Quaternion& q);
+
+// =================================================================== planes
+
+// Plane: dot(normal, p) + dist = 0; the value is the signed distance of p.
+// Over (positive) = empty side, under (negative) = solid side. The plane
+// through q with unit normal n is (n, -dot(n, q)); -plane flips it.
+struct Plane {
+    float3 normal;
+    float dist;
+
+    constexpr Plane() : normal(), dist(0.0f) {}
+    constexpr Plane(const float3& normal, float dist) : normal(normal), dist(dist) {}
+    Plane(const Plane&) = default;
+    Plane& operator=(const Plane&) = default;
+};
+
+inline Plane operator-(const Plane& p) {
+    return Plane(-p.normal, -p.dist);
+}
+inline bool operator==(const Plane& a, const Plane& b) {
+    return a.normal == b.normal && a.dist == b.dist;
+}
+inline bool operator!=(const Plane& a, const Plane& b) {
+    return !(a == b);
+}
+
+// PlaneTest codes, also face flags and BSP leaf kinds; combined with |.
+enum { COPLANAR = 0, UNDER = 1, OVER = 2, SPLIT = 3 };
+
+// Default tolerance of PlaneTest and of the polyhedron operations.
+const float PAPERWIDTH = 0.00001f;
+
+// OVER if dot(p, normal) + dist > t, COPLANAR if it is >= -t, else UNDER.
+inline int PlaneTest(const float3& normal, float dist, const float3& p, float t = PAPERWIDTH) {
+    float s = dot(p, normal) + dist;
+    return (s > t) ? OVER : (s >= -t) ? COPLANAR : UNDER;
+}
+inline int PlaneTest(const Plane& plane, const float3& p, float t = PAPERWIDTH) {
+    return PlaneTest(plane.normal, plane.dist, p, t);
+}
+
+// Where the line through p0 and p1 (not restricted to the segment) meets the
+// plane. The line must not be parallel to the plane: callers pass endpoints
+// strictly on opposite sides.
+inline float3 LinePlaneIntersect(const float3& normal, float dist, const float3& p0,
+                                 const float3& p1) {
+    float3 dif = p1 - p0;
+    float t = -(dot(normal, p0) + dist) / dot(normal, dif);
+    return p0 + dif * t;
+}
+inline float3 ProjectOntoPlane(const float3& normal, float dist, const float3& p) {
+    return p - normal * (dot(p, normal) + dist);
+}
+
+// Unit normal of the triangle, towards the side from which v0, v1, v2 run
+// counter-clockwise; (1,0,0) for a degenerate triangle (no message).
+float3 TriangleNormal(const float3& v0, const float3& v1, const float3& v2);
+
+// 1 when the segment v0->v1 passes through the convex polygon q[0..n-1]
+// (counter-clockwise seen from the front) from its front side or plane to
+// its back side or plane; points on an edge count as inside. Stores the hit
+// point and the polygon's unit normal in impact / normal when not null.
+// A degenerate polygon or a segment lying in the plane gives 0.
+int SegmentPolygonHit(const float3* q, int n, const float3& v0, const float3& v1, float3* impact,
+                      float3* normal);
+
+// Distance between the lines p0 + s*dir0 and p1 + s*dir1 (directions need
+// not be unit); the closest point of each line in out0 / out1 when not null.
+// The lines must not be parallel (the zero-vector message of normalize).
+float LineLineClosest(const float3& p0, const float3& dir0, const float3& p1, const float3& dir1,
+                      float3* out0, float3* out1);
+
+// Over a non-empty array of points ("vertices.num"): component-wise minimum
+// and maximum, and the first index with the largest dot(d, point).
+float3 BoundsMin(const float3* v, int n);
+float3 BoundsMax(const float3* v, int n);
+int SupportIndex(const float3* v, int n, const float3& d);
+inline float3 BoundsMin(const List<float3>& vertices) {
+    return BoundsMin(vertices.element, vertices.num);
+}
+inline float3 BoundsMax(const List<float3>& vertices) {
+    return BoundsMax(vertices.element, vertices.num);
+}
+inline int SupportIndex(const List<float3>& vertices, const float3& d) {
+    return SupportIndex(vertices.element, vertices.num, d);
+}
