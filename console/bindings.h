@@ -1,0 +1,50 @@
+// Key bindings and the typed console line. Outside the console line the
+// keyboard acts only through bindings: once per frame PollBindings asks the
+// state of every bound key and evaluates its commands. While ConsoleTyping
+// is set every typed character goes to ConsoleLineKey instead.
+#pragma once
+
+#include "core/zrlist.h"
+
+enum {
+    BINDING_COMMAND_SIZE = 256, // a press or release command is at most 255 characters
+    CONSOLE_LINE_SIZE = 502,    // the typed line holds at most 501 characters
+    KEYSDOWN_CODES = 256,       // keysdown reports codes 0 to 255
+};
+
+// One bound key. Bindings with a state variable (the mouse buttons) count as
+// down while that integer is non-zero; the others ask the keyboard. Creating
+// a binding appends it to KeyBindings, destroying it removes it.
+struct KeyBinding {
+    unsigned char key = 0;                    // virtual-key code; 0 for the mouse buttons
+    char press[BINDING_COMMAND_SIZE] = {};    // evaluated while down (see repeat)
+    char release[BINDING_COMMAND_SIZE] = {};  // evaluated in every frame while up; empty: none
+    int repeat = 0;                           // non-zero: press runs every frame while down
+    int held = 0;                             // down in the previous poll
+    int* state = nullptr;                     // MouseLeft / MouseRight, or null
+
+    KeyBinding();
+    ~KeyBinding();
+    KeyBinding(const KeyBinding&) = delete;
+    KeyBinding& operator=(const KeyBinding&) = delete;
+};
+
+extern List<KeyBinding*> KeyBindings; // in order of creation
+
+extern int ConsoleTyping;                     // the user is typing a console line
+extern char ConsoleLine[CONSOLE_LINE_SIZE];   // the line being (or last) typed
+
+// Once per frame from the message pump, unless ConsoleTyping is set.
+void PollBindings();
+// Starts typing with an empty line (Enter or the backquote key).
+void StartConsoleTyping();
+// One typed character while ConsoleTyping is set: 8 backspace, 9 completion,
+// 10 or 13 evaluates the line, anything else is appended.
+void ConsoleLineKey(int c);
+// Frees every binding (tests).
+void RemoveAllBindings();
+
+// Where key states come from: the bits KEYSTATE_DOWN and KEYSTATE_PRESSED of
+// platform/keymap.h. The default asks the platform; tests install their own.
+typedef int (*KeyStateQuery)(int code);
+void SetKeyStateQuery(KeyStateQuery query);

@@ -1,0 +1,244 @@
+#include "platform/image.h"
+
+#include "console/zrconsole.h"
+#include "core/zrlist.h"
+#include "platform/jpeg/readjpeg.h"
+#include "platform/platform.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <cstdio>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// Pixel helpers
+
+void FlipRows(unsigned char* pixels, int width, int height, int bpp) {
+    if (!pixels || width <= 0 || height <= 1 || bpp <= 0) return;
+    size_t stride = (size_t)width * (size_t)bpp;
+    unsigned char* row = new unsigned char[stride];
+    for (int top = 0, bottom = height - 1; top < bottom; top++, bottom--) {
+        std::memcpy(row, pixels + stride * top, stride);
+        std::memcpy(pixels + stride * top, pixels + stride * bottom, stride);
+        std::memcpy(pixels + stride * bottom, row, stride);
+    }
+    delete[] row;
+}
+
+void SwapRedBlue(unsigned char* pixels, int width, int height, int bpp) {
+    if (!pixels || bpp < 3) return;
+    size_t count = (size_t)width * (size_t)height;
+    for (size_t i = 0; i < count; i++) {
+        unsigned char* p = pixels + i * (size_t)bpp;
+        unsigned char t = p[0];
+        p[0] = p[2];
+        p[2] = t;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TGA
+
+enum { TGA_HEADER_SIZE = 18, TGA_TRUECOLOUR = 2, TGA_TOP_LEFT = 0x20 };
+
+static unsigned Word(const unsigned char* p) { return (unsigned)p[0] | ((unsigned)p[1] << 8); }
+
+// Reads one open file; anything but a plain uncompressed true-colour image
+// of 3 or 4 bytes per pixel, complete to its last byte, is refused.
+static unsigned char* ReadTGAFile(FILE* f, int* width, int* height, int* bpp) {
+    unsigned char h[TGA_HEADER_SIZE];
+    if (std::fread(h, 1, sizeof h, f) != sizeof h) return nullptr;
+    int idLength = h[0], colourMapType = h[1], imageType = h[2];
+    int w = (int)Word(h + 12), ht = (int)Word(h + 14);
+    int bytes = (h[16] / 8) & 31;
+    if (idLength != 0 || colourMapType != 0 || imageType != TGA_TRUECOLOUR) return nullptr;
+    if ((bytes != 3 && bytes != 4) || h[16] % 8 != 0) return nullptr;
+    if (w <= 0 || ht <= 0 || w > IMAGE_MAX_SIDE || ht > IMAGE_MAX_SIDE) return nullptr;
+    size_t size = (size_t)w * (size_t)ht * (size_t)bytes;
+    unsigned char* pixels = new unsigned char[size];
+    if (std::fread(pixels, 1, size, f) != size) {
+        delete[] pixels;
+        return nullptr;
+    }
+    SwapRedBlue(pixels, w, ht, bytes);
+    if (h[17] & TGA_TOP_LEFT) FlipRows(pixels, w, ht, bytes);
+    *width = w;
+    *height = ht;
+    *bpp = bytes;
+    return pixels;
+}
+
+unsigned char* ReadTGA(const char* name, int* width, int* height, int* bpp) {
+    if (!name || !*name) return nullptr;
+    FILE* f = std::fopen(name, "rb");
+    if (!f) {
+        char withExtension[IMAGE_NAME_SIZE + 8];
+        if ((size_t)std::snprintf(withExtension, sizeof withExtension, "%s.tga", name) >= sizeof withExtension)
+            return nullptr;
+        f = std::fopen(withExtension, "rb");
+    }
+    if (!f) return nullptr;
+    unsigned char* pixels = ReadTGAFile(f, width, height, bpp);
+    std::fclose(f);
+    return pixels;
+}
+
+static bool WriteTGAFile(FILE* f, int width, int height, int bpp, const unsigned char* pixels) {
+    unsigned char h[TGA_HEADER_SIZE] = {};
+    h[2] = TGA_TRUECOLOUR;
+    h[12] = (unsigned char)(width & 255);
+    h[13] = (unsigned char)(width >> 8);
+    h[14] = (unsigned char)(height & 255);
+    h[15] = (unsigned char)(height >> 8);
+    h[16] = (unsigned char)(8 * bpp);
+    // The rows go out top row first, so both kinds say top-left origin; the
+    // four-byte kind also declares its 8 alpha bits.
+    h[17] = (unsigned char)(bpp == 4 ? TGA_TOP_LEFT | 8 : TGA_TOP_LEFT);
+    if (std::fwrite(h, 1, sizeof h, f) != sizeof h) return false;
+    size_t stride = (size_t)width * (size_t)bpp;
+    unsigned char* row = new unsigned char[stride ? stride : 1];
+    bool ok = true;
+    for (int y = height - 1; y >= 0 && ok; y--) {
+        std::memcpy(row, pixels + stride * (size_t)y, stride);
+        SwapRedBlue(row, width, 1, bpp);
+        ok = std::fwrite(row, 1, stride, f) == stride;
+    }
+    delete[] row;
+    return ok;
+}
+
+bool WriteTGA(const char* name, int width, int height, int bpp, const unsigned char* pixels) {
+    if (!name || !pixels || width <= 0 || height <= 0 || width > 65535 || height > 65535 || (bpp != 3 && bpp != 4))
+        return false;
+    FILE* f = std::fopen(name, "wb");
+    if (!f) return false;
+    bool ok = WriteTGAFile(f, width, height, bpp, pixels);
+    return std::fclose(f) == 0 && ok;
+}
+
+// ---------------------------------------------------------------------------
+// Images and textures
+
+unsigned char* LoadImage(const char* name, int* width, int* height, int* bpp) {
+    if (!name || !*name || std::strlen(name) >= IMAGE_NAME_SIZE) return nullptr;
+    char buf[IMAGE_NAME_SIZE];
+    std::snprintf(buf, sizeof buf, "%s", name);
+    char path[IMAGE_NAME_SIZE + 16];
+
+    unsigned char* pixels = ReadTGA(buf, width, height, bpp);
+    if (pixels) return pixels;
+    std::snprintf(path, sizeof path, "textures/%s", buf);
+    pixels = ReadTGA(path, width, height, bpp);
+    if (pixels) return pixels;
+
+    const char* jpegs[] = {"%s.jpg", "textures/%s.jpg"};
+    for (const char* form : jpegs) {
+        std::snprintf(path, sizeof path, form, buf);
+        pixels = ReadJPEG(path, width, height, bpp);
+        if (pixels) {
+            FlipRows(pixels, *width, *height, *bpp);
+            return pixels;
+        }
+    }
+    return nullptr;
+}
+
+unsigned int LoadTexture(const char* name) {
+    if (Headless || !HaveGLContext()) return 0;
+    int width = 0, height = 0, bpp = 0;
+    unsigned char* pixels = LoadImage(name, &width, &height, &bpp);
+    if (!pixels) return 0;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint alignment;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // rows are packed
+    gluBuild2DMipmaps(GL_TEXTURE_2D, bpp, width, height, bpp == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    delete[] pixels;
+    return texture;
+}
+
+// ---------------------------------------------------------------------------
+// snapshot
+
+// A back buffer read after the swap is undefined, so the command only opens
+// its file; the frame is read when it is finished, just before the swap.
+struct PendingSnapshot {
+    FILE* file;
+    char name[IMAGE_NAME_SIZE];
+};
+static List<PendingSnapshot*> pendingSnapshots;
+static int snapshotCounter = 0;
+
+void TakePendingSnapshots() {
+    if (!pendingSnapshots.num) return;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    int width = viewport[2], height = viewport[3];
+    unsigned char* pixels = new unsigned char[(size_t)(width > 0 ? width : 1) * (height > 0 ? height : 1) * 3];
+    GLint alignment, readBuffer;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    glReadBuffer((GLenum)readBuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    for (int i = 0; i < pendingSnapshots.num; i++) {
+        PendingSnapshot* s = pendingSnapshots[i];
+        bool ok = width > 0 && height > 0 && WriteTGAFile(s->file, width, height, 3, pixels);
+        if (std::fclose(s->file) != 0) ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "snapshot: could not write %s\n", s->name);
+            std::remove(s->name);
+        }
+        delete s;
+    }
+    pendingSnapshots.SetSize(0);
+    delete[] pixels;
+}
+
+void DiscardPendingSnapshots() {
+    for (int i = 0; i < pendingSnapshots.num; i++) {
+        std::fclose(pendingSnapshots[i]->file);
+        std::remove(pendingSnapshots[i]->name);
+        delete pendingSnapshots[i];
+    }
+    pendingSnapshots.SetSize(0);
+}
+
+static const char* Snapshot(const char* param) {
+    static char buf[IMAGE_NAME_SIZE + 64];
+    if (Headless || !HaveGLContext()) return "snapshot: no window to capture";
+    char name[IMAGE_NAME_SIZE];
+    if (param && *param) {
+        size_t n = 0;
+        while (param[n] && param[n] != ' ' && param[n] != '\t') n++;
+        if (n >= sizeof name) return "snapshot: file name too long";
+        std::memcpy(name, param, n);
+        name[n] = 0;
+    } else {
+        snapshotCounter++;
+        std::snprintf(name, sizeof name, "snap%s%s%d.tga", snapshotCounter < 100 ? "0" : "",
+                      snapshotCounter < 10 ? "0" : "", snapshotCounter);
+    }
+    FILE* f = std::fopen(name, "wb");
+    if (!f) {
+        std::snprintf(buf, sizeof buf, "snapshot: cannot create %s", name);
+        return buf;
+    }
+    PendingSnapshot* s = new PendingSnapshot;
+    s->file = f;
+    std::snprintf(s->name, sizeof s->name, "%s", name);
+    pendingSnapshots.Add(s);
+    return "wrote out image";
+}
+
+static ConsoleFunc cf_snapshot("snapshot", Snapshot);

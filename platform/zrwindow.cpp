@@ -1,0 +1,296 @@
+// The program's one window and its GL context on SDL2, and the message pump
+// that turns SDL's events into the input state of the clock module and the
+// console's keyboard handling. Headless, no SDL video call is made: the pump
+// still advances the clock and polls the bindings, with every key up.
+#include "platform/platform.h"
+
+#include "console/bindings.h"
+#include "console/font.h"
+#include "console/zrconsole.h"
+#include "core/math3d.h"
+#include "core/zrassert.h"
+#include "platform/image.h"
+#include "platform/keymap.h"
+#include "platform/zrclock.h"
+
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+
+int Headless = 0;
+
+static SDL_Window* window = nullptr;
+static SDL_GLContext context = nullptr;
+static bool videoStarted = false;
+static bool quitPosted = false;
+
+float3 tmp(0, 0, 0); // a scratch vector for scripts; nothing reads it
+static ConsoleFunc cf_tmp("tmp", &tmp);
+
+unsigned int Milliseconds() {
+    using namespace std::chrono;
+    return (unsigned int)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool HaveGLContext() { return context != nullptr; }
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+// Standard error always, a message box when the display allows one.
+static bool Fail(const char* text) {
+    std::fprintf(stderr, "%s\n", text);
+    if (videoStarted) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, window);
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = false;
+    return false;
+}
+
+// Tries the pixel formats from the wanted one down: 32 depth bits if the
+// system has them, else the deepest it offers, with 8 stencil bits while
+// any format has them.
+static SDL_Window* CreateGLWindow(const char* title) {
+    static const int formats[][2] = {{32, 8}, {24, 8}, {16, 8}, {24, 0}, {16, 0}};
+    for (const auto& f : formats) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, f[0]);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, f[1]);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        SDL_Window* w = SDL_CreateWindow(title, 0, 0, WindowWidth, WindowHeight,
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        if (w) return w;
+    }
+    return nullptr;
+}
+
+bool OpenWindow(const char* title) {
+    if (Headless) {
+        EvaluateCommand("trace FPS");
+        return true;
+    }
+    if (window) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return Fail("RegisterClass() failed:  Cannot register window class.");
+    videoStarted = true;
+
+    window = CreateGLWindow(title ? title : "");
+    if (!window) {
+        // Tell a window that cannot exist at all from one that only lacks a
+        // usable pixel format.
+        SDL_Window* plain = SDL_CreateWindow("", 0, 0, WindowWidth, WindowHeight, SDL_WINDOW_HIDDEN);
+        if (!plain) return Fail("CreateWindow() failed:  Cannot create a window.");
+        SDL_DestroyWindow(plain);
+        return Fail("ChoosePixelFormat() failed:  Cannot find a suitable pixel format.");
+    }
+    context = SDL_GL_CreateContext(window);
+    if (!context) return Fail("SetPixelFormat() failed:  Cannot set format specified.");
+    SDL_GL_MakeCurrent(window, context);
+
+    int red = 0, doubleBuffered = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
+    ZR_ASSERT(red > 0); // RGBA, not colour-indexed
+    ZR_ASSERT(doubleBuffered);
+
+    SDL_StartTextInput();
+    int w = WindowWidth, h = WindowHeight;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    ReshapeViewport(w, h);
+
+    EvaluateCommand("trace FPS");
+    return true;
+}
+
+void DestroyMainWindow() {
+    if (Headless || !window) return;
+    DiscardPendingSnapshots();
+    SDL_StopTextInput();
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = false;
+}
+
+void SwapMainBuffers() {
+    if (!context) return;
+    TakePendingSnapshots();
+    SDL_GL_SwapWindow(window);
+}
+
+// ---------------------------------------------------------------------------
+// The pump
+
+// A typed character, as the console line and the quit key see it.
+static void TypedCharacter(int c) {
+    if (ConsoleTyping) {
+        ConsoleLineKey(c);
+    } else if (c == 10 || c == 13 || c == '`') {
+        StartConsoleTyping();
+    } else if (c == 27) {
+        quitPosted = true;
+    }
+}
+
+static void ButtonDown(int button, int x, int y) {
+    if (button == SDL_BUTTON_LEFT || button == SDL_BUTTON_RIGHT) SDL_CaptureMouse(SDL_TRUE);
+    MouseMoved(x, y);
+    if (button == SDL_BUTTON_LEFT) {
+        MouseLeft = 1;
+        KeyTableDown(VK_LBUTTON_CODE);
+    } else if (button == SDL_BUTTON_RIGHT) {
+        MouseRight = 1;
+        KeyTableDown(VK_RBUTTON_CODE);
+    } else if (button == SDL_BUTTON_MIDDLE) {
+        KeyTableDown(VK_MBUTTON_CODE);
+    }
+}
+
+static void ButtonUp(int button, int x, int y) {
+    MouseMoved(x, y);
+    if (button == SDL_BUTTON_LEFT) {
+        MouseLeft = 0;
+        KeyTableUp(VK_LBUTTON_CODE);
+        if (!MouseRight) SDL_CaptureMouse(SDL_FALSE);
+    } else if (button == SDL_BUTTON_RIGHT) {
+        MouseRight = 0;
+        KeyTableUp(VK_RBUTTON_CODE);
+        if (!MouseLeft) SDL_CaptureMouse(SDL_FALSE);
+    } else if (button == SDL_BUTTON_MIDDLE) {
+        KeyTableUp(VK_MBUTTON_CODE);
+    }
+}
+
+static void HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        quitPosted = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            int w = e.window.data1, h = e.window.data2;
+            SDL_GL_GetDrawableSize(window, &w, &h);
+            ReshapeViewport(w, h);
+        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            quitPosted = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            KeyTableReleaseAll();
+        }
+        break;
+    case SDL_KEYDOWN: {
+        int code = VirtualKeyFromSDL(e.key.keysym.sym);
+        if (!e.key.repeat) KeyTableDown(code);
+        // The keys that type control characters; the others type through
+        // text input events.
+        switch (e.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: TypedCharacter(13); break;
+        case SDLK_TAB: TypedCharacter(9); break;
+        case SDLK_BACKSPACE: TypedCharacter(8); break;
+        case SDLK_ESCAPE: TypedCharacter(27); break;
+        default: break;
+        }
+        break;
+    }
+    case SDL_KEYUP:
+        if (!e.key.repeat) KeyTableUp(VirtualKeyFromSDL(e.key.keysym.sym));
+        break;
+    case SDL_TEXTINPUT:
+        // The font and the line hold 7-bit characters only.
+        for (const char* p = e.text.text; *p; p++) {
+            unsigned char c = (unsigned char)*p;
+            if (c >= 32 && c < 127) TypedCharacter(c);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        MouseMoved(e.motion.x, e.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        ButtonDown(e.button.button, e.button.x, e.button.y);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        ButtonUp(e.button.button, e.button.x, e.button.y);
+        break;
+    default:
+        break;
+    }
+}
+
+bool PumpMessages() {
+    BeginMouseFrame();
+    if (window) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            HandleEvent(e);
+            if (quitPosted) return false;
+        }
+    }
+    if (quitPosted) return false;
+    EndMouseFrame();
+    UpdateClock();
+    if (!ConsoleTyping) PollBindings();
+    return true;
+}
+
+int QueryKeyState(int code) {
+    if (Headless || !window) return 0;
+    return KeyTableQuery(code);
+}
+
+void GetPointerScreenPosition(int* x, int* y) {
+    if (Headless || !window) {
+        *x = WindowWidth / 2;
+        *y = WindowHeight / 2;
+        return;
+    }
+    int gx, gy, wx, wy;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(window, &wx, &wy);
+    *x = gx - wx;
+    *y = gy - wy;
+}
+
+void SetPointerScreenPosition(int x, int y) {
+    if (Headless || !window) return;
+    SDL_WarpMouseInWindow(window, x, y);
+}
+
+// ---------------------------------------------------------------------------
+// The shell's GL steps
+
+void BeginFrameGL(float red, float green, float blue) {
+    if (!context) return;
+    glClearColor(red, green, blue, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+void EndFrameGL() {
+    if (ConsoleTyping) {
+        char shown[CONSOLE_LINE_SIZE + 2];
+        std::snprintf(shown, sizeof shown, "> %s", ConsoleLine);
+        PrintText(shown, 0, 0, 5.0f);
+    }
+    if (context) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    // Headless the texts still age and the traces still run, so scripts
+    // that trace commands behave the same without a window.
+    DrawOverlay();
+}
