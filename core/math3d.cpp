@@ -1,5 +1,8 @@
 #include "core/math3d.h"
 
+// Checks report their expression text as written; those texts are fixed by
+// the specification, so clang-format is kept off those lines.
+
 #include <cstdio>
 
 float3 normalize(const float3& v) {
@@ -16,7 +19,9 @@ float3 normalize(const float3& v) {
 
 float3x3 Inverse(const float3x3& a) {
     float d = Determinant(a);
-    ZR_ASSERT(d != 0);
+    // clang-format off
+    ZR_ASSERT(d!=0);
+    // clang-format on
     float3x3 b;
     for (int i = 0; i < 3; i++) {
         int i1 = (i + 1) % 3, i2 = (i + 2) % 3;

@@ -8,6 +8,9 @@
 // axis-angle constructor takes radians.
 #pragma once
 
+// Checks report their expression text as written; those texts are fixed by
+// the specification, so clang-format is kept off those lines.
+
 #include "core/zrassert.h"
 #include "core/zrlist.h"
 
@@ -30,11 +33,15 @@ struct float3 {
     float3& operator=(const float3&) = default;
 
     float& operator[](int i) {
-        ZR_ASSERT(i >= 0 && i < 3);
+        // clang-format off
+        ZR_ASSERT(i>=0&&i<3);
+        // clang-format on
         return (&x)[i];
     }
     const float& operator[](int i) const {
-        ZR_ASSERT(i >= 0 && i < 3);
+        // clang-format off
+        ZR_ASSERT(i>=0&&i<3);
+        // clang-format on
         return (&x)[i];
     }
 
@@ -125,11 +132,15 @@ struct float3x3 {
         : x(xx, xy, xz), y(yx, yy, yz), z(zx, zy, zz) {}
 
     float3& operator[](int i) {
-        ZR_ASSERT(i >= 0 && i < 3);
+        // clang-format off
+        ZR_ASSERT(i>=0&&i<3);
+        // clang-format on
         return (&x)[i];
     }
     const float3& operator[](int i) const {
-        ZR_ASSERT(i >= 0 && i < 3);
+        // clang-format off
+        ZR_ASSERT(i>=0&&i<3);
+        // clang-format on
         return (&x)[i];
     }
 };

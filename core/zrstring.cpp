@@ -1,5 +1,8 @@
 #include "core/zrstring.h"
 
+// Checks report their expression text as written; those texts are fixed by
+// the specification, so clang-format is kept off those lines.
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -108,7 +111,9 @@ String& String::operator=(const char* text) {
 char& String::operator[](int i) {
     ZR_ASSERT(buf);
     if (!buf) return scratch = 0;
-    ZR_ASSERT(i >= 0 && i <= (int)strlen(buf));
+    // clang-format off
+    ZR_ASSERT(i>=0 && i<= (int)strlen(buf));
+    // clang-format on
     if (i < 0 || i > (int)std::strlen(buf)) return scratch = 0;
     return buf[i];
 }
@@ -267,7 +272,9 @@ String PopFirstWord(String& s, const char* delimiters) {
 String PopLastWord(String& line) {
     if (!line.buf) return String("");
     char* s = line.buf + std::strlen(line.buf);
-    ZR_ASSERT(!*s);
+    // clang-format off
+    ZR_ASSERT(! *s);
+    // clang-format on
     char* begin = line.buf;
     while (s > begin && IsOneOf(s[-1], " \t"))
         s--;
