@@ -82,3 +82,7 @@ int ConsoleCompare(const char* a, const char* b);
 // The command history (HistoryOn / HistoryOff).
 extern int HistoryOn;
 extern List<char*> History;
+
+// Reads up to `most` numbers from the start of text, one after another, as
+// the console's variables read them; returns how many were read.
+int ConsoleReadFloats(const char* text, float* out, int most);

@@ -16,14 +16,6 @@ std::vector<std::string> ProgramRun::Lines() const {
     return lines;
 }
 
-static std::string Slurp(int fd) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, (size_t)n);
-    return text;
-}
-
 ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
                       const std::string& dir) {
     ProgramRun run;

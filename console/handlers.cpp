@@ -1,0 +1,158 @@
+// The kinds of handler behind a console name and their text forms.
+#include "console/zrconsole.h"
+
+#include "core/math3d.h"
+#include "core/zrstring.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Reads one integer as "%d" would, clamped to the int range. False when the
+// text starts with no number.
+bool ReadIntText(const char* s, int* out) {
+    char* end;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (end == s) return false;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    *out = (int)v;
+    return true;
+}
+
+// Reads one float as "%f" would; a text that reads as infinity or "nan" is
+// refused, since no exported variable can hold one safely.
+bool ReadFloatText(const char* s, float* out, const char** next) {
+    char* end;
+    float v = std::strtof(s, &end);
+    if (end == s || !std::isfinite(v)) return false;
+    *out = v;
+    if (next) *next = end;
+    return true;
+}
+
+int ReadFloats(const char* s, float* out, int most) {
+    int k = 0;
+    while (k < most && ReadFloatText(s, &out[k], &s)) k++;
+    return k;
+}
+
+class CommandHandler : public ConsoleHandler {
+  public:
+    explicit CommandHandler(ConsoleCommand f) : f(f) {}
+    void Set(const char*) override {
+        f();
+        returnvalue[0] = 0;
+    }
+    void Get(const char*) override { returnvalue[0] = 0; }
+
+  private:
+    ConsoleCommand f;
+};
+
+class TextCommandHandler : public ConsoleHandler {
+  public:
+    explicit TextCommandHandler(ConsoleTextCommand f) : f(f) {}
+    void Set(const char* param) override { SetReturnValue(f(param)); }
+    void Get(const char*) override { returnvalue[0] = 0; }
+
+  private:
+    ConsoleTextCommand f;
+};
+
+class IntVariable : public ConsoleHandler {
+  public:
+    explicit IntVariable(int* v) : v(v) {}
+    void Set(const char* param) override {
+        ReadIntText(param, v);
+        Get(param);
+    }
+    void Get(const char*) override { FormatReturnValue("%d", *v); }
+
+  private:
+    int* v;
+};
+
+class FloatVariable : public ConsoleHandler {
+  public:
+    explicit FloatVariable(float* v) : v(v) {}
+    void Set(const char* param) override {
+        ReadFloatText(param, v, nullptr);
+        Get(param);
+    }
+    void Get(const char*) override { FormatReturnValue("%f", *v); }
+
+  private:
+    float* v;
+};
+
+class StringVariable : public ConsoleHandler {
+  public:
+    explicit StringVariable(String* v) : v(v) {}
+    void Set(const char* param) override {
+        while (*param == ' ' || *param == '\t' || *param == '\r' || *param == '\n') param++;
+        if (*param && std::strlen(param) >= CONSOLE_STRING_LIMIT) {
+            FormatReturnValue("value too long: at most %d characters", CONSOLE_STRING_LIMIT - 1);
+            return;
+        }
+        if (*param) *v = param;
+        Get(param);
+    }
+    void Get(const char*) override {
+        const char* text = *v;
+        SetReturnValue(text ? text : "");
+    }
+
+  private:
+    String* v;
+};
+
+class Float3Variable : public ConsoleHandler {
+  public:
+    explicit Float3Variable(float3* v) : v(v) {}
+    void Set(const char* param) override {
+        float f[3];
+        int k = ReadFloats(param, f, 3);
+        for (int i = 0; i < k; i++) (*v)[i] = f[i];
+        Get(param);
+    }
+    void Get(const char*) override { FormatReturnValue("%f %f %f", v->x, v->y, v->z); }
+
+  private:
+    float3* v;
+};
+
+class QuaternionVariable : public ConsoleHandler {
+  public:
+    explicit QuaternionVariable(Quaternion* v) : v(v) {}
+    void Set(const char* param) override {
+        float angles[3] = {Yaw(*v), Pitch(*v), Roll(*v)};
+        float f[3];
+        int k = ReadFloats(param, f, 3);
+        for (int i = 0; i < k; i++) angles[i] = f[i];
+        if (k) *v = YawPitchRoll(angles[0], angles[1], angles[2]);
+        Get(param);
+    }
+    void Get(const char*) override { FormatReturnValue("%f %f %f", Yaw(*v), Pitch(*v), Roll(*v)); }
+
+  private:
+    Quaternion* v;
+};
+
+} // namespace
+
+ConsoleFunc::ConsoleFunc(const char* n, ConsoleCommand f) { Register(n, new CommandHandler(f)); }
+ConsoleFunc::ConsoleFunc(const char* n, ConsoleTextCommand f) { Register(n, new TextCommandHandler(f)); }
+ConsoleFunc::ConsoleFunc(const char* n, int* v) { Register(n, new IntVariable(v)); }
+ConsoleFunc::ConsoleFunc(const char* n, float* v) { Register(n, new FloatVariable(v)); }
+ConsoleFunc::ConsoleFunc(const char* n, String* v) { Register(n, new StringVariable(v)); }
+ConsoleFunc::ConsoleFunc(const char* n, float3* v) { Register(n, new Float3Variable(v)); }
+ConsoleFunc::ConsoleFunc(const char* n, Quaternion* v) { Register(n, new QuaternionVariable(v)); }
+
+int ConsoleReadFloats(const char* text, float* out, int most) { return ReadFloats(text, out, most); }

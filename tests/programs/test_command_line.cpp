@@ -1,0 +1,98 @@
+// The programs' command line, clock and registered names, run for real.
+#include "tests/programs/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, ExecAndAtLinesRunAtTheirFrames) {
+    ProgramRun run = RunProgram(ProgramBinary("tesselcsg"),
+                                {"--headless", "--frames", "10", "--exec", "FixDeltaT 0.02",
+                                 "--at", "10", "GlobalTime", "--at", "3", "GlobalTime", "--at",
+                                 "0", "GlobalTime", "--at", "11", "GlobalTime"},
+                                FreshDirectory("cmdline-at"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Frame-0 lines run in command-line order before the first frame; lines
+    // for frames beyond the last never run.
+    EXPECT_EQ(run.Lines(), (std::vector<std::string>{"0.020000", "0.000000", "0.060000", "0.200000"}));
+}
+
+TEST(CommandLine, HeadlessWithoutFramesRunsNoFrame) {
+    ProgramRun run = RunLines("tesselbsp", {"GlobalTime"}, FreshDirectory("cmdline-noframes"),
+                              {"--at", "1", "echo never"});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Lines(), std::vector<std::string>{"0.000000"});
+}
+
+TEST(CommandLine, BadOptionsExitWithUsage) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frobnicate"}, {"--frames"}, {"--frames", "ten"}, {"--frames", "-1"},
+        {"--at", "2"},    {"--at", "x", "echo"}, {"--exec"},
+    };
+    for (const auto& args : bad) {
+        ProgramRun run = RunProgram(ProgramBinary("tesselcsg"), args, FreshDirectory("cmdline-bad"));
+        EXPECT_EQ(run.exitCode, 2) << args[0];
+        EXPECT_NE(run.err.find("usage:"), std::string::npos) << args[0];
+        EXPECT_EQ(run.out, "");
+    }
+    ProgramRun help = RunProgram(ProgramBinary("tesselbsp"), {"--help"}, FreshDirectory("cmdline-help"));
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+}
+
+// Names registered so far by both programs, and those only one of them has.
+const char* kCommonNames[] = {
+    "HistoryOn", "HistoryOff", "echo", "not", "add", "sub", "mul", "mulqv", "dofile",
+    "FPS", "ViewAngle", "GlobalTime", "clipnear", "clipfar", "CenterMouse", "MouseDX", "MouseDY",
+    "MouseVectorOld", "MouseVector", "MouseLeft", "MouseRight", "FixDeltaT", "DeltaT", "reshape",
+    "stringy", "grabmode", "cd", "help",
+};
+const char* kCsgOnlyNames[] = {"glclearcolor"};
+
+std::string NotFound(const std::string& name) { return "Function " + name + " not found"; }
+
+TEST(Registration, EveryProgramHasItsNames) {
+    for (const char* program : {"tesselcsg", "tesselbsp"}) {
+        std::vector<std::string> lines;
+        for (const char* n : kCommonNames) lines.push_back(n);
+        for (const char* n : kCsgOnlyNames) lines.push_back(n);
+        ProgramRun run = RunLines(program, lines, FreshDirectory("registration"));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> answers = run.Lines();
+        ASSERT_GE(answers.size(), lines.size()) << program;
+        size_t common = sizeof kCommonNames / sizeof *kCommonNames;
+        for (size_t i = 0; i < common; i++)
+            EXPECT_NE(answers[i], NotFound(lines[i])) << program << " " << lines[i];
+        for (size_t i = common; i < lines.size(); i++) {
+            if (std::string(program) == "tesselcsg")
+                EXPECT_NE(answers[i], NotFound(lines[i])) << lines[i];
+            else
+                EXPECT_EQ(answers[i], NotFound(lines[i])) << lines[i];
+        }
+    }
+}
+
+TEST(HelpFeeder, PacesLinesAndFinishes) {
+    std::string dir = FreshDirectory("help");
+    WriteTextFile(dir + "/help.txt", "first line\nsecond line\n");
+    ProgramRun run = RunProgram(ProgramBinary("tesselcsg"),
+                                {"--headless", "--frames", "7", "--exec", "FixDeltaT 1", "--exec",
+                                 "help", "--at", "2", "help", "--at", "3", "help", "--at", "4",
+                                 "help", "--at", "4", "GlobalTime 0", "--at", "4", "help", "--at",
+                                 "7", "help", "--at", "7", "help", "--at", "7", "help"},
+                                dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.Lines(), (std::vector<std::string>{"1.000000", "", "first line", "first line", "second line",
+                                                     "0.000000", "reset clock", "closed help",
+                                                     "finished with help", "finished with help"}));
+}
+
+TEST(HelpFeeder, MissingHelpFileClosesAtOnce) {
+    ProgramRun run = RunProgram(ProgramBinary("tesselbsp"),
+                                {"--headless", "--frames", "3", "--exec", "FixDeltaT 1", "--at", "3",
+                                 "help", "--at", "3", "help"},
+                                FreshDirectory("help-missing"));
+    EXPECT_EQ(run.Lines(), (std::vector<std::string>{"1.000000", "closed help", "finished with help"}));
+}
+
+} // namespace
