@@ -1,0 +1,174 @@
+// Boolean merges of solid-leaf trees with cells, without going back to
+// polygons: one tree is split by the other's planes using its cells, and the
+// pieces are merged down the other tree. Boundary polygons travel with the
+// solid leaves they are filed in.
+#include "bsp/bsp.h"
+
+#include "bsp/convex.h"
+#include "geometry/brepface.h"
+
+#if TESSEL_CSG
+int bspmergeallowswap = 0;
+#endif
+
+namespace {
+
+// Deletes a node alone: its subtrees and polygons have moved elsewhere.
+void DeleteNodeOnly(BSPNode* node) {
+    node->under = nullptr;
+    node->over = nullptr;
+    node->brep.num = 0;
+    delete node;
+}
+
+// Moves the polygons of from to the end of to, from the last to the first.
+void TakePolygonsReversed(BSPNode* to, BSPNode* from) {
+    for (int i = from->brep.num - 1; i >= 0; i--) to->brep.Add(from->brep[i]);
+    from->brep.num = 0;
+}
+
+void TakePolygonsInOrder(BSPNode* to, BSPNode* from) {
+    for (int i = 0; i < from->brep.num; i++) to->brep.Add(from->brep[i]);
+    from->brep.num = 0;
+}
+
+// One half of a split internal node: drop it when a side went missing, and
+// collapse it when both children are leaves of one kind.
+BSPNode* TidyHalf(BSPNode* half) {
+    if (!half->under) {
+        BSPNode* keep = half->over;
+        DeleteNodeOnly(half);
+        half = keep;
+    } else if (!half->over) {
+        BSPNode* keep = half->under;
+        DeleteNodeOnly(half);
+        half = keep;
+    }
+    if (half && !half->isleaf && half->under && half->over && half->under->isleaf &&
+        half->under->isleaf == half->over->isleaf) {
+        half->isleaf = half->under->isleaf;
+        TakePolygonsReversed(half, half->under);
+        TakePolygonsReversed(half, half->over);
+        delete half->under;
+        delete half->over;
+        half->under = nullptr;
+        half->over = nullptr;
+    }
+    return half;
+}
+
+// Files every polygon of from into the solid leaves of to, in order.
+void FilePolygons(BSPNode* from, BSPNode* to) {
+    for (int i = 0; i < from->brep.num; i++) BSPFacePush(to, from->brep[i]);
+    from->brep.num = 0;
+}
+
+} // namespace
+
+void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
+                  BSPNode** over) {
+    *under = nullptr;
+    *over = nullptr;
+    if (!node) return;
+    int side = ConvexTest(node->cell, Plane(normal, dist));
+    if (side == UNDER) {
+        *under = node;
+        return;
+    }
+    if (side == OVER) {
+        *over = node;
+        return;
+    }
+    BSPNode* u = new BSPNode(node->normal, node->dist);
+    BSPNode* o = new BSPNode(node->normal, node->dist);
+    u->isleaf = o->isleaf = node->isleaf;
+    u->cell = ConvexCrop(node->cell, Plane(normal, dist));
+    o->cell = ConvexCrop(node->cell, Plane(-normal, -dist));
+    if (node->isleaf == UNDER) {
+        BSPNode split(normal, dist);
+        split.under = u;
+        split.over = o;
+        for (int i = node->brep.num - 1; i >= 0; i--) BSPFacePush(&split, node->brep[i]);
+        node->brep.num = 0;
+        split.under = nullptr;
+        split.over = nullptr;
+    }
+    BSPPartition(node->under, normal, dist, &u->under, &o->under);
+    BSPPartition(node->over, normal, dist, &u->over, &o->over);
+    const bool wasleaf = node->isleaf != 0;
+    DeleteNodeOnly(node);
+    if (!wasleaf) {
+        u = TidyHalf(u);
+        o = TidyHalf(o);
+    }
+    *under = u;
+    *over = o;
+}
+
+BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
+    if (!a) return b;
+    if (!b) return a;
+    if (b->isleaf == UNDER || a->isleaf == OVER) {
+        delete a;
+        return b;
+    }
+    if (a->isleaf == UNDER || b->isleaf == OVER) {
+        delete b;
+        return a;
+    }
+    BSPNode *au, *ao;
+    BSPPartition(a, b->normal, b->dist, &au, &ao);
+    b->under = BSPUnion(au, b->under);
+    b->over = BSPUnion(ao, b->over);
+    return b;
+}
+
+BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
+    if (!a) return b;
+    if (!b) return a;
+    if (a->isleaf == UNDER) {
+        FilePolygons(a, b);
+        delete a;
+        return b;
+    }
+    if (b->isleaf == OVER) {
+        delete a;
+        return b;
+    }
+    if (b->isleaf == UNDER) {
+        FilePolygons(b, a);
+        delete b;
+        return a;
+    }
+    if (a->isleaf == OVER) {
+        delete b;
+        return a;
+    }
+#if TESSEL_CSG
+    if (bspmergeallowswap) {
+        int side = ConvexTest(b->cell, Plane(a->normal, a->dist));
+        if (side == UNDER) {
+            a->under = BSPIntersect(a->under, b);
+            return a;
+        }
+        if (side == OVER) {
+            a->over = BSPIntersect(a->over, b);
+            return a;
+        }
+    }
+#endif
+    BSPNode *au, *ao;
+    BSPPartition(a, b->normal, b->dist, &au, &ao);
+    b->under = BSPIntersect(au, b->under);
+    b->over = BSPIntersect(ao, b->over);
+    if (b->over && b->under && b->over->isleaf && b->over->isleaf == b->under->isleaf) {
+        b->isleaf = b->over->isleaf;
+        TakePolygonsInOrder(b, b->over);
+        TakePolygonsInOrder(b, b->under);
+        delete b->under;
+        delete b->over;
+        b->under = nullptr;
+        b->over = nullptr;
+    }
+    return b;
+}
