@@ -1,0 +1,373 @@
+#include "bsp/bsphit.h"
+
+#include "bsp/bsp.h"
+#include "bsp/convex.h"
+#include "core/zrassert.h"
+
+float3 hitnormal;
+BSPNode* hitleaf = nullptr;
+int hitvertex = 0;
+
+#if TESSEL_CSG
+int usebevels = 1;
+#endif
+
+// ------------------------------------------------------------------ leaves
+
+// tesselcsg trusts each leaf's kind: CSG merges leave empty leaves on under
+// sides and solid ones on over sides. tesselbsp's trees are only compiled or
+// read, where the side decides, and a missing child is a leaf of its side.
+static inline bool IsLeaf(const BSPNode* node) { return !node || node->isleaf; }
+
+static inline int LeafKind(const BSPNode* node, int side) {
+#if TESSEL_BSP
+    (void)node;
+    return side;
+#else
+    (void)side;
+    return node ? node->isleaf : OVER;
+#endif
+}
+
+// Side a root is "reached from": its own kind when it is a leaf.
+static inline int RootSide(const BSPNode* root) { return root->isleaf ? root->isleaf : UNDER; }
+
+// ---------------------------------------------------------------- segments
+
+int ClipSegmentUnder(const Plane& plane, const float3& v0, const float3& v1, const float3& n0,
+                     float3* u0, float3* u1, float3* n) {
+    float d0 = dot(plane.normal, v0) + plane.dist;
+    float d1 = dot(plane.normal, v1) + plane.dist;
+    if (d0 > 0 && d1 > 0) return 0;
+    if (d0 <= 0 && d1 <= 0) {
+        *u0 = v0;
+        *u1 = v1;
+        *n = n0;
+        return 3;
+    }
+    if (d0 <= 0) {
+#if TESSEL_BSP
+        // clang-format off
+        ZR_ASSERT(d1>0.0f);
+        // clang-format on
+#endif
+        *u0 = v0;
+        *u1 = LinePlaneIntersect(plane.normal, plane.dist, v0, v1);
+        *n = n0;
+        return 1;
+    }
+#if TESSEL_BSP
+    // clang-format off
+    ZR_ASSERT(d1<=0.0f);
+    // clang-format on
+#endif
+    *u0 = LinePlaneIntersect(plane.normal, plane.dist, v0, v1);
+    *u1 = v1;
+    *n = plane.normal;
+    return 2;
+}
+
+int ClipSegmentOver(const Plane& plane, const float3& v0, const float3& v1, const float3& n0,
+                    float3* u0, float3* u1, float3* n) {
+    return ClipSegmentUnder(-plane, v0, v1, n0, u0, u1, n);
+}
+
+static int HitCheckNode(BSPNode* node, int side, const float3& v0, const float3& v1,
+                        float3* impact) {
+    if (IsLeaf(node)) {
+        if (LeafKind(node, side) != UNDER) return 0;
+        hitleaf = node;
+        if (impact) *impact = v0;
+        return 1;
+    }
+    float d0 = dot(node->normal, v0) + node->dist;
+    float d1 = dot(node->normal, v1) + node->dist;
+    if (d0 > 0 && d1 > 0) return HitCheckNode(node->over, OVER, v0, v1, impact);
+    if (d0 <= 0 && d1 <= 0) return HitCheckNode(node->under, UNDER, v0, v1, impact);
+    float3 m = LinePlaneIntersect(node->normal, node->dist, v0, v1);
+    if (d0 > 0) {
+        if (HitCheckNode(node->over, OVER, v0, m, impact)) return 1;
+        hitnormal = node->normal;
+        return HitCheckNode(node->under, UNDER, m, v1, impact);
+    }
+    if (HitCheckNode(node->under, UNDER, v0, m, impact)) return 1;
+    hitnormal = -node->normal;
+    return HitCheckNode(node->over, OVER, m, v1, impact);
+}
+
+int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
+    if (!node) return 0;
+    return HitCheckNode(node, RootSide(node), v0, v1, impact);
+}
+
+int HitCheckConvex(const Convex* convex, const float3& v0, const float3& v1, float3* impact) {
+    float3 a = v0, b = v1, n;
+    for (int i = 0; i < convex->planes.num; i++)
+        if (!ClipSegmentUnder(convex->planes[i], a, b, n, &a, &b, &n)) return 0;
+    if (impact) *impact = a;
+    return 1;
+}
+
+// ------------------------------------------------------- swept shapes
+
+// A convex shape swept along a segment meets a plane where its reference
+// point reaches the plane moved out by the shape's support offset. Under
+// and over halves thus overlap in a slab, searched under side first; a hit
+// there shortens the segment the over side sees, so the earliest contact
+// wins. Extent(d) is dot(S(d), d) for the shape's support offset S.
+template <class Shape>
+static int SweepNode(const Shape& shape, BSPNode* node, int side, const float3& v0, float3 v1,
+                     float3* impact, const float3& n) {
+    if (IsLeaf(node)) {
+        if (LeafKind(node, side) != UNDER) return 0;
+        return shape.SolidLeaf(node, v0, v1, impact, n);
+    }
+    int hit = 0;
+    float3 u0, u1, un;
+    Plane under(node->normal, node->dist - shape.Extent(-node->normal));
+    if (ClipSegmentUnder(under, v0, v1, n, &u0, &u1, &un))
+        hit = SweepNode(shape, node->under, UNDER, u0, u1, &v1, un);
+    Plane over(node->normal, node->dist + shape.Extent(node->normal));
+    if (ClipSegmentOver(over, v0, v1, n, &u0, &u1, &un))
+        hit |= SweepNode(shape, node->over, OVER, u0, u1, &v1, un);
+    if (hit && impact) *impact = v1;
+    return hit;
+}
+
+static int PlainSolidLeaf(const float3& v0, float3* impact, const float3& n) {
+    if (impact) *impact = v0;
+    hitnormal = n;
+    return 1;
+}
+
+struct SphereShape {
+    float r;
+    float Extent(const float3&) const { return r; }
+    int SolidLeaf(BSPNode*, const float3& v0, const float3&, float3* impact,
+                  const float3& n) const {
+        return PlainSolidLeaf(v0, impact, n);
+    }
+};
+
+int HitCheckSphere(float r, BSPNode* node, const float3& v0, const float3& v1, float3* impact,
+                   const float3& n) {
+    if (!node) return 0;
+    return SweepNode(SphereShape{r}, node, RootSide(node), v0, v1, impact, n);
+}
+
+struct CylinderShape {
+    float r, h;
+
+    // Support offset: the rim point of the bottom or top disc farthest along d.
+    float3 Support(const float3& d) const {
+        float k = std::sqrt(d.x * d.x + d.y * d.y);
+        if (k == 0) k = 1;
+        return float3(r * d.x / k, r * d.y / k, d.z > 0 ? h : 0.0f);
+    }
+    float Extent(const float3& d) const { return dot(Support(d), d); }
+
+    int SolidLeaf(BSPNode* leaf, const float3& v0, const float3& v1, float3* impact,
+                  const float3& n) const {
+#if TESSEL_CSG
+        if (usebevels && leaf && leaf->cell) return BevelTest(leaf->cell, v0, v1, impact, n);
+#else
+        (void)leaf;
+#endif
+        (void)v1;
+        return PlainSolidLeaf(v0, impact, n);
+    }
+
+#if TESSEL_CSG
+    // The descent only met the cell's own planes, widened by the shape; past
+    // a sharp edge those let the cylinder reach into the corner's far side.
+    // A bevel plane halfway between the two faces of each sharp edge (their
+    // normals more than about 92 degrees apart), widened the same way, closes
+    // that gap.
+    int BevelTest(const Convex* cell, const float3& v0, const float3& v1, float3* impact,
+                  const float3& n) const {
+        float3 a = v0, b = v1, an = n;
+        const int edges = cell->edges.num;
+        for (int e = 0; e < edges; e++) {
+            const HalfEdge& he = cell->edges[e];
+            int adj = he.adj;
+            if (adj < e || adj >= edges) continue;  // each edge once
+            const HalfEdge& op = cell->edges[adj];
+            if (he.p >= cell->planes.num || op.p >= cell->planes.num || he.v >= cell->vertices.num)
+                continue;
+            const float3& n1 = cell->planes[he.p].normal;
+            const float3& n2 = cell->planes[op.p].normal;
+            if (dot(n1, n2) > -0.03f) continue;
+            float3 s = n1 + n2;
+            // Faces folded flat onto each other have no direction between them.
+            if (dot(s, s) < 1e-12f) continue;
+            float3 bn = normalize(s);
+            Plane bevel(bn, -dot(bn, cell->vertices[he.v]) - Extent(-bn));
+            if (!ClipSegmentUnder(bevel, a, b, an, &a, &b, &an)) return 0;
+        }
+        if (impact) *impact = a;
+        hitnormal = an;
+        return 1;
+    }
+#endif
+};
+
+int HitCheckCylinder(float r, float h, BSPNode* node, const float3& v0, const float3& v1,
+                     float3* impact, const float3& n) {
+    if (!node) return 0;
+    return SweepNode(CylinderShape{r, h}, node, RootSide(node), v0, v1, impact, n);
+}
+
+// ------------------------------------------------------------------ bodies
+
+// The pose at time t, into out's start pose.
+static void PoseAt(const BodyMotion& m, float t, BodyMotion* out) {
+    out->w0 = Lerp(m.w0, m.w1, t);
+    out->q0 = Slerp(m.q0, m.q1, t);
+}
+
+static float VertexValue(const Plane& plane, const float3& w, const Quaternion& q,
+                         const float3& v) {
+    return dot(plane.normal, w + q * v) + plane.dist;
+}
+
+// The vertex reaching farthest under the plane at orientation q.
+static int DeepestVertex(const Plane& plane, const List<float3>& verts, const Quaternion& q) {
+    int best = 0;
+    float bestdot = dot(-plane.normal, q * verts[0]);
+    for (int i = 1; i < verts.num; i++) {
+        float d = dot(-plane.normal, q * verts[i]);
+        if (d > bestdot) best = i, bestdot = d;
+    }
+    return best;
+}
+
+// Whether the body at pose (w, q) reaches under the plane. Bodies reach less
+// than 5 units from their reference point, so a farther one counts as over.
+static bool UnderAt(const Plane& plane, const List<float3>& verts, const float3& w,
+                    const Quaternion& q, int deepest) {
+    float s = dot(plane.normal, w) + plane.dist;
+    if (s < 0) return true;
+    if (s >= 5) return false;
+    return VertexValue(plane, w, q, verts[deepest]) < 0;
+}
+
+// A clip whose found start still has a vertex on or under the plane is
+// repeated on the shorter motion; touching contacts could repeat forever,
+// so the repetitions are bounded.
+enum { CLIP_MOTION_REPEATS = 16 };
+
+static int ClipMotion(const Plane& plane, const List<float3>& verts, const BodyMotion& m,
+                      const float3& nin, int vin, BodyMotion* part, float3* nout, int* vout,
+                      int repeats) {
+    int deep0 = DeepestVertex(plane, verts, m.q0);
+    int deep1 = DeepestVertex(plane, verts, m.q1);
+    bool under0 = UnderAt(plane, verts, m.w0, m.q0, deep0);
+    bool under1 = UnderAt(plane, verts, m.w1, m.q1, deep1);
+    if (!under0 && !under1) return 0;
+
+    BodyMotion result;
+    float3 n = nin;
+    int vertex = vin;
+    if (under0) {
+        result.w0 = m.w0;
+        result.q0 = m.q0;
+    } else {
+        // Last time at which the end's deepest vertex is still over.
+        float lo = 0, hi = 1;
+        BodyMotion p;
+        for (int i = 0; i < 10; i++) {
+            float mid = (lo + hi) * 0.5f;
+            PoseAt(m, mid, &p);
+            if (VertexValue(plane, p.w0, p.q0, verts[deep1]) > 0)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        PoseAt(m, lo, &p);
+        result.w0 = p.w0;
+        result.q0 = p.q0;
+        n = plane.normal;
+        vertex = deep1;
+#if TESSEL_BSP
+        {
+            const float3* w0 = &result.w0;
+            const Quaternion* wq0 = &result.q0;
+            int closest1 = deep1;
+            // clang-format off
+            ZR_ASSERT(dot(plane.normal,*w0+*wq0*verts[closest1])+plane.dist >0);
+            // clang-format on
+        }
+#endif
+        // Another vertex may have reached the plane first.
+        bool touching = false;
+        for (int i = 0; i < verts.num && !touching; i++)
+            touching = VertexValue(plane, result.w0, result.q0, verts[i]) <= 0;
+        if (touching && repeats > 0) {
+            BodyMotion shorter = {m.w0, m.q0, result.w0, result.q0};
+            int rc = ClipMotion(plane, verts, shorter, nin, vin, part, nout, vout, repeats - 1);
+            ZR_ASSERT(rc);
+            if (rc) return 1;
+        }
+    }
+    if (under1) {
+        result.w1 = m.w1;
+        result.q1 = m.q1;
+    } else {
+        // First time after which the start's deepest vertex is over for good.
+        float lo = 0, hi = 1;
+        BodyMotion p;
+        for (int i = 0; i < 5; i++) {
+            float mid = (lo + hi) * 0.5f;
+            PoseAt(m, mid, &p);
+            if (VertexValue(plane, p.w0, p.q0, verts[deep0]) >= 0)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        PoseAt(m, hi, &p);
+        result.w1 = p.w0;
+        result.q1 = p.q0;
+    }
+    *part = result;
+    *nout = n;
+    *vout = vertex;
+    return 1;
+}
+
+int ClipMotionUnder(const Plane& plane, const List<float3>& verts, const BodyMotion& motion,
+                    const float3& nin, int vin, BodyMotion* part, float3* nout, int* vout) {
+    if (verts.num == 0) return 0;
+    return ClipMotion(plane, verts, motion, nin, vin, part, nout, vout, CLIP_MOTION_REPEATS);
+}
+
+static int BodyNode(const List<float3>& verts, BSPNode* node, int side, BodyMotion m,
+                    float3* impact, Quaternion* orientation, const float3& n, int vertex) {
+    if (IsLeaf(node)) {
+        if (LeafKind(node, side) != UNDER) return 0;
+        if (impact) *impact = m.w0;
+        if (orientation) *orientation = m.q0;
+        hitnormal = n;
+        hitvertex = vertex;
+        return 1;
+    }
+    int hit = 0;
+    BodyMotion part;
+    float3 pn;
+    int pv;
+    Plane plane(node->normal, node->dist);
+    if (ClipMotionUnder(plane, verts, m, n, vertex, &part, &pn, &pv))
+        hit = BodyNode(verts, node->under, UNDER, part, &m.w1, &m.q1, pn, pv);
+    if (ClipMotionUnder(-plane, verts, m, n, vertex, &part, &pn, &pv))
+        hit |= BodyNode(verts, node->over, OVER, part, &m.w1, &m.q1, pn, pv);
+    if (hit) {
+        if (impact) *impact = m.w1;
+        if (orientation) *orientation = m.q1;
+    }
+    return hit;
+}
+
+int HitCheckBody(const List<float3>& verts, BSPNode* node, const BodyMotion& motion,
+                 float3* impact, Quaternion* orientation, const float3& n, int vertex) {
+    if (!node || verts.num == 0) return 0;
+    return BodyNode(verts, node, RootSide(node), motion, impact, orientation, n, vertex);
+}
