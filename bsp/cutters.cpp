@@ -1,0 +1,120 @@
+#include "bsp/cutters.h"
+
+#if TESSEL_CSG
+
+#include "bsp/area.h"
+#include "bsp/bsp.h"
+#include "bsp/convex.h"
+#include "console/zrconsole.h"
+#include "geometry/brepface.h"
+#include "platform/sound.h"
+
+#include <cmath>
+#include <cstdlib>
+
+float3 seepoint;
+int boolnumrandplanes = 8;
+
+static const float CUTTER_MAX_SIZE = 1000.0f;
+static BSPNode* shapes[CUTTER_SHAPES];
+static int counter = 0;
+
+// The shapes' own 15-bit generator: nothing else draws from it, so the
+// shapes come out the same on every run.
+static unsigned int randomState = 1;
+static int DrawRandom() {
+    randomState = randomState * 214013u + 2531011u;
+    return (int)((randomState >> 16) & 0x7FFF);
+}
+
+// Texture mapping by the polygon's dominant normal axis.
+static void MapWall(BrepFace* f) {
+    const float3& n = f->normal;
+    f->material = 2;
+    if (std::fabs(n.x) > std::fabs(n.y) && std::fabs(n.x) > std::fabs(n.z)) {
+        f->ugradient = float3(0, 1, 0);
+        f->vgradient = float3(0, 0, 1);
+    } else {
+        f->ugradient = float3(1, 0, 0);
+        f->vgradient = std::fabs(n.y) <= std::fabs(n.z) ? float3(0, 1, 0) : float3(0, 0, 1);
+    }
+}
+
+static void MapWalls(BSPNode* node) {
+    if (!node) return;
+    for (int i = 0; i < node->brep.num; i++) MapWall(node->brep[i]);
+    MapWalls(node->under);
+    MapWalls(node->over);
+}
+
+static BSPNode* MakeShape() {
+    Convex* s = ConvexBox(float3(-0.5f, -0.5f, -0.5f), float3(0.5f, 0.5f, 0.5f));
+    for (int k = 0; k < boolnumrandplanes; k++) {
+        int r1 = DrawRandom(), r2 = DrawRandom(), r3 = DrawRandom();
+        float3 d((float)(r3 % 9 - 4) * 0.25f, (float)(r2 % 9 - 4) * 0.25f, (float)(r1 % 9 - 4) * 0.25f);
+        if (d.x == 0 && d.y == 0 && d.z == 0) continue;
+        float3 n = normalize(d);
+        int r4 = DrawRandom();
+        Plane plane;
+        plane.normal = n;
+        plane.dist = -(0.25f + 0.75f * ((float)(r4 % 10000) * 0.0001f));
+        Convex* cropped = ConvexCrop(s, plane);
+        delete s;
+        s = cropped;
+    }
+    // Inside out: the faces now face into the shape, so the compiled tree
+    // is empty inside and solid around it.
+    for (int i = 0; i < s->vertices.num; i++) s->vertices[i] = -s->vertices[i];
+    for (int i = 0; i < s->planes.num; i++) s->planes[i].dist = -s->planes[i].dist;
+    List<BrepFace*> polys;
+    ConvexFaces(s, polys);
+    delete s;
+    BSPNode* t = BSPCompile(polys, ConvexBox(float3(-1, -1, -1), float3(1, 1, 1)), UNDER);
+    BSPAssignCells(t, ConvexCube(-30.51f, 30.51f));
+    BSPExtractBrep(t, polys);
+    MapWalls(t);
+    for (int i = polys.num - 1; i >= 0; i--) delete polys[i];
+    return t;
+}
+
+void MakeCutterShapes() {
+    for (int i = 0; i < CUTTER_SHAPES; i++) {
+        delete shapes[i];
+        shapes[i] = MakeShape();
+    }
+}
+
+const BSPNode* CutterShape(int i) { return (i >= 0 && i < CUTTER_SHAPES) ? shapes[i] : nullptr; }
+int CutterSlot() { return counter; }
+
+const char* BoolOp(const char* text) {
+    float size = 0.25f;
+    char* end;
+    float v = std::strtof(text, &end);
+    if (end != text && std::isfinite(v)) size = v;
+    // Beyond a few hundred units a cutter no longer fits in float precision
+    // around the level; such sizes are refused like non-positive ones.
+    if (!(size > 0) || size > CUTTER_MAX_SIZE) return "bad size for bool-op";
+    // Nothing to carve: the missing level is left alone, and the shapes and
+    // their rotation wait for a level.
+    if (!area.bsp) return "no level loaded";
+    if (!shapes[0]) MakeCutterShapes();
+    counter = (counter + 1) % CUTTER_SHAPES;
+    BSPNode* t = BSPCopy(shapes[counter]);
+    BSPScale(t, size);
+    BSPTranslate(t, seepoint);
+    area.bsp = BSPIntersect(t, area.bsp);
+    PlaySound(SOUND_RICOCHET);
+    return "OK";
+}
+
+static struct ShapeCleanup {
+    ~ShapeCleanup() {
+        for (int i = 0; i < CUTTER_SHAPES; i++) delete shapes[i];
+    }
+} shapeCleanup;
+
+static ConsoleFunc cf_boolop("boolop", BoolOp);
+static ConsoleFunc cf_boolnumrandplanes("boolnumrandplanes", &boolnumrandplanes);
+
+#endif
