@@ -97,7 +97,7 @@ bool ReadBSPFile(const char* filename, BSPNode** root, char* message, int size) 
         }
     }
     PopInputFile();
-    if (!found) reader.Fail("no area_bsp line");
+    if (!found) reader.FailAt(0, "no area_bsp line");
     if (reader.Failed()) {
         std::snprintf(message, size, "%s", reader.Message());
         return false;
