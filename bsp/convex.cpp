@@ -1,0 +1,315 @@
+// Convex cells: construction, classification, the crop and the volume.
+#include "bsp/convex.h"
+
+#include <cstring>
+
+namespace {
+
+template <class T> void CopyList(List<T>& to, const List<T>& from) {
+    to.SetSize(from.num);
+    for (int i = 0; i < from.num; i++) to.element[i] = from.element[i];
+}
+
+// One past the last half-edge of the face that starts at s.
+inline int FaceEnd(const HalfEdge* e, int n, int s) {
+    int t = s + 1;
+    while (t < n && e[t].p == e[s].p) t++;
+    return t;
+}
+
+// Links every half-edge of a freshly built convex with its opposite; only
+// used for the small fixed shapes made here.
+void LinkOpposites(Convex* c) {
+    HalfEdge* e = c->edges.element;
+    const int n = c->edges.num;
+    int end[CONVEX_MAXEDGES];
+    for (int s = 0; s < n;) {
+        int t = FaceEnd(e, n, s);
+        for (int i = s; i < t; i++) end[i] = e[i + 1 < t ? i + 1 : s].v;
+        s = t;
+    }
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            if (e[j].v == end[i] && end[j] == e[i].v) e[i].adj = (short)j;
+}
+
+// Bounds of a cell the crop may index: counts within the limits, every
+// index inside its table and the faces grouped in increasing order. (It
+// does not prove the cell consistent; the crop checks its own result.)
+bool WellFormed(const Convex* c) {
+    const int nv = c->vertices.num, ne = c->edges.num, np = c->planes.num;
+    if (nv > CONVEX_MAXVERTICES || ne > CONVEX_MAXEDGES || np > CONVEX_MAXPLANES) return false;
+    const HalfEdge* e = c->edges.element;
+    for (int i = 0; i < ne; i++) {
+        if (e[i].v >= nv || e[i].p >= np || e[i].adj < 0 || e[i].adj >= ne) return false;
+        if (i && e[i].p < e[i - 1].p) return false;
+    }
+    return true;
+}
+
+enum CropStatus { CROP_OK, CROP_LIMIT, CROP_INCONSISTENT };
+
+const unsigned char DROPPED = 255;
+
+// The crop proper, in fixed tables on the stack. Fills out only on
+// CROP_OK. The walk follows the numbering rules of the header: kept vertices
+// keep their order, crossing points are numbered as they are made, faces
+// keep their order and the cap comes last.
+CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* out) {
+    const int nv = c->vertices.num, ne = c->edges.num;
+    const HalfEdge* e = c->edges.element;
+
+    unsigned char side[CONVEX_MAXVERTICES];
+    unsigned char newv[CONVEX_MAXVERTICES];
+    int nkept = 0;
+    for (int i = 0; i < nv; i++) {
+        side[i] = (unsigned char)PlaneTest(plane, c->vertices.element[i], tolerance);
+        newv[i] = side[i] == OVER ? DROPPED : (unsigned char)nkept++;
+    }
+
+    short newof[CONVEX_MAXEDGES];  // emitted half-edge standing for an old one
+    short crossof[CONVEX_MAXEDGES]; // crossing point made on an old half-edge
+    for (int i = 0; i < ne; i++) newof[i] = crossof[i] = -1;
+    float3 crossing[CONVEX_MAXVERTICES];
+    int ncross = 0;
+
+    HalfEdge oute[CONVEX_MAXEDGES];
+    int nout = 0;
+    unsigned char keptplane[CONVEX_MAXCROPPLANES];
+    short facestart[CONVEX_MAXCROPPLANES + 1];
+    int nplanes = 0;
+    short cuts[CONVEX_MAXCAPEDGES];
+    int ncuts = 0;
+    bool full = false; // a table would overflow: the result is refused
+
+    // Emits a half-edge from vertex v of the face being built; old is the
+    // old half-edge it stands for (-1 for a cut half-edge).
+    auto emit = [&](int v, int old) {
+        if (nout >= CONVEX_MAXEDGES || nplanes >= CONVEX_MAXCROPPLANES) {
+            full = true;
+            return;
+        }
+        const int k = nout++;
+        oute[k].adj = -1;
+        oute[k].v = (unsigned char)v;
+        oute[k].p = (unsigned char)nplanes;
+        if (old < 0) {
+            if (ncuts >= CONVEX_MAXCAPEDGES) {
+                full = true;
+                return;
+            }
+            cuts[ncuts++] = (short)k;
+            return;
+        }
+        newof[old] = (short)k;
+        const int o = newof[e[old].adj];
+        if (o >= 0) {
+            oute[k].adj = (short)o;
+            oute[o].adj = (short)k;
+        }
+    };
+    // The crossing point of old half-edge h (from a to b), shared with its
+    // opposite: made when the first of the two is walked.
+    auto crossingpoint = [&](int h, int a, int b) -> int {
+        const int other = crossof[e[h].adj];
+        if (other >= 0) return crossof[h] = (short)other;
+        if (nkept + ncross >= CONVEX_MAXVERTICES) {
+            full = true;
+            return 0;
+        }
+        crossing[ncross] = LinePlaneIntersect(plane.normal, plane.dist, c->vertices.element[a],
+                                              c->vertices.element[b]);
+        return crossof[h] = (short)(nkept + ncross++);
+    };
+
+    for (int s = 0; s < ne && !full;) {
+        const int t = FaceEnd(e, ne, s);
+        bool under = false;
+        for (int i = s; i < t; i++) under |= side[e[i].v] == UNDER;
+        if (!under) { // dropped: such a face emits nothing
+            s = t;
+            continue;
+        }
+        facestart[nplanes] = (short)nout;
+        for (int h = s; h < t && !full; h++) {
+            const int n1 = h + 1 < t ? h + 1 : s;
+            const int n2 = n1 + 1 < t ? n1 + 1 : s;
+            const int a = e[h].v, b = e[n1].v;
+            const int sa = side[a], sb = side[b];
+            if (sa == OVER && sb == OVER) {
+                // nothing
+            } else if (sa != OVER && sb != OVER) {
+                if (sa == UNDER || sb == UNDER)
+                    emit(newv[a], h);
+                else if (side[e[n2].v] == UNDER)
+                    emit(newv[a], -1); // the edge lies in the cutting plane
+            } else if (sa == UNDER) { // leaving through the plane
+                int x = crossingpoint(h, a, b);
+                emit(newv[a], h);
+                emit(x, -1);
+            } else if (sa == COPLANAR) { // leaving at a
+                emit(newv[a], -1);
+            } else if (sb == UNDER) { // entering through the plane
+                emit(crossingpoint(h, a, b), h);
+            }
+            // entering at a COPLANAR b emits nothing: b starts the next one
+        }
+        if (full) break;
+        keptplane[nplanes++] = e[s].p;
+        s = t;
+    }
+    if (full) return CROP_LIMIT;
+    facestart[nplanes] = (short)nout;
+    const int nvout = nkept + ncross;
+
+    // The cap: each cut half-edge runs from where its face leaves the under
+    // side to where it comes back; the cap half-edge opposite runs back, so
+    // the cap loop is counter-clockwise seen from over the cutting plane.
+    // Chained from the first record, each next one starting where the
+    // previous ends.
+    int total = nout;
+    if (ncuts) {
+        if (nout + ncuts > CONVEX_MAXEDGES || nplanes + 1 > CONVEX_MAXCROPPLANES) return CROP_LIMIT;
+        short from[CONVEX_MAXCAPEDGES], to[CONVEX_MAXCAPEDGES];
+        short startat[CONVEX_MAXVERTICES];
+        bool used[CONVEX_MAXCAPEDGES];
+        for (int i = 0; i < nvout; i++) startat[i] = -1;
+        for (int r = 0; r < ncuts; r++) {
+            const int k = cuts[r];
+            const int p = oute[k].p;
+            const int next = k + 1 < facestart[p + 1] ? k + 1 : facestart[p];
+            from[r] = oute[next].v;
+            to[r] = oute[k].v;
+            used[r] = false;
+            if (startat[from[r]] >= 0) return CROP_INCONSISTENT;
+            startat[from[r]] = (short)r;
+        }
+        int r = 0;
+        for (int i = 0; i < ncuts; i++) {
+            if (r < 0 || used[r]) return CROP_INCONSISTENT;
+            used[r] = true;
+            const int k = total++;
+            oute[k].v = (unsigned char)from[r];
+            oute[k].p = (unsigned char)nplanes;
+            oute[k].adj = cuts[r];
+            oute[cuts[r]].adj = (short)k;
+            if (i + 1 < ncuts) r = startat[to[r]];
+        }
+        if (to[r] != from[0]) return CROP_INCONSISTENT;
+        facestart[++nplanes] = (short)total;
+    }
+
+    // The result must be a consistent cell: every half-edge paired, and each
+    // opposite starting where the next half-edge starts.
+    for (int k = 0; k < total; k++) {
+        const int a = oute[k].adj;
+        if (a < 0 || a >= total || oute[a].adj != k) return CROP_INCONSISTENT;
+        const int p = oute[k].p;
+        const int next = k + 1 < facestart[p + 1] ? k + 1 : facestart[p];
+        if (oute[a].v != oute[next].v) return CROP_INCONSISTENT;
+    }
+
+    out->vertices.SetSize(nvout);
+    for (int i = 0; i < nv; i++)
+        if (newv[i] != DROPPED) out->vertices.element[newv[i]] = c->vertices.element[i];
+    for (int i = 0; i < ncross; i++) out->vertices.element[nkept + i] = crossing[i];
+    out->edges.SetSize(total);
+    if (total) std::memcpy(out->edges.element, oute, total * sizeof(HalfEdge));
+    out->planes.SetSize(nplanes);
+    const int nface = ncuts ? nplanes - 1 : nplanes;
+    for (int i = 0; i < nface; i++) out->planes.element[i] = c->planes.element[keptplane[i]];
+    if (ncuts) out->planes.element[nface] = plane;
+    return CROP_OK;
+}
+
+} // namespace
+
+Convex* ConvexBox(const float3& m, const float3& M) {
+    static const unsigned char loops[6][4] = {{0, 1, 3, 2}, {6, 7, 5, 4}, {0, 4, 5, 1},
+                                              {3, 7, 6, 2}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    Convex* c = new Convex();
+    c->vertices.SetSize(8);
+    for (int i = 0; i < 8; i++)
+        c->vertices[i] = float3(i & 4 ? M.x : m.x, i & 2 ? M.y : m.y, i & 1 ? M.z : m.z);
+    c->planes.SetSize(6);
+    c->planes[0] = Plane(float3(-1, 0, 0), m.x);
+    c->planes[1] = Plane(float3(1, 0, 0), -M.x);
+    c->planes[2] = Plane(float3(0, -1, 0), m.y);
+    c->planes[3] = Plane(float3(0, 1, 0), -M.y);
+    c->planes[4] = Plane(float3(0, 0, -1), m.z);
+    c->planes[5] = Plane(float3(0, 0, 1), -M.z);
+    c->edges.SetSize(24);
+    for (int f = 0; f < 6; f++)
+        for (int j = 0; j < 4; j++) c->edges[f * 4 + j] = HalfEdge{-1, loops[f][j], (unsigned char)f};
+    LinkOpposites(c);
+    return c;
+}
+
+Convex* ConvexCube(float lo, float hi) {
+    return ConvexBox(float3(lo, lo, lo), float3(hi, hi, hi));
+}
+
+Convex* ConvexCopy(const Convex* c) {
+    Convex* copy = new Convex();
+    CopyList(copy->vertices, c->vertices);
+    CopyList(copy->edges, c->edges);
+    CopyList(copy->planes, c->planes);
+    return copy;
+}
+
+int ConvexTest(const Convex* c, const Plane& plane) {
+    int flag = COPLANAR;
+    for (int i = 0; i < c->vertices.num; i++)
+        flag |= PlaneTest(plane, c->vertices.element[i], PAPERWIDTH);
+    return flag;
+}
+
+Convex* ConvexCrop(const Convex* c, const Plane& plane, bool* refused) {
+    if (refused) *refused = false;
+    Convex* out = new Convex();
+    if (!WellFormed(c)) {
+        if (refused) *refused = true;
+        return out;
+    }
+    // Near-degenerate cuts can classify a face's corners against the plane
+    // in a pattern no convex face has (rounding on both sides of the paper);
+    // a wider tolerance merges those corners into the plane.
+    float tolerance = PAPERWIDTH;
+    for (int attempt = 0; attempt < 3; attempt++, tolerance *= 10.0f) {
+        CropStatus status = Crop(c, plane, tolerance, out);
+        if (status == CROP_OK) return out;
+        if (status == CROP_LIMIT) break;
+    }
+    if (refused) *refused = true;
+    return out;
+}
+
+float ConvexVolume(const Convex* c) {
+    const HalfEdge* e = c->edges.element;
+    const int ne = c->edges.num, nv = c->vertices.num;
+    float volume = 0.0f;
+    for (int s = 0; s < ne;) {
+        const int t = FaceEnd(e, ne, s);
+        if (e[s].p < c->planes.num) {
+            const Plane& plane = c->planes.element[e[s].p];
+            bool inside = true;
+            for (int i = s; i < t; i++) inside &= e[i].v < nv;
+            if (inside) {
+                const float3& w0 = c->vertices.element[e[s].v];
+                for (int j = s + 2; j < t; j++) {
+                    const float3& a = c->vertices.element[e[j - 1].v];
+                    const float3& b = c->vertices.element[e[j].v];
+                    volume += -plane.dist * dot(plane.normal, cross(a - w0, b - a)) / 6.0f;
+                }
+            }
+        }
+        s = t;
+    }
+    return volume;
+}
+
+void ConvexTranslate(Convex* c, const float3& offset) {
+    for (int i = 0; i < c->vertices.num; i++) c->vertices.element[i] += offset;
+    for (int i = 0; i < c->planes.num; i++)
+        c->planes.element[i].dist -= dot(c->planes.element[i].normal, offset);
+}

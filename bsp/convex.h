@@ -1,0 +1,77 @@
+// Convex: a compact convex polyhedron, the cell of a BSP node and the hull
+// of a debris body. Faces are planes with their loops of half-edges; the
+// inside is the under side of every plane (dot(normal, p) + dist < 0) and
+// loops run counter-clockwise seen from outside.
+//
+// Half-edges are grouped by face: face 0's loop first, then face 1's, each
+// in loop order. next(e) is e+1 when that has the same p, else the first
+// half-edge of e's face; edges[e].adj starts where next(e) starts and ends
+// where e starts.
+#pragma once
+
+#include "core/math3d.h"
+#include "core/zrlist.h"
+
+// 8-bit vertex and plane indices keep a half-edge at 4 bytes, so the whole
+// cell stays in a few cache lines while it is cropped.
+struct HalfEdge {
+    short adj;        // opposite half-edge (same edge, other face)
+    unsigned char v;  // vertex this half-edge starts at
+    unsigned char p;  // face (plane) this half-edge bounds
+};
+static_assert(sizeof(HalfEdge) == 4, "HalfEdge must stay compact");
+
+// Limits of a cell that can be cropped, and of what a crop may produce.
+enum {
+    CONVEX_MAXVERTICES = 128,  // in and out
+    CONVEX_MAXEDGES = 256,     // half-edges, in and out
+    CONVEX_MAXPLANES = 256,    // in
+    CONVEX_MAXCROPPLANES = 128, // out, the cap included
+    CONVEX_MAXCAPEDGES = 128,  // edges of the cap a crop makes
+};
+
+class Convex {
+  public:
+    List<float3> vertices; // corner positions
+    List<HalfEdge> edges;  // face loops, grouped by face
+    List<Plane> planes;    // one per face, normal out of the convex
+
+    Convex() = default;
+    Convex(const Convex&) = delete;
+    Convex& operator=(const Convex&) = delete;
+};
+
+// The box from m to M. Vertex i takes x from M when bit 2 of i is set, y
+// when bit 1 is, z when bit 0 is; faces are -x, +x, -y, +y, -z, +z in that
+// order. The caller owns the result.
+Convex* ConvexBox(const float3& m, const float3& M);
+// ConvexBox((lo,lo,lo), (hi,hi,hi)).
+Convex* ConvexCube(float lo, float hi);
+// An equal copy, owned by the caller.
+Convex* ConvexCopy(const Convex* c);
+
+// Bitwise OR of PlaneTest with PAPERWIDTH over the vertices: COPLANAR,
+// UNDER, OVER or SPLIT (COPLANAR for a cell without vertices).
+int ConvexTest(const Convex* c, const Plane& plane);
+
+// The part of c under the plane, as a new convex owned by the caller; c is
+// unchanged. Kept vertices come first in their old order, then the crossing
+// points in the order they are made; kept faces keep their order and the
+// cap, when one is made, is the last face, on the cutting plane itself.
+// A cell wholly under the plane comes back as an equal copy; one with no
+// vertex under it comes back without faces (volume 0).
+//
+// Refusal: when c exceeds the limits above, is not a well-formed cell, or
+// the result would exceed them, the crop returns an empty convex (no
+// vertices, edges or planes) and sets *refused to true when refused is
+// given (false otherwise). Inputs so close to the plane that the cut's
+// topology comes out inconsistent are cropped again with a wider tolerance
+// before being refused.
+Convex* ConvexCrop(const Convex* c, const Plane& plane, bool* refused = nullptr);
+
+// Volume, by the faces' areas times their planes' offsets over three; 0 for
+// a convex without faces.
+float ConvexVolume(const Convex* c);
+
+// Moves every vertex and plane by offset.
+void ConvexTranslate(Convex* c, const float3& offset);
