@@ -1,7 +1,18 @@
 #include "programs/shell/world.h"
 
-// The world holds nothing yet; its modules take their places here as they
-// are built.
-void WorldStartUp() {}
+#include "world/zrcamera.h"
+
+// Start-up runs before the configuration script, so the script can already
+// set camera.position and the camera holder's properties.
+void WorldStartUp() {
+    // TODO(world): make the CSG cutter shapes here (tesselcsg) once the
+    // cutter module is in the build.
+    maincamera = new Camera("camera");
+}
+
 void WorldFrame() {}
-void WorldShutDown() {}
+
+void WorldShutDown() {
+    delete maincamera;
+    maincamera = nullptr;
+}
