@@ -1,0 +1,73 @@
+// The current level (area): its shell, brushes, materials and BSP tree, and
+// the reader of area files.
+//
+// An area file is line-oriented text. At the top level only lines starting
+// with "shell", "brush", "multimaterial" or "area_bsp" mean something (words
+// compared without regard to case); all other lines are skipped. A shell or
+// brush block runs to "endnode" and holds the lists "verts" (x y z),
+// "tverts" (u v w) and "faces" (a b c s ta tb tc m: a triangle's vertices
+// counter-clockwise seen from outside, an unused integer, its texture
+// vertices and its 1-based material, 0 for none). A list keyword followed by
+// a count n takes exactly n element lines; without a count the elements run
+// to a line starting with "endlist". "multimaterial" lists one material name
+// a line. "area_bsp" starts a stored tree (bsp/bspfile.h).
+//
+// Bad data is refused as a whole: the answer names the file, the line and
+// what is wrong, and the area is left empty, as after a file that cannot be
+// opened. Refused: a file without a shell, a shell without vertices, a list
+// element without its numbers, a count below zero, numbers that are not
+// finite or lie beyond LEVEL_MAX_COORDINATE, a face whose vertex,
+// texture-vertex or material index is out of range for the lists read (the
+// materials may come after the face in the file), a face repeating a vertex
+// and a bad stored tree.
+#pragma once
+
+#include "core/zrlist.h"
+
+class BSPNode;
+class Polyhedron;
+
+enum { MATERIAL_NAME_SIZE = 64 }; // names hold at most 63 characters
+
+struct Material {
+    char name[MATERIAL_NAME_SIZE] = "";
+    unsigned int texture = 0;  // GL texture name; 0 when the image was not loaded
+};
+
+// The area owns its shell, brushes and tree, and the polygons in the
+// brepfaces of its shell and brushes (one a face, the compiler's input and
+// the sources of the boundary polygons' materials).
+class Area {
+  public:
+    Polyhedron* shell = nullptr;     // null when no area is loaded
+    BSPNode* bsp = nullptr;          // level tree with cells and boundary polygons
+    unsigned int displaylist = 0;    // 0 until a display list is compiled
+    List<Polyhedron*> brushes;       // in file order
+    List<Material> materials;        // face material m >= 1 is materials[m-1]
+
+    // Deletes the tree, shell and brushes (with their polygons), empties the
+    // lists and forgets the display list (neither it nor the textures are
+    // released).
+    void Clear();
+    ~Area() { Clear(); }
+};
+
+extern Area area;
+
+// Reads an area file into out (which must be empty): shell, brushes,
+// materials (names only, no textures) and a stored tree without cells.
+// Answers "OK"; "File Not Found" when the file cannot be opened; or a text
+// naming file, line and fault, with out left empty.
+const char* ReadAreaFile(const char* filename, Area& out);
+
+// The AreaLoad command: replaces the current area by the file's level,
+// loads its textures and builds (or takes the stored) tree with cells and
+// boundary polygons; a compiled tree is also saved as "deletme.bsp". On any
+// failure the area is left empty.
+const char* AreaLoad(const char* filename);
+
+// A texture coordinate's gradient over a triangle p0 p1 p2 whose corners
+// have the values s0 s1 s2: g with dot(g, p1 - p0) = s1 - s0 and
+// dot(g, p2 - p0) = s2 - s0, lying in the triangle's plane; (0,0,1) when the
+// value does not change over the triangle.
+float3 Gradient(const float3& p0, const float3& p1, const float3& p2, float s0, float s1, float s2);
