@@ -16,6 +16,11 @@ int ConsoleTyping = 0;
 char ConsoleLine[CONSOLE_LINE_SIZE];
 
 static KeyStateQuery keyStateQuery = QueryKeyState;
+
+// Bindings live until they are removed or the program ends.
+static struct BindingsOwner {
+    ~BindingsOwner() { RemoveAllBindings(); }
+} bindingsOwner;
 static int completionOffset = 0;
 
 void SetKeyStateQuery(KeyStateQuery query) { keyStateQuery = query ? query : QueryKeyState; }

@@ -13,6 +13,11 @@ List<char*> Traces;
 
 static GLuint fontBase = 0; // display lists fontBase + code; 0 until the first text
 
+// Texts and traces live until exit.
+static struct OverlayOwner {
+    ~OverlayOwner() { ClearOverlay(); }
+} overlayOwner;
+
 // ---------------------------------------------------------------------------
 // Texts
 

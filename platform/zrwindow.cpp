@@ -120,8 +120,9 @@ void DestroyMainWindow() {
     SDL_DestroyWindow(window);
     context = nullptr;
     window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoStarted = false;
+    // SDL's video stays up until the process ends: shutting it down unloads
+    // the GL driver, whose few bytes kept until exit could then no longer be
+    // told from our own in leak reports.
 }
 
 void SwapMainBuffers() {

@@ -1,0 +1,285 @@
+// The programs in a real window on a private virtual display: what the user
+// sees, read back through snapshot, and what the keyboard and mouse do,
+// driven through real X events (xdotool).
+#include "tests/platform/window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const char* kCsgTitle = "BSP CSG TechDemo - by Vask Tessel";
+
+bool Has(const ProgramRun& run, const std::string& line) {
+    for (const std::string& l : run.Lines())
+        if (l == line) return true;
+    return false;
+}
+
+bool Is(const unsigned char* p, int r, int g, int b) { return p[0] == r && p[1] == g && p[2] == b; }
+
+// Whether a pixel of exactly this colour lies within the box.
+bool ColourIn(const Snapshot& s, int x0, int y0, int x1, int y1, int r, int g, int b) {
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++)
+            if (x >= 0 && y >= 0 && x < s.width && y < s.height && Is(s.At(x, y), r, g, b)) return true;
+    return false;
+}
+
+// The crosshair: yellow above and below the centre, magenta left and right.
+void ExpectCrosshair(const Snapshot& s, int bgR, int bgG, int bgB) {
+    int cx = s.width / 2, cy = s.height / 2;
+    int reachY = s.height / 20, reachX = s.width / 20; // 0.1 of the half sizes
+    for (int d : {-reachY + 3, -5, 5, reachY - 3})
+        EXPECT_TRUE(ColourIn(s, cx - 2, cy + d, cx + 1, cy + d, 255, 255, 0)) << "yellow at dy " << d;
+    for (int d : {-reachX + 3, -5, 5, reachX - 3})
+        EXPECT_TRUE(ColourIn(s, cx + d, cy - 2, cx + d, cy + 1, 255, 0, 255)) << "magenta at dx " << d;
+    EXPECT_TRUE(Is(s.At(cx, cy + reachY + 6), bgR, bgG, bgB)) << "the lines end";
+    EXPECT_TRUE(Is(s.At(cx + reachX + 6, cy), bgR, bgG, bgB));
+}
+
+class Window : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!display.Ok()) GTEST_FAIL() << "Xvfb could not be started";
+        PrepareWindowedEnvironment();
+    }
+    PrivateDisplay display;
+};
+
+// A script line that waits until a file the program snapshots is written.
+std::string WaitFor(const std::string& path) {
+    return "n=0; while [ ! -s '" + path + "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n";
+}
+
+// Waits for the program's first frame and gives its window the keyboard.
+std::string FocusScript(const std::string& dir, const char* title) {
+    return WaitFor(dir + "/started.tga") + "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '" +
+           std::string(title) + "' | head -n1)\n" + "xdotool windowfocus --sync $wid\n" +
+           "xdotool mousemove --window $wid 400 100\n";
+}
+
+// Holding a key across a few frames: bindings poll, they do not see taps.
+std::string Hold(const std::string& key) { return "xdotool keydown " + key + "; sleep 0.25; xdotool keyup " + key + "\n"; }
+
+TEST_F(Window, BackgroundsCrosshairAndTraceText) {
+    std::string dir = FreshDirectory("window-colours");
+    ProgramRun run = RunProgram(TESSELCSG_BIN,
+                                {"--frames", "4", "--at", "1", "reshape", "--at", "2", "snapshot black.tga",
+                                 "--at", "2", "glclearcolor 0 0 1", "--at", "3", "snapshot blue.tga"},
+                                dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run, "win=512x512 fov=45 clip=0.100,50.0"));
+    EXPECT_TRUE(Has(run, "wrote out image"));
+
+    Snapshot black = ReadSnapshot(dir + "/black.tga");
+    ASSERT_TRUE(black.Ok());
+    EXPECT_EQ(black.width, 512);
+    EXPECT_EQ(black.height, 512);
+    EXPECT_TRUE(Is(black.At(500, 500), 0, 0, 0));
+    EXPECT_TRUE(Is(black.At(500, 5), 0, 0, 0));
+    ExpectCrosshair(black, 0, 0, 0);
+    // The FPS trace, bottom row, left, from the second frame on: a text of
+    // duration 0 is plain yellow.
+    EXPECT_TRUE(ColourIn(black, 0, 0, 120, 13, 255, 255, 0));
+    EXPECT_FALSE(ColourIn(black, 0, 20, 120, 40, 255, 255, 0));
+
+    Snapshot blue = ReadSnapshot(dir + "/blue.tga");
+    ASSERT_TRUE(blue.Ok());
+    EXPECT_TRUE(Is(blue.At(500, 500), 0, 0, 255));
+    EXPECT_TRUE(Is(blue.At(5, 300), 0, 0, 255));
+    ExpectCrosshair(blue, 0, 0, 255);
+}
+
+TEST_F(Window, TechnicalTestClearsToRed) {
+    std::string dir = FreshDirectory("window-red");
+    ProgramRun run = RunProgram(TESSELBSP_BIN, {"--frames", "2", "--at", "1", "snapshot red.tga"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Snapshot red = ReadSnapshot(dir + "/red.tga");
+    ASSERT_TRUE(red.Ok());
+    EXPECT_TRUE(Is(red.At(500, 500), 255, 0, 0));
+    EXPECT_TRUE(Is(red.At(10, 300), 255, 0, 0));
+    ExpectCrosshair(red, 255, 0, 0);
+}
+
+TEST_F(Window, SnapshotNamesAndFailures) {
+    std::string dir = FreshDirectory("window-snapnames");
+    ProgramRun run = RunProgram(TESSELCSG_BIN,
+                                {"--frames", "2", "--at", "1", "snapshot", "--at", "1", "snapshot",
+                                 "--at", "1", "snapshot shot.tga extra", "--at", "2", "snapshot",
+                                 "--at", "2", "snapshot no/such/dir/x.tga"},
+                                dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run, "snapshot: cannot create no/such/dir/x.tga"));
+    for (const char* name : {"snap001.tga", "snap002.tga", "shot.tga", "snap003.tga"}) {
+        Snapshot s = ReadSnapshot(dir + "/" + name);
+        EXPECT_TRUE(s.Ok()) << name;
+        EXPECT_EQ(s.width * s.height, 512 * 512) << name;
+    }
+    struct stat st;
+    EXPECT_NE(stat((dir + "/snap004.tga").c_str(), &st), 0);
+}
+
+// Typed lines show "* line" and their result for 5 seconds, fading from
+// yellow to green.
+TEST_F(Window, TypedLineReachesTheConsoleAndItsTextFades) {
+    std::string dir = FreshDirectory("window-fade");
+    std::string script = FocusScript(dir, kCsgTitle) +
+                         "xdotool key Return\n"
+                         "xdotool type --delay 15 'echo hello'\n"
+                         "xdotool key Return\n" +
+                         Hold("F12") + WaitFor(dir + "/snap001.tga") + "sleep 2.5\n" + Hold("F12") +
+                         WaitFor(dir + "/snap002.tga") + "xdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELCSG_BIN,
+                                   {"--frames", "200000", "--exec", "bind \\123 snapshot", "--at", "1",
+                                    "snapshot started.tga"},
+                                   dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    // The two top rows hold "* echo hello" and "hello": their red channel
+    // says how far they have faded; green stays full and blue empty.
+    auto textRed = [](const Snapshot& s, int* count) {
+        int red = -1;
+        *count = 0;
+        for (int y = 470; y < s.height; y++)
+            for (int x = 0; x < 200; x++) {
+                const unsigned char* p = s.At(x, y);
+                if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+                EXPECT_EQ(p[1], 255);
+                EXPECT_EQ(p[2], 0);
+                if (p[0] > red) red = p[0];
+                (*count)++;
+            }
+        return red;
+    };
+    Snapshot early = ReadSnapshot(dir + "/snap001.tga");
+    Snapshot late = ReadSnapshot(dir + "/snap002.tga");
+    ASSERT_TRUE(early.Ok() && late.Ok());
+    int earlyCount, lateCount;
+    int earlyRed = textRed(early, &earlyCount), lateRed = textRed(late, &lateCount);
+    EXPECT_GT(earlyCount, 100) << "both lines are shown";
+    EXPECT_EQ(earlyCount, lateCount) << "the same texts, fading";
+    EXPECT_GT(earlyRed, 190) << "still nearly yellow";
+    EXPECT_LT(lateRed, earlyRed - 60) << "turning green";
+    EXPECT_GT(lateRed, 0) << "not gone yet";
+}
+
+TEST_F(Window, KeysButtonsTypingAndResize) {
+    std::string dir = FreshDirectory("window-input");
+    std::string script = FocusScript(dir, kCsgTitle) + Hold("F1") + Hold("k") +
+                         "xdotool mousedown 1; sleep 0.25; xdotool mouseup 1\n"
+                         // A typed line with a correction.
+                         "xdotool key Return\n"
+                         "xdotool type --delay 15 'glclearcolor 0 0 0.59'\n"
+                         "xdotool key BackSpace Return\n"
+                         // Escape while typing is a character of the line, not the quit key.
+                         "xdotool key grave Escape BackSpace Return\n" +
+                         Hold("F12") + WaitFor(dir + "/snap001.tga") +
+                         "xdotool windowsize $wid 640 480\nsleep 0.5\n" + Hold("F12") +
+                         WaitFor(dir + "/snap002.tga") + "xdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELCSG_BIN,
+                                   {"--frames", "200000", "--exec", "bind \\112 snapshot f1.tga", "--exec",
+                                    "bind k \"snapshot key[keysdown]\"", "--exec", "bind MouseLeft snapshot mouse.tga",
+                                    "--exec", "bind \\123 snapshot", "--at", "1", "snapshot started.tga"},
+                                   dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    // F1 is code 112; K is 75 and keysdown reports it while it is held.
+    Snapshot f1 = ReadSnapshot(dir + "/f1.tga");
+    ASSERT_TRUE(f1.Ok());
+    EXPECT_TRUE(Is(f1.At(500, 500), 0, 0, 0));
+    EXPECT_TRUE(ReadSnapshot(dir + "/key75(K)").Ok());
+    EXPECT_TRUE(ReadSnapshot(dir + "/mouse.tga").Ok());
+
+    Snapshot typed = ReadSnapshot(dir + "/snap001.tga");
+    ASSERT_TRUE(typed.Ok());
+    EXPECT_TRUE(Is(typed.At(500, 300), 0, 0, 128) || Is(typed.At(500, 300), 0, 0, 127))
+        << (int)typed.At(500, 300)[2];
+
+    Snapshot resized = ReadSnapshot(dir + "/snap002.tga");
+    ASSERT_TRUE(resized.Ok());
+    EXPECT_EQ(resized.width, 640);
+    EXPECT_EQ(resized.height, 480);
+    ExpectCrosshair(resized, 0, 0, typed.At(500, 300)[2]);
+}
+
+TEST(WindowFailure, NoDisplayExitsWithOneAndTheReason) {
+    PrepareWindowedEnvironment();
+    const char* previous = std::getenv("DISPLAY");
+    std::string keep = previous ? previous : "";
+    unsetenv("DISPLAY");
+    ProgramRun run = RunProgram(TESSELBSP_BIN, {"--frames", "1"}, FreshDirectory("window-nodisplay"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("RegisterClass() failed:  Cannot register window class."), std::string::npos) << run.err;
+
+    // A display without OpenGL: SDL's dummy driver.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    run = RunProgram(TESSELCSG_BIN, {"--frames", "1"}, FreshDirectory("window-nogl"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("ChoosePixelFormat() failed:  Cannot find a suitable pixel format."), std::string::npos)
+        << run.err;
+    if (previous) setenv("DISPLAY", keep.c_str(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Sound
+
+// Little-endian 16-bit samples of a WAV file's data chunk.
+std::vector<short> WavSamples(const std::string& path) {
+    std::string f = ReadTextFile(path);
+    std::vector<short> samples;
+    size_t pos = 12;
+    while (pos + 8 <= f.size()) {
+        std::string id = f.substr(pos, 4);
+        size_t size = (unsigned char)f[pos + 4] | (unsigned char)f[pos + 5] << 8 | (unsigned char)f[pos + 6] << 16 |
+                      (size_t)(unsigned char)f[pos + 7] << 24;
+        pos += 8;
+        if (id == "data") {
+            // The writer may not have patched the size of a file still open.
+            size_t end = (size == 0 || size > f.size() - pos) ? f.size() : pos + size;
+            for (size_t i = pos; i + 1 < end; i += 2)
+                samples.push_back((short)((unsigned char)f[i] | (unsigned char)f[i + 1] << 8));
+            break;
+        }
+        pos += size + (size & 1);
+    }
+    return samples;
+}
+
+TEST_F(Window, SoundtestWritesSamples) {
+    std::string dir = FreshDirectory("window-sound");
+    LinkSounds(dir);
+    std::string wav = dir + "/out.wav";
+    WriteTextFile(dir + "/alsoft.conf", "[general]\nchannels = stereo\nsample-type = int16\n[wave]\nfile = " + wav + "\n");
+    PrepareWindowedEnvironment("wave", dir + "/alsoft.conf");
+    std::string script = FocusScript(dir, "Technical Test - by Vask Tessel") + "sleep 1\nxdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELBSP_BIN,
+                                   {"--frames", "200000", "--exec", "soundtest", "--exec", "soundtest", "--at", "1",
+                                    "snapshot started.tga"},
+                                   dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("OpenAL demonstration application"), std::string::npos);
+    std::vector<short> samples = WavSamples(wav);
+    ASSERT_GT(samples.size(), 4000u) << "the device ran for a while";
+    int loud = 0;
+    for (short s : samples)
+        if (s > 2000 || s < -2000) loud++;
+    EXPECT_GT(loud, 500);
+}
+
+TEST_F(Window, WithoutAnAudioDeviceTheProgramRunsSilently) {
+    std::string dir = FreshDirectory("window-nosound");
+    LinkSounds(dir);
+    PrepareWindowedEnvironment("nosuchdriver");
+    ProgramRun run = RunProgram(TESSELBSP_BIN, {"--frames", "2", "--exec", "soundtest", "--at", "2", "echo still here"},
+                                dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run, "still here"));
+    EXPECT_NE(run.err.find("no audio device, running without sound"), std::string::npos) << run.err;
+}
+
+} // namespace
