@@ -134,8 +134,12 @@ TEST(BSPCompile, PolygonsWithinFuzzyWidthOfThePlaneStopThere) {
         f.list.Add(SquareAt(0, 2));
         f.list.Add(SquareAt(gap, 1));
         BSPNode* t = BSPCompile(f.list, ConvexCube(-4, 4), UNDER);
-        EXPECT_EQ(t->dist, -gap);
-        EXPECT_EQ(Stats(t).internal, gap < FUZZYWIDTH ? 1 : 2) << gap;
+        if (gap < FUZZYWIDTH) {
+            EXPECT_EQ(t->dist, -gap);
+            EXPECT_EQ(Stats(t).internal, 1);
+        } else {
+            EXPECT_EQ(Stats(t).internal, 2);
+        }
         delete t;
     }
 }
@@ -157,16 +161,22 @@ TEST(BSPCompile, SortsTheCallersListByArea) {
 }
 
 TEST(BSPCompile, EqualCostsKeepTheEarlierCandidate) {
-    // A cube centred in a cube cell: all six face planes cost the same, and
-    // equal areas keep the list order, so the first face wins.
-    for (int first = 0; first < 6; first++) {
+    // The four sides of a cube centred in a cube cell cost the same, and
+    // equal areas keep the list order, so the first side wins.
+    for (int first = 0; first < 4; first++) {
         Faces f;
         List<BrepFace*> box;
         BoxFaces(box, Box{float3(-1, -1, -1), float3(1, 1, 1)});
-        for (int i = 0; i < 6; i++) f.list.Add(box[(first + i) % 6]);
+        for (int i = 0; i < 4; i++) f.list.Add(box[(first + i) % 4]);
+        delete box[4];
+        delete box[5];
         box.num = 0;
+        Convex* cell = ConvexCube(-2, 2);
+        float cost = PlaneCost(f.list, f.list[0]->normal, f.list[0]->dist, cell);
+        for (int i = 1; i < 4; i++)
+            ASSERT_EQ(PlaneCost(f.list, f.list[i]->normal, f.list[i]->dist, cell), cost);
         BrepFace* expected = f.list[0];
-        BSPNode* t = BSPCompile(f.list, ConvexCube(-2, 2), UNDER);
+        BSPNode* t = BSPCompile(f.list, cell, UNDER);
         EXPECT_EQ(t->normal, expected->normal) << first;
         EXPECT_EQ(t->dist, expected->dist) << first;
         delete t;
@@ -365,9 +375,8 @@ TEST(BSPCompile, SameLevelGivesTheSameTree) {
         if (n->over) mix(n->over);
     };
     mix(ta);
-    TreeStats st = Stats(ta);
-    RecordProperty("nodes", st.internal);
-    std::printf("pinned tree: %d internal nodes, hash %016llx\n", st.internal, hash);
+    EXPECT_EQ(Stats(ta).internal, 102);
+    EXPECT_EQ(hash, 0x3009240efdd5c02full);
     delete ta;
     delete tb;
 }

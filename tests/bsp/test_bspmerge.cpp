@@ -1,0 +1,327 @@
+// Tree merging: partition, union and intersection, checked against the
+// boolean of the box solids they were made from, with the boundary polygons
+// that travel with the leaves.
+#include "tests/bsp/bsp_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace bspfixture;
+
+namespace {
+
+const float kCube = 20; // every tree here has its cells from [-20,20]^3
+
+BSPNode* TreeOf(const std::vector<Box>& boxes, bool hole = false, int material = 1) {
+    List<BrepFace*> faces;
+    for (const Box& b : boxes) BoxFaces(faces, b, material, hole);
+    BSPNode* t = BuildTree(faces, Box{float3(-15, -15, -15), float3(15, 15, 15)}, -kCube, kCube);
+    FreeFaces(faces);
+    return t;
+}
+
+BSPNode* Leaf(int kind, Convex* cell) {
+    BSPNode* n = new BSPNode();
+    n->isleaf = kind;
+    n->cell = cell;
+    return n;
+}
+
+// Area of the sides of box `of` that lie strictly inside box `in`.
+double SidesInside(const Box& of, const Box& in) {
+    double area = 0;
+    for (int a = 0; a < 3; a++) {
+        int b = (a + 1) % 3, c = (a + 2) % 3;
+        for (float side : {of.lo[a], of.hi[a]}) {
+            if (!(side > in.lo[a] && side < in.hi[a])) continue;
+            double wb = std::min(of.hi[b], in.hi[b]) - std::max(of.lo[b], in.lo[b]);
+            double wc = std::min(of.hi[c], in.hi[c]) - std::max(of.lo[c], in.lo[c]);
+            if (wb > 0 && wc > 0) area += wb * wc;
+        }
+    }
+    return area;
+}
+
+// Boxes on the quarter grid offset by an eighth, so that none of their
+// sides is coplanar with those of RandomBoxes.
+std::vector<Box> OffsetBoxes(std::mt19937& rng, int count, float lo, float hi) {
+    std::vector<Box> boxes = RandomBoxes(rng, count, lo, hi);
+    for (Box& b : boxes) {
+        b.lo += float3(0.125f, 0.125f, 0.125f);
+        b.hi += float3(0.125f, 0.125f, 0.125f);
+    }
+    return boxes;
+}
+
+bool Contains(const BSPNode* tree, const BSPNode* node) {
+    if (!tree) return false;
+    return tree == node || Contains(tree->under, node) || Contains(tree->over, node);
+}
+
+} // namespace
+
+TEST(BSPPartition, SplitsCellsAndPolygons) {
+    std::mt19937 rng(11);
+    std::vector<Box> boxes = RandomBoxes(rng, 6, -6, 6);
+    std::vector<BoxOp> ops;
+    for (const Box& b : boxes) ops.push_back({b, true});
+    // A plane that misses the root cell gives the whole tree on one side.
+    for (float dist : {-30.0f, 30.0f}) {
+        BSPNode* t = TreeOf(boxes);
+        BSPNode *u, *o;
+        BSPPartition(t, float3(0, 0, 1), dist, &u, &o);
+        EXPECT_EQ(dist > 0 ? o : u, t);
+        EXPECT_EQ(dist > 0 ? u : o, nullptr);
+        delete t;
+    }
+    // A plane through it: the halves tile the cell, keep the solid on their
+    // side and share the boundary between them.
+    BSPNode* t = TreeOf(boxes);
+    TreeStats whole = Stats(t);
+    BSPNode *u, *o;
+    const float3 n = normalize(float3(1, 2, 0.5f));
+    BSPPartition(t, n, -0.3f, &u, &o);
+    ASSERT_TRUE(u && o);
+    TreeStats su = Stats(u), so = Stats(o);
+    EXPECT_NEAR(su.leafvolume + so.leafvolume, whole.leafvolume, 1e-3 * whole.leafvolume);
+    EXPECT_NEAR(su.solidvolume + so.solidvolume, whole.solidvolume, 1e-3 * whole.solidvolume);
+    EXPECT_NEAR(su.polygonarea + so.polygonarea, whole.polygonarea, 1e-3 * whole.polygonarea);
+    EXPECT_EQ(CheckBoundary(u, 0), "");
+    EXPECT_EQ(CheckBoundary(o, 0), "");
+    std::uniform_real_distribution<float> r(-8, 8);
+    int bad = 0;
+    for (int i = 0; i < 3000; i++) {
+        float3 p(r(rng), r(rng), r(rng));
+        if (NearBoxSide(ops, p, 1e-3f) || std::fabs(dot(n, p) - 0.3f) < 1e-3f) continue;
+        const BSPNode* half = dot(n, p) - 0.3f > 0 ? o : u;
+        if (TreeSolidAt(half, p) != SolidAt(ops, p)) bad++;
+    }
+    EXPECT_EQ(bad, 0);
+    delete u;
+    delete o;
+}
+
+TEST(BSPMerge, LeavesAndNullTrees) {
+    std::vector<Box> boxes{{float3(-2, -2, -2), float3(2, 2, 2)}};
+    // Union with an empty leaf and intersection with a solid leaf give the
+    // tree itself; null stands for no tree.
+    BSPNode* t = TreeOf(boxes);
+    EXPECT_EQ(BSPUnion(Leaf(OVER, ConvexCube(-kCube, kCube)), t), t);
+    EXPECT_EQ(BSPUnion(nullptr, t), t);
+    EXPECT_EQ(BSPUnion(t, nullptr), t);
+    EXPECT_EQ(BSPIntersect(nullptr, t), t);
+    EXPECT_EQ(BSPIntersect(t, nullptr), t);
+    const double area = Stats(t).polygonarea;
+    // The solid leaf's polygons survive only where they lie in the solid.
+    BSPNode* leaf = Leaf(UNDER, ConvexCube(-kCube, kCube));
+    BrepFace* inside = new BrepFace(float3(0, 0, 1), 0, 5);
+    BrepFace* outside = new BrepFace(float3(0, 0, 1), -5, 6);
+    for (float3 c : {float3(-1, -1, 0), float3(1, -1, 0), float3(1, 1, 0), float3(-1, 1, 0)}) {
+        inside->vertex.Add(c);
+        outside->vertex.Add(c + float3(0, 0, 5));
+    }
+    leaf->brep.Add(inside);
+    leaf->brep.Add(outside);
+    EXPECT_EQ(BSPIntersect(leaf, t), t);
+    TreeStats s = Stats(t);
+    EXPECT_NEAR(s.polygonarea, area + 4, 1e-4);
+    int found = 0;
+    ForEachLeaf(t, [&](BSPNode* l) {
+        for (int i = 0; i < l->brep.num; i++) found += l->brep[i]->material == 5;
+    });
+    EXPECT_GE(found, 1);
+    // The other way round: the tree's polygons are filed into the leaf.
+    BSPNode* solid = Leaf(UNDER, ConvexCube(-kCube, kCube));
+    BSPNode* r = BSPIntersect(t, solid);
+    EXPECT_EQ(r, t);
+    EXPECT_NEAR(Stats(r).polygonarea, area + 4, 1e-4);
+    // Union with a solid leaf is the leaf; intersection with an empty one too.
+    BSPNode* all = Leaf(UNDER, ConvexCube(-kCube, kCube));
+    EXPECT_EQ(BSPUnion(r, all), all);
+    BSPNode* none = Leaf(OVER, ConvexCube(-kCube, kCube));
+    EXPECT_EQ(BSPIntersect(all, none), none);
+    delete none;
+}
+
+TEST(BSPMerge, HolesInEmptySpaceAndInsideSolid) {
+    std::vector<Box> level{{float3(-6, -6, -6), float3(0, 6, 6)}};
+    // A hole wholly in empty space changes nothing.
+    {
+        BSPNode* t = TreeOf(level);
+        TreeStats before = Stats(t);
+        BSPNode* hole = TreeOf({{float3(3, 3, 3), float3(5, 5, 5)}}, true, 2);
+        t = BSPIntersect(hole, t);
+        TreeStats after = Stats(t);
+        EXPECT_NEAR(after.solidvolume, before.solidvolume, 1e-2);
+        EXPECT_NEAR(after.polygonarea, before.polygonarea, 1e-3);
+        EXPECT_EQ(CheckBoundary(t, 0.01f), "");
+        delete t;
+    }
+    // A hole wholly inside solid makes a closed cavity walled by the hole's
+    // own polygons, facing into it.
+    {
+        BSPNode* t = TreeOf(level);
+        TreeStats before = Stats(t);
+        Box cavity{float3(-4, -1, -2), float3(-1, 2, 1)};
+        BSPNode* hole = TreeOf({cavity}, true, 2);
+        t = BSPIntersect(hole, t);
+        TreeStats after = Stats(t);
+        EXPECT_NEAR(after.solidvolume, before.solidvolume - cavity.Volume(), 1e-2);
+        EXPECT_NEAR(after.polygonarea, before.polygonarea + cavity.Area(), 1e-3);
+        EXPECT_EQ(CheckBoundary(t, 0.01f), "");
+        double walls = 0;
+        ForEachLeaf(t, [&](BSPNode* l) {
+            for (int i = 0; i < l->brep.num; i++)
+                if (l->brep[i]->material == 2) {
+                    walls += BrepFaceArea(l->brep[i]);
+                    EXPECT_TRUE(cavity.Contains(Centroid(l->brep[i]) + l->brep[i]->normal * 0.01f));
+                }
+        });
+        EXPECT_NEAR(walls, cavity.Area(), 1e-3);
+        delete t;
+    }
+}
+
+TEST(BSPMerge, RandomIntersectionsClassifyAndKeepTheirBoundary) {
+    for (unsigned seed = 1; seed <= 12; seed++) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::vector<Box> boxes = RandomBoxes(rng, 3 + seed % 6, -7, 7);
+        std::vector<BoxOp> ops;
+        double area = 0;
+        for (const Box& b : boxes) {
+            ops.push_back({b, true});
+            area += b.Area();
+        }
+        BSPNode* t = TreeOf(boxes);
+        std::vector<Box> holes = OffsetBoxes(rng, 4, -7, 7);
+        for (size_t k = 0; k < holes.size(); k++) {
+            // The first carve's boundary is known exactly: the solid's sides
+            // outside the hole and the hole's sides inside the solid.
+            if (k == 0) {
+                for (const Box& b : boxes) area += SidesInside(holes[0], b) - SidesInside(b, holes[0]);
+            }
+            t = BSPIntersect(TreeOf({holes[k]}, true, 2), t);
+            ops.push_back({holes[k], false});
+            EXPECT_EQ(Disagreements(t, ops, -9, 9, 2000, seed * 10 + k), 0) << "carve " << k;
+            EXPECT_EQ(CheckBoundary(t, 0.01f), "") << "carve " << k;
+            if (k == 0) {
+                EXPECT_NEAR(Stats(t).polygonarea, area, 1e-3 * area);
+            }
+        }
+        delete t;
+    }
+}
+
+TEST(BSPMerge, RandomUnionsClassifyAndKeepPolygonsOnTheirCells) {
+    for (unsigned seed = 1; seed <= 12; seed++) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(100 + seed);
+        std::vector<BoxOp> ops;
+        BSPNode* t = nullptr;
+        for (int k = 0; k < 3; k++) {
+            std::vector<Box> boxes = k == 1 ? OffsetBoxes(rng, 3, -7, 7) : RandomBoxes(rng, 3, -7, 7);
+            for (const Box& b : boxes) ops.push_back({b, true});
+            // As the level loader adds brushes: the new tree goes first.
+            t = BSPUnion(TreeOf(boxes), t);
+            EXPECT_EQ(Disagreements(t, ops, -9, 9, 2000, seed * 10 + k), 0) << "union " << k;
+            EXPECT_EQ(CheckBoundary(t, 0), "") << "union " << k;
+        }
+        delete t;
+    }
+}
+
+TEST(BSPMerge, CarvingWithScaledMovedCutters) {
+    // Cutters made as the carving command makes them: a box cut by random
+    // planes, turned inside out, compiled in [-1,1]^3 with cells from a
+    // large cube, then copied, scaled and moved into place.
+    std::mt19937 rng(21);
+    std::vector<Box> boxes = RandomBoxes(rng, 8, -6, 6);
+    std::vector<BoxOp> ops;
+    for (const Box& b : boxes) ops.push_back({b, true});
+    BSPNode* t = TreeOf(boxes);
+    struct Cut {
+        std::vector<Plane> planes; // in world space
+    };
+    std::vector<Cut> cuts;
+    std::uniform_real_distribution<float> u(-1, 1), pos(-5, 5), size(0.5f, 3);
+    for (int k = 0; k < 6; k++) {
+        Convex* s = ConvexCube(-0.5f, 0.5f);
+        for (int i = 0; i < 8; i++) {
+            float3 n(u(rng), u(rng), u(rng));
+            if (magnitude(n) < 0.1f) continue;
+            Convex* c = ConvexCrop(s, Plane(normalize(n), -(0.25f + 0.2f * (u(rng) + 1))));
+            delete s;
+            s = c;
+        }
+        for (int i = 0; i < s->vertices.num; i++) s->vertices[i] = -s->vertices[i];
+        for (int i = 0; i < s->planes.num; i++) s->planes[i].dist = -s->planes[i].dist;
+        List<BrepFace*> polys;
+        ConvexFaces(s, polys);
+        BSPNode* shape = BSPCompile(polys, ConvexCube(-1, 1), UNDER);
+        BSPAssignCells(shape, ConvexCube(-30.51f, 30.51f));
+        BSPExtractBrep(shape, polys);
+        FreeFaces(polys);
+        float scale = size(rng);
+        float3 at(pos(rng), pos(rng), pos(rng));
+        Cut cut;
+        for (int i = 0; i < s->planes.num; i++) {
+            // The shape's empty inside is over every one of these planes.
+            Plane p = s->planes[i];
+            cut.planes.push_back(Plane(p.normal, p.dist * scale - dot(p.normal, at)));
+        }
+        delete s;
+        BSPNode* c = BSPCopy(shape);
+        delete shape;
+        BSPScale(c, scale);
+        BSPTranslate(c, at);
+        t = BSPIntersect(c, t);
+        cuts.push_back(cut);
+        int bad = 0;
+        std::uniform_real_distribution<float> p(-8, 8);
+        for (int i = 0; i < 2000; i++) {
+            float3 q(p(rng), p(rng), p(rng));
+            if (NearBoxSide(ops, q, 1e-3f)) continue;
+            bool solid = SolidAt(ops, q), near = false;
+            for (const Cut& cc : cuts) {
+                bool inside = true;
+                for (const Plane& pl : cc.planes) {
+                    float d = dot(pl.normal, q) + pl.dist;
+                    if (std::fabs(d) < 1e-3f) near = true;
+                    if (d < 0) inside = false;
+                }
+                if (inside) solid = false;
+            }
+            if (!near && TreeSolidAt(t, q) != solid) bad++;
+        }
+        EXPECT_EQ(bad, 0) << "cut " << k;
+        EXPECT_EQ(CheckBoundary(t, 0), "") << "cut " << k;
+    }
+    delete t;
+}
+
+#if TESSEL_CSG
+TEST(BSPMerge, AllowSwapDescendsTheFirstTree) {
+    std::vector<Box> level{{float3(-6, -6, -6), float3(6, 6, 6)}};
+    Box hollow{float3(2, 2, 2), float3(3, 3, 3)};
+    for (int swap : {0, 1}) {
+        bspmergeallowswap = swap;
+        BSPNode* a = TreeOf(level);
+        // b's root cell lies wholly on one side of a's root plane.
+        List<BrepFace*> faces;
+        BoxFaces(faces, hollow, 2, true);
+        BSPNode* b = BuildTree(faces, Box{float3(1.5f, 1.5f, 1.5f), float3(3.5f, 3.5f, 3.5f)}, 1, 4);
+        FreeFaces(faces);
+        BSPNode* r = BSPIntersect(a, b);
+        EXPECT_EQ(r, swap ? a : b);
+        if (swap) {
+            EXPECT_TRUE(Contains(r, b));
+        }
+        std::vector<BoxOp> ops{{level[0], true}, {hollow, false}};
+        EXPECT_EQ(Disagreements(r, ops, -9, 9, 2000, 3), 0);
+        delete r;
+    }
+    bspmergeallowswap = 0;
+}
+#endif
