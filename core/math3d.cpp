@@ -64,19 +64,20 @@ Quaternion YawPitchRoll(float yaw, float pitch, float roll) {
 float Yaw(const Quaternion& q) {
     float3 f = q.YAxis();
     if (f.x == 0.0f && f.y == 0.0f) return 0.0f;
-    return std::atan2(-f.x, f.y) * RAD_TO_DEG;
+    // + 0: a negative zero reads as zero, so the identity prints as 0 0 0.
+    return std::atan2(-f.x, f.y) * RAD_TO_DEG + 0.0f;
 }
 
 float Pitch(const Quaternion& q) {
     float3 f = q.YAxis();
-    return std::atan2(f.z, std::sqrt(f.x * f.x + f.y * f.y)) * RAD_TO_DEG;
+    return std::atan2(f.z, std::sqrt(f.x * f.x + f.y * f.y)) * RAD_TO_DEG + 0.0f;
 }
 
 float Roll(const Quaternion& q) {
     Quaternion q1 = DegreesAbout(float3(0, 0, 1), -Yaw(q)) * q;
     Quaternion q2 = DegreesAbout(float3(1, 0, 0), -Pitch(q1)) * q1;
     float3 s = q2.XAxis();
-    return std::atan2(-s.z, s.x) * RAD_TO_DEG;
+    return std::atan2(-s.z, s.x) * RAD_TO_DEG + 0.0f;
 }
 
 Quaternion ShortestArc(float3 from, float3 to) {
@@ -127,14 +128,15 @@ int SegmentPolygonHit(const float3* q, int n, const float3& v0, const float3& v1
     if (a < 0.0f) return 0;
     float b = dot(v1, nrm) + d;
     if (b > 0.0f) return 0;
-    // a == b == 0 (segment in the plane) makes t and h NaN; the edge test
-    // is written as !(... >= 0) so that NaN fails it and the result is 0.
+    // a == b == 0: the segment lies in the plane. The quotient below would
+    // be no number and fail every edge test; answer 0 without making a NaN.
+    if (a - b == 0.0f) return 0;
     float t = a / (a - b);
     float3 h = v0 * (1.0f - t) + v1 * t;
     for (int i = 0; i < n; i++) {
         const float3& e0 = q[i];
         const float3& e1 = q[(i + 1) % n];
-        if (!(dot(nrm, cross(e1 - e0, h - e0)) >= 0.0f)) return 0;
+        if (dot(nrm, cross(e1 - e0, h - e0)) < 0.0f) return 0;
     }
     if (normal) *normal = nrm;
     if (impact) *impact = h;

@@ -36,13 +36,13 @@ struct float3 {
         // clang-format off
         ZR_ASSERT(i>=0&&i<3);
         // clang-format on
-        return (&x)[i];
+        return i == 0 ? x : i == 1 ? y : z; // not (&x)[i]: that steps outside the object x
     }
     const float& operator[](int i) const {
         // clang-format off
         ZR_ASSERT(i>=0&&i<3);
         // clang-format on
-        return (&x)[i];
+        return i == 0 ? x : i == 1 ? y : z;
     }
 
     float3& operator+=(const float3& b) {
@@ -135,13 +135,13 @@ struct float3x3 {
         // clang-format off
         ZR_ASSERT(i>=0&&i<3);
         // clang-format on
-        return (&x)[i];
+        return i == 0 ? x : i == 1 ? y : z;
     }
     const float3& operator[](int i) const {
         // clang-format off
         ZR_ASSERT(i>=0&&i<3);
         // clang-format on
-        return (&x)[i];
+        return i == 0 ? x : i == 1 ? y : z;
     }
 };
 
