@@ -61,16 +61,25 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
 
     unsigned char side[CONVEX_MAXVERTICES];
     unsigned char newv[CONVEX_MAXVERTICES];
-    int nkept = 0;
+    int nkept = 0, nunder = 0;
     for (int i = 0; i < nv; i++) {
         side[i] = (unsigned char)PlaneTest(plane, c->vertices.element[i], tolerance);
         newv[i] = side[i] == OVER ? DROPPED : (unsigned char)nkept++;
+        nunder += side[i] == UNDER;
+    }
+    if (nunder == nv) { // wholly under: the walk would rebuild the same cell
+        CopyList(out->vertices, c->vertices);
+        CopyList(out->edges, c->edges);
+        CopyList(out->planes, c->planes);
+        return CROP_OK;
     }
 
     short newof[CONVEX_MAXEDGES];  // emitted half-edge standing for an old one
     short crossof[CONVEX_MAXEDGES]; // crossing point made on an old half-edge
     for (int i = 0; i < ne; i++) newof[i] = crossof[i] = -1;
-    float3 crossing[CONVEX_MAXVERTICES];
+    struct Point { // plain storage: float3 would zero the table on every crop
+        float x, y, z;
+    } crossing[CONVEX_MAXVERTICES];
     int ncross = 0;
 
     HalfEdge oute[CONVEX_MAXEDGES];
@@ -117,8 +126,9 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
             full = true;
             return 0;
         }
-        crossing[ncross] = LinePlaneIntersect(plane.normal, plane.dist, c->vertices.element[a],
-                                              c->vertices.element[b]);
+        const float3 x = LinePlaneIntersect(plane.normal, plane.dist, c->vertices.element[a],
+                                            c->vertices.element[b]);
+        crossing[ncross] = {x.x, x.y, x.z};
         return crossof[h] = (short)(nkept + ncross++);
     };
 
@@ -212,7 +222,8 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
     out->vertices.SetSize(nvout);
     for (int i = 0; i < nv; i++)
         if (newv[i] != DROPPED) out->vertices.element[newv[i]] = c->vertices.element[i];
-    for (int i = 0; i < ncross; i++) out->vertices.element[nkept + i] = crossing[i];
+    for (int i = 0; i < ncross; i++)
+        out->vertices.element[nkept + i] = float3(crossing[i].x, crossing[i].y, crossing[i].z);
     out->edges.SetSize(total);
     if (total) std::memcpy(out->edges.element, oute, total * sizeof(HalfEdge));
     out->planes.SetSize(nplanes);
