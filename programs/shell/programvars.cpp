@@ -1,5 +1,7 @@
 #include "programs/shell/programvars.h"
 
+#include "bsp/bsp.h"
+#include "bsp/bsphit.h"
 #include "console/zrconsole.h"
 
 #include <unistd.h>
@@ -26,4 +28,8 @@ static ConsoleFunc cf_grabmode("grabmode", &grabmode);
 static ConsoleFunc cf_cd("cd", ChangeDirectory);
 #if TESSEL_CSG
 static ConsoleFunc cf_glclearcolor("glclearcolor", &glclearcolor);
+// The hit queries and the tree intersection read these; the program owns
+// their console names.
+static ConsoleFunc cf_usebevels("usebevels", &usebevels);
+static ConsoleFunc cf_bspmergeallowswap("bspmergeallowswap", &bspmergeallowswap);
 #endif

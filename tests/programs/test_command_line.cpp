@@ -47,7 +47,7 @@ const char* kCommonNames[] = {
     "MouseVectorOld", "MouseVector", "MouseLeft", "MouseRight", "FixDeltaT", "DeltaT", "reshape",
     "stringy", "grabmode", "cd", "help",
 };
-const char* kCsgOnlyNames[] = {"glclearcolor"};
+const char* kCsgOnlyNames[] = {"glclearcolor", "usebevels", "bspmergeallowswap"};
 
 std::string NotFound(const std::string& name) { return "Function " + name + " not found"; }
 
