@@ -283,3 +283,27 @@ TEST_F(Window, WithoutAnAudioDeviceTheProgramRunsSilently) {
 }
 
 } // namespace
+
+namespace {
+
+// Headless, the pump still polls the bindings: every key reads as up and
+// the mouse bindings follow their variables.
+TEST(HeadlessProgram, BindingsArePolledWithEveryKeyUp) {
+    ProgramRun run = RunProgram(TESSELBSP_BIN,
+                                {"--headless", "--frames", "3", "--exec", "bind MouseLeft +\"ViewAngle [add [ViewAngle] 1]\"",
+                                 "--exec", "bind w clipfar 7", "--exec", "bind w -clipnear 0.5", "--exec", "MouseLeft 1",
+                                 "--at", "2", "ViewAngle", "--at", "2", "MouseLeft 0", "--at", "3", "ViewAngle",
+                                 "--at", "3", "clipfar", "--at", "3", "clipnear", "--at", "3", "keysdown",
+                                 "--at", "3", "snapshot", "--at", "3", "trace FPS"},
+                                FreshDirectory("headless-bindings"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The quotes keep the brackets for the frames that run the binding.
+    EXPECT_EQ(run.Lines(), (std::vector<std::string>{
+                               "adding binding for MouseLeft \"\"ViewAngle [add [ViewAngle] 1]\"\" repeat",
+                               "adding binding for W \"clipfar 7\" once",
+                               "changing binding for W \"clipnear 0.5\" repeat", "1", "47.000000", "0",
+                               "47.000000", "50.000000", "0.500000", "", "snapshot: no window to capture",
+                               "already being traced"}));
+}
+
+} // namespace

@@ -11,6 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The same suppressions for the in-process window tests, whose leak checker
+// starts before any test could set its options.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 PrivateDisplay::PrivateDisplay() {
     int fds[2];
     if (pipe(fds) != 0) return;
