@@ -12,6 +12,12 @@
 
 // Check tests state what the checked build reports; a build with the checks
 // off (tesselcsg's release engine) skips them.
+// What a recorder should hold after a misuse that the code survives: the
+// given checks in a checked build, none in an unchecked one.
+inline std::vector<std::string> WhenChecked(std::vector<std::string> checks) {
+    return ZR_CHECKED ? checks : std::vector<std::string>();
+}
+
 #define SKIP_UNLESS_CHECKED()                                                                      \
     if (!ZR_CHECKED) GTEST_SKIP() << "checks are off in this build"
 

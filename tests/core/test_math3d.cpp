@@ -95,15 +95,15 @@ TEST_F(Math3d, NormalizeVectors) {
 }
 
 TEST_F(Math3d, NormalizingZeroPrintsOnceStaysZeroAndFailsACheck) {
-    SKIP_UNLESS_CHECKED();
     CheckRecorder checks;
     testing::internal::CaptureStdout();
     float3 r = normalize(float3(0, 0, 0));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Cant normalize ZERO vector\n");
     EXPECT_EQ(r, float3(0, 0, 0));
-    ASSERT_EQ(CheckRecorder::Failed(), std::vector<std::string>{"0"});
-    EXPECT_NE(CheckRecorder::Files()[0].find("math3d"), std::string::npos);
+    ASSERT_EQ(CheckRecorder::Failed(), WhenChecked({"0"}));
+    for (const std::string& file : CheckRecorder::Files())
+        EXPECT_NE(file.find("math3d"), std::string::npos) << file;
     // The axis-angle constructor normalises too: a zero axis is no rotation.
     testing::internal::CaptureStdout();
     Quaternion q(float3(0, 0, 0), 1.0f);

@@ -227,24 +227,23 @@ TEST_F(Planes, BoundsAndSupportOfPointLists) {
 // ------------------------------------------------------------ checks
 
 TEST_F(Planes, EmptyPointListsFailTheirCheckAndAnswerSafely) {
-    SKIP_UNLESS_CHECKED();
     CheckRecorder checks;
     List<float3> none;
     EXPECT_EQ(BoundsMin(none), float3());
     EXPECT_EQ(BoundsMax(none), float3());
     EXPECT_EQ(SupportIndex(none, float3(1, 0, 0)), 0);
-    EXPECT_EQ(CheckRecorder::Failed(), (std::vector<std::string>(3, "vertices.num")));
+    EXPECT_EQ(CheckRecorder::Failed(),
+              WhenChecked({"vertices.num", "vertices.num", "vertices.num"}));
 }
 
 TEST_F(Planes, ParallelLinesPrintTheZeroVectorMessage) {
-    SKIP_UNLESS_CHECKED();
     CheckRecorder checks;
     testing::internal::CaptureStdout();
     float d = LineLineClosest(float3(0, 0, 0), float3(1, 0, 0), float3(0, 0, 1), float3(2, 0, 0),
                               nullptr, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cant normalize ZERO vector\n");
     EXPECT_EQ(d, 0.0f);
-    EXPECT_EQ(CheckRecorder::Failed(), std::vector<std::string>{"0"});
+    EXPECT_EQ(CheckRecorder::Failed(), WhenChecked({"0"}));
 }
 
 } // namespace

@@ -187,7 +187,6 @@ TEST(ListChecks, RemoveOfADuplicateRemovesTheFirstThenFails) {
 }
 
 TEST(ListChecks, FailedSearchesCarryOnSafely) {
-    SKIP_UNLESS_CHECKED();
     List<int> l;
     Fill(l, {1, 2, 3});
     CheckRecorder checks;
@@ -196,7 +195,7 @@ TEST(ListChecks, FailedSearchesCarryOnSafely) {
     // Remove of an absent value: check "i<num", list unchanged.
     l.Remove(42);
     EXPECT_EQ(Elements(l), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(CheckRecorder::Failed(), (std::vector<std::string>{"0", "i<num"}));
+    EXPECT_EQ(CheckRecorder::Failed(), WhenChecked({"0", "i<num"}));
     for (const std::string& file : CheckRecorder::Files())
         EXPECT_NE(file.find("zrlist"), std::string::npos) << file;
 }

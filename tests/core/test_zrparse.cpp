@@ -327,12 +327,10 @@ TEST_F(Parser, AFileThatCannotBeOpenedChangesNothing) {
 // ------------------------------------------------------------ checks
 
 TEST_F(Parser, MisuseByTheCallerIsCheckedAndSurvived) {
-    SKIP_UNLESS_CHECKED();
     CheckRecorder checks;
     PopInputFile();
     EXPECT_EQ(ReadInputLine(), nullptr);
-    EXPECT_EQ(CheckRecorder::Failed(),
-              (std::vector<std::string>{"InputStack.num>0", "currentfp", "inputline"}));
+    EXPECT_EQ(CheckRecorder::Failed(), WhenChecked({"InputStack.num>0", "currentfp", "inputline"}));
     EXPECT_EQ(InputStack.num, 0);
 }
 

@@ -347,20 +347,25 @@ TEST(StringWords, PopLastWord) {
 
 // ------------------------------------------------------------ checks
 
-TEST(StringChecks, IndexChecksAndItsSafeAnswer) {
+TEST(StringChecks, IndexChecksNameTheirCheck) {
     SKIP_UNLESS_CHECKED();
     String s("abc"), unset;
     EXPECT_EQ(FailedCheck([&] { (void)unset[0]; }), "buf");
     EXPECT_EQ(FailedCheck([&] { (void)s[4]; }), "i>=0 && i<= (int)strlen(buf)");
     EXPECT_EQ(FailedCheck([&] { (void)s[-1]; }), "i>=0 && i<= (int)strlen(buf)");
+}
+
+TEST(StringChecks, BadIndicesAnswerAZeroCharacter) {
     // Carrying on after the report: a zero character, the String untouched.
+    String s("abc"), unset;
     CheckRecorder checks;
     EXPECT_EQ(unset[0], 0);
     EXPECT_EQ(s[9], 0);
     s[-1] = 'z';
     EXPECT_EQ(Text(s), "abc");
     EXPECT_EQ(unset.buf, nullptr);
-    EXPECT_EQ(CheckRecorder::Failed().size(), 3u);
+    EXPECT_EQ(CheckRecorder::Failed(),
+              WhenChecked({"buf", "i>=0 && i<= (int)strlen(buf)", "i>=0 && i<= (int)strlen(buf)"}));
     for (const std::string& file : CheckRecorder::Files())
         EXPECT_NE(file.find("zrstring"), std::string::npos) << file;
 }
