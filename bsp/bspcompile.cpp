@@ -31,11 +31,40 @@ struct PlaneCounts {
     bool Separates() const { return under * over > 0 || split > 0; }
 };
 
-float CostAndCounts(List<BrepFace*>& faces, const float3& normal, float dist, Convex* cell,
+// The corners of a polygon list in one array, so that the many candidate
+// planes of one node classify the list without chasing pointers. Gives the
+// same classes as BrepFaceTest.
+class FlatFaces {
+  public:
+    explicit FlatFaces(const List<BrepFace*>& faces) : start(faces.num + 1) {
+        int n = 0;
+        for (int i = 0; i < faces.num; i++) n += faces[i]->vertex.num;
+        corners.reserve(n);
+        for (int i = 0; i < faces.num; i++) {
+            start[i] = (int)corners.size();
+            for (int j = 0; j < faces[i]->vertex.num; j++) corners.push_back(faces[i]->vertex[j]);
+        }
+        start[faces.num] = (int)corners.size();
+    }
+    int Count() const { return (int)start.size() - 1; }
+    int Test(int i, const float3& normal, float dist, float t) const {
+        int flag = COPLANAR;
+        for (int k = start[i]; k < start[i + 1] && flag != SPLIT; k++)
+            flag |= PlaneTest(normal, dist, corners[k], t);
+        return flag;
+    }
+
+  private:
+    std::vector<float3> corners;
+    std::vector<int> start;
+};
+
+float CostAndCounts(const FlatFaces& faces, const float3& normal, float dist, Convex* cell,
                     PlaneCounts& counts) {
     counts = PlaneCounts();
-    for (int i = 0; i < faces.num; i++) {
-        switch (BrepFaceTest(faces[i], normal, dist, FUZZYWIDTH)) {
+    const int n = faces.Count();
+    for (int i = 0; i < n; i++) {
+        switch (faces.Test(i, normal, dist, FUZZYWIDTH)) {
         case COPLANAR: counts.coplanar++; break;
         case UNDER: counts.under++; break;
         case OVER: counts.over++; break;
@@ -97,7 +126,7 @@ const int AXIS_PLANES_ABOVE = 8; // axis planes are tried for longer lists
 
 float PlaneCost(List<BrepFace*>& faces, const float3& normal, float dist, Convex* cell) {
     PlaneCounts counts;
-    return CostAndCounts(faces, normal, dist, cell, counts);
+    return CostAndCounts(FlatFaces(faces), normal, dist, cell, counts);
 }
 
 BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
@@ -114,9 +143,10 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
     float bestdist = 0.0f;
     float bestcost = 0.0f;
     const int candidates = std::min(faces.num, MAX_CANDIDATES);
+    const FlatFaces flat(faces);
     PlaneCounts counts;
     for (int i = 0; i < candidates; i++) {
-        float cost = CostAndCounts(faces, faces[i]->normal, faces[i]->dist, cell, counts);
+        float cost = CostAndCounts(flat, faces[i]->normal, faces[i]->dist, cell, counts);
         if (!splitface || cost < bestcost) {
             if (!splitface) splitface = faces[i];
             bestnormal = faces[i]->normal;
@@ -132,7 +162,7 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
                 const float3 v = f->vertex[j];
                 for (int a = 0; a < 3; a++) {
                     float d = -v[a];
-                    float cost = CostAndCounts(faces, axes[a], d, cell, counts);
+                    float cost = CostAndCounts(flat, axes[a], d, cell, counts);
                     if (cost < bestcost && counts.Separates()) {
                         bestnormal = axes[a];
                         bestdist = d;

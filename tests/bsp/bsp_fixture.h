@@ -8,6 +8,7 @@
 #include "core/math3d.h"
 #include "geometry/brepface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -130,6 +131,52 @@ inline std::vector<Box> RandomBoxes(std::mt19937& rng, int count, float lo, floa
         if (apart) boxes.push_back(b);
     }
     return boxes;
+}
+
+// A generated level of about `polygons` triangles: a solid cube with a room
+// cut out of it, and a grid of non-touching boxes standing in the room.
+// The reference solid goes to ops when given.
+inline void GeneratedLevel(int polygons, unsigned seed, List<BrepFace*>& faces,
+                           std::vector<BoxOp>* ops = nullptr) {
+    std::mt19937 rng(seed);
+    const int boxes = std::max(0, (polygons - 24) / 12);
+    int g = 1;
+    while (g * g * g < boxes) g++;
+    const float cellsize = 4;
+    Box room{float3(0, 0, 0), float3(g * cellsize, g * cellsize, g * cellsize)};
+    Box shell{room.lo - float3(4, 4, 4), room.hi + float3(4, 4, 4)};
+    BoxFaces(faces, shell, 1, false, true);
+    BoxFaces(faces, room, 2, true, true);
+    if (ops) {
+        ops->push_back({shell, true});
+        ops->push_back({room, false});
+    }
+    std::uniform_int_distribution<int> quarter(1, 14); // in steps of 1/4
+    int made = 0;
+    for (int i = 0; i < g * g * g && made < boxes; i++, made++) {
+        float3 corner((float)(i % g), (float)((i / g) % g), (float)(i / (g * g)));
+        Box b;
+        for (int a = 0; a < 3; a++) {
+            int lo = quarter(rng), hi = quarter(rng);
+            if (lo > hi) std::swap(lo, hi);
+            if (lo == hi) hi++;
+            b.lo[a] = corner[a] * cellsize + lo * 0.25f;
+            b.hi[a] = corner[a] * cellsize + hi * 0.25f;
+        }
+        BoxFaces(faces, b, 3, false, true);
+        if (ops) ops->push_back({b, true});
+    }
+}
+
+inline Box Bounds(const List<BrepFace*>& faces) {
+    Box b{faces[0]->vertex[0], faces[0]->vertex[0]};
+    for (int i = 0; i < faces.num; i++)
+        for (int j = 0; j < faces[i]->vertex.num; j++)
+            for (int a = 0; a < 3; a++) {
+                b.lo[a] = std::min(b.lo[a], faces[i]->vertex[j][a]);
+                b.hi[a] = std::max(b.hi[a], faces[i]->vertex[j][a]);
+            }
+    return b;
 }
 
 // ------------------------------------------------------------ tree walks
