@@ -8,8 +8,8 @@
 // axis-angle constructor takes radians.
 #pragma once
 
-// Checks report their expression text as written; those texts are fixed by
-// the specification, so clang-format is kept off those lines.
+// Checks report their expression text as written, so clang-format is kept
+// off those lines.
 
 #include "core/zrassert.h"
 #include "core/zrlist.h"

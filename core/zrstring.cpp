@@ -1,7 +1,7 @@
 #include "core/zrstring.h"
 
-// Checks report their expression text as written; those texts are fixed by
-// the specification, so clang-format is kept off those lines.
+// Checks report their expression text as written, so clang-format is kept
+// off those lines.
 
 #include <cerrno>
 #include <climits>

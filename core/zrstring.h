@@ -100,7 +100,7 @@ ZR_STRING_COMPARISON(>=)
 #undef ZR_STRING_COMPARISON
 
 // ------------------------------------------------ number scanners
-// Shared with the parser (Part 1.3). Each reads one number at text the way
+// Shared with the parser. Each reads one number at text the way
 // "%d" / "%f" would, skipping leading white space; on success stores it,
 // sets *end (when not null) just past it and returns true; otherwise
 // returns false and touches nothing. Integers out of range are clamped;

@@ -1,4 +1,4 @@
-// Vector, matrix and quaternion math (Part 1.4). Floating-point traps are on
+// Vector, matrix and quaternion math. Floating-point traps are on
 // throughout: no case may make a NaN or an infinity.
 #include "core/math3d.h"
 #include "tests/core/check_recorder.h"

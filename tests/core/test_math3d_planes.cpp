@@ -1,4 +1,4 @@
-// Planes, rays and the geometric helpers (Part 1.5). Floating-point traps
+// Planes, rays and the geometric helpers. Floating-point traps
 // are on: the degenerate cases must answer without making a NaN.
 #include "core/math3d.h"
 #include "tests/core/check_recorder.h"

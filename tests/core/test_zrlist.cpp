@@ -1,4 +1,4 @@
-// List (Part 1.1): growth, order-keeping edits, searches, and the checks
+// List: growth, order-keeping edits, searches, and the checks
 // that guard its contract.
 #include "core/math3d.h"
 #include "core/zrlist.h"

@@ -1,4 +1,4 @@
-// The script parser and its input stack (Part 1.3), on small files written
+// The script parser and its input stack, on small files written
 // for each test. Bad data must never fire a check: the tests that feed it
 // record checks and expect none.
 #include "core/zrparse.h"

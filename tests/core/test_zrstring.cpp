@@ -1,4 +1,4 @@
-// String (Part 1.2): unset versus empty, copies, the text forms of values,
+// String: unset versus empty, copies, the text forms of values,
 // comparisons, Format, and the word functions.
 #include "core/zrstring.h"
 #include "tests/core/check_recorder.h"
@@ -79,7 +79,7 @@ TEST(String, Assignment) {
     s = String();
     EXPECT_EQ(s.buf, nullptr);
     const String& same = t;
-    t = same; // survives, though the specification does not require it
+    t = same; // survives, though nothing requires it
     EXPECT_EQ(Text(t), "abc");
 }
 
