@@ -316,6 +316,49 @@ TEST(Convex, NearlyCoplanarCropsAreSoundOrRefused) {
     EXPECT_EQ(refusals, 0);
 }
 
+// Deep chains of crops by planes through the cell's own vertices, as a
+// compile makes them: cells of a large box get slivers and vertices that
+// rounding merges. Every crop is consistent or refused with an empty result,
+// and the halves of each plane add up where neither was refused.
+TEST(Convex, PlanesThroughVerticesOfDeepCells) {
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> lattice(-4, 4);
+    std::uniform_real_distribution<float> unit(0, 1);
+    int crops = 0, refusals = 0;
+    for (int run = 0; run < 60; run++) {
+        ConvexPtr cell(ConvexBox(float3(-37, -12, -5), float3(41, 30, 17)));
+        for (int step = 0; step < 25 && cell->vertices.num; step++) {
+            float3 n(lattice(rng), lattice(rng), lattice(rng));
+            if (n == float3()) continue;
+            const float3& v = cell->vertices[rng() % cell->vertices.num];
+            const float3& w = cell->vertices[rng() % cell->vertices.num];
+            const Plane p = Through(n, rng() % 3 ? Lerp(v, w, unit(rng)) : v);
+            bool r1, r2;
+            ConvexPtr under = Crop(cell.get(), p, &r1), over = Crop(cell.get(), -p, &r2);
+            crops += 2;
+            refusals += r1 + r2;
+            for (const Convex* r : {under.get(), over.get()}) {
+                if (r->edges.num == 0) {
+                    EXPECT_EQ(r->planes.num, 0);
+                } else {
+                    ExpectConsistent(r, 2e-3f);
+                }
+            }
+            if (r1) {
+                EXPECT_EQ(under->vertices.num + under->edges.num + under->planes.num, 0);
+            }
+            if (!r1 && !r2) {
+                const float whole = ConvexVolume(cell.get());
+                EXPECT_NEAR(ConvexVolume(under.get()) + ConvexVolume(over.get()), whole,
+                            1e-4f * whole + 1e-3f);
+            }
+            ConvexPtr& next = rng() % 2 ? under : over;
+            if (next->planes.num) cell = std::move(next);
+        }
+    }
+    EXPECT_LT(refusals * 100, crops); // rare, and only for such degenerate cells
+}
+
 // Inputs beyond the limits, or not shaped like a cell, are refused with an
 // empty result; so are crops whose result would outgrow them.
 TEST(Convex, LimitsAreEnforced) {
