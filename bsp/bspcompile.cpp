@@ -72,7 +72,7 @@ float CostAndCounts(const FlatFaces& faces, const float3& normal, float dist, Co
         }
     }
     const int C = counts.coplanar, U = counts.under, O = counts.over, S = counts.split;
-    if (cell->vertices.num == 0) return (float)(std::abs(O - U) + S - C);
+    if (!cell || cell->vertices.num == 0) return (float)(std::abs(O - U) + S - C);
 
     Convex* undercell = ConvexCrop(cell, Plane(normal, dist));
     Convex* overcell = ConvexCrop(cell, Plane(-normal, -dist));
@@ -215,8 +215,8 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
 #endif
     (void)coplanar; // coplanar polygons end here
 
-    Convex* undercell = ConvexCrop(cell, Plane(node->normal, node->dist));
-    Convex* overcell = ConvexCrop(cell, Plane(-node->normal, -node->dist));
+    Convex* undercell = cell ? ConvexCrop(cell, Plane(node->normal, node->dist)) : nullptr;
+    Convex* overcell = cell ? ConvexCrop(cell, Plane(-node->normal, -node->dist)) : nullptr;
     node->under = BSPCompile(under, undercell, UNDER);
     node->over = BSPCompile(over, overcell, OVER);
     for (int i = pieces.num - 1; i >= 0; i--) delete pieces[i];

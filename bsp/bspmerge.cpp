@@ -5,6 +5,7 @@
 #include "bsp/bsp.h"
 
 #include "bsp/convex.h"
+#include "core/zrassert.h"
 #include "geometry/brepface.h"
 
 #if TESSEL_CSG
@@ -70,6 +71,12 @@ void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** und
     *under = nullptr;
     *over = nullptr;
     if (!node) return;
+    // Without a cell there is nothing to split by; keep the node whole.
+    ZR_ASSERT(node->cell);
+    if (!node->cell) {
+        *under = node;
+        return;
+    }
     int side = ConvexTest(node->cell, Plane(normal, dist));
     if (side == UNDER) {
         *under = node;
@@ -145,7 +152,7 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
         return a;
     }
 #if TESSEL_CSG
-    if (bspmergeallowswap) {
+    if (bspmergeallowswap && b->cell) {
         int side = ConvexTest(b->cell, Plane(a->normal, a->dist));
         if (side == UNDER) {
             a->under = BSPIntersect(a->under, b);

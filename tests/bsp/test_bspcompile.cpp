@@ -332,6 +332,23 @@ TEST(BSPCompile, AxisPlanesOnlyForLongListsAndOnlyWhenStrictlyCheaper) {
     EXPECT_GT(axisroots, 0);
 }
 
+TEST(BSPCompile, TechnicalTestChecksTheHalvesAgainstTheCell) {
+    // A cell with a wrong +x plane: its volume and its halves' still add up,
+    // but the over half of x = 0 comes out negative.
+    Faces f;
+    BoxFaces(f.list, Box{float3(-1, -1, -1), float3(1, 1, 1)});
+    Convex* cell = ConvexCube(-2, 2);
+    cell->planes[1].dist = 6;
+    std::string failed = FailedCheck([&] { PlaneCost(f.list, float3(1, 0, 0), 0, cell); });
+    EXPECT_EQ(failed, TESSEL_BSP ? "volumeover/volumetotal>=-0.01" : "");
+    failed = FailedCheck([&] { PlaneCost(f.list, float3(-1, 0, 0), 0, cell); });
+    EXPECT_EQ(failed, TESSEL_BSP ? "volumeunder/volumetotal>=-0.01" : "");
+    // A sound cell passes.
+    cell->planes[1].dist = -2;
+    EXPECT_EQ(FailedCheck([&] { PlaneCost(f.list, float3(1, 0, 0), 0, cell); }), "");
+    delete cell;
+}
+
 TEST(BSPCompile, OnlyTheFiftySmallestPolygonsAreCandidates) {
     // 60 squares of growing size stacked along z, and one plane (the largest
     // square's) that would leave all others on one side.
