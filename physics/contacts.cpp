@@ -1,0 +1,346 @@
+// Contact between two convex bodies by separating planes, with a cache: each
+// pair remembers the plane that last kept it apart, so that in the common
+// case (apart and staying apart) one plane and one sphere test settle the
+// question. Only when the remembered plane stops separating are all faces
+// searched; when none separates the bodies touch, and the remembered plane,
+// the one they came together through, gives the normal and the deepest
+// vertex beyond it the point.
+
+#include "core/zrassert.h"
+#include "geometry/polyhedron.h"
+#include "physics/physics.h"
+#include "platform/zrclock.h"
+
+#include <algorithm>
+#include <cstdio>
+
+List<Separator*> separators;
+char separatortrace[128];
+
+Separator* FindSeparator(RigidBody* a, RigidBody* b) {
+    for (int i = 0; i < separators.num; i++) {
+        Separator* s = separators[i];
+        if ((s->object1 == a && s->object2 == b) || (s->object1 == b && s->object2 == a))
+            return s;
+    }
+    Separator* s = new Separator;
+    s->object1 = a;
+    s->object2 = b;
+    separators.Add(s);
+    return s;
+}
+
+void RemoveSeparators(RigidBody* body) {
+    for (int i = 0; i < separators.num;) {
+        Separator* s = separators[i];
+        if (s->object1 == body || s->object2 == body) {
+            separators.DelIndex(i);
+            delete s;
+        } else {
+            i++;
+        }
+    }
+}
+
+void ClearSeparators() {
+    for (int i = 0; i < separators.num; i++) delete separators[i];
+    separators.SetSize(0);
+}
+
+int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, float3* point,
+                  float* depth) {
+    if (vertices.num == 0) {
+        if (depth) *depth = 0.0f;
+        return 0;
+    }
+    int deepest = 0;
+    float smallest = dot(vertices[0], n) + dist;
+    for (int i = 1; i < vertices.num; i++) {
+        float s = dot(vertices[i], n) + dist;
+        if (s < smallest) {
+            smallest = s;
+            deepest = i;
+        }
+    }
+    if (depth) *depth = smallest;
+    if (smallest >= 0.0f) return 0;
+    if (point) {
+        const float3& p = vertices[deepest];
+        if (dot(gravity, n) >= 0.0f)
+            *point = p - n * 0.0001f;
+        else
+            *point = p + n * (0.0001f - smallest);
+    }
+    return 1;
+}
+
+// ------------------------------------------------------------ face planes
+
+static int FaceCount(const RigidBody* body) {
+    return body->shape ? body->shape->face.num : 0;
+}
+
+// A body that was never integrated (an object that is paired but not
+// simulated) has no world vertices yet.
+static void EnsureWorldGeometry(RigidBody* body) {
+    if (body->worldverts.num != BodyVertices(body).num) UpdateWorldGeometry(body);
+}
+
+// World vertex k of face f; faces with indices outside the shape give the
+// body origin rather than reading outside the vertex list.
+static float3 FaceCorner(const RigidBody* body, const Face* f, int k) {
+    if (k < 0 || k >= f->vertex.num) return body->position;
+    int v = f->vertex[k];
+    if (v < 0 || v >= body->worldverts.num) return body->position;
+    return body->worldverts[v];
+}
+
+// The face's world plane, rebuilt from the world vertices: the stored
+// planes of the shape are in body space.
+static void FacePlane(const RigidBody* body, int face, float3* n, float* d) {
+    const Face* f = body->shape->face[face];
+    float3 p0 = FaceCorner(body, f, 0);
+    *n = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
+    *d = -dot(*n, p0);
+}
+
+// Whether the face still separates: the sphere test first, then all
+// vertices of the other body; the contact point is found on the way.
+static int CachedFaceSeparates(RigidBody* owner, int face, RigidBody* other, int which,
+                               float3* n, float3* point) {
+    float d;
+    FacePlane(owner, face, n, &d);
+    if (dot(other->position, *n) + d > other->radius) {
+        std::snprintf(separatortrace, sizeof separatortrace,
+                      "separator object %d face %d (bounding sphere test)", which, face);
+        return 1;
+    }
+    if (!DeepestVertex(*n, d, other->worldverts, point, nullptr)) {
+        std::snprintf(separatortrace, sizeof separatortrace,
+                      "separator object %d face %d (all vertices tested)", which, face);
+        return 1;
+    }
+    return 0;
+}
+
+// The first face of owner, in list order, that has the other body wholly on
+// or above its plane; -1 when none does.
+static int SeparatingFace(const RigidBody* owner, const RigidBody* other, float3* normal) {
+    int faces = FaceCount(owner);
+    for (int i = 0; i < faces; i++) {
+        float3 n;
+        float d;
+        FacePlane(owner, i, &n, &d);
+        if (!DeepestVertex(n, d, other->worldverts, nullptr, nullptr)) {
+            *normal = n;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// ------------------------------------------------------------- edge pairs
+#if TESSEL_BSP
+
+static void FaceEdge(const RigidBody* body, int face, int edge, float3* start, float3* dir) {
+    const Face* f = body->shape->face[face];
+    int n = f->vertex.num;
+    *start = FaceCorner(body, f, edge);
+    *dir = FaceCorner(body, f, n ? (edge + 1) % n : 0) - *start;
+}
+
+// The plane through both edges, normal along the cross product of their
+// directions, through the midpoint of their closest points. False for
+// parallel edges, which span no plane.
+static bool EdgePlane(const RigidBody* o1, int ef1, int e1, const RigidBody* o2, int ef2, int e2,
+                      float3* n, float* d, float3* mid) {
+    float3 s1, d1, s2, d2;
+    FaceEdge(o1, ef1, e1, &s1, &d1);
+    FaceEdge(o2, ef2, e2, &s2, &d2);
+    float3 c = cross(d1, d2);
+    float m = magnitude(c);
+    if (!(m > 1e-6f * magnitude(d1) * magnitude(d2)) || m == 0.0f) return false;
+    *n = c / m;
+    float3 c1, c2;
+    LineLineClosest(s1, d1, s2, d2, &c1, &c2);
+    *mid = (c1 + c2) * 0.5f;
+    *d = -dot(*n, *mid);
+    return true;
+}
+
+// Object 1 on or above the plane and object 2 on or below it.
+static bool EdgePlaneSeparates(const RigidBody* o1, const RigidBody* o2, const float3& n,
+                               float d) {
+    for (int i = 0; i < o1->worldverts.num; i++)
+        if (dot(o1->worldverts[i], n) + d < 0.0f) return false;
+    for (int i = 0; i < o2->worldverts.num; i++)
+        if (dot(o2->worldverts[i], n) + d > 0.0f) return false;
+    return true;
+}
+
+static int EdgeCount(const RigidBody* body, int face) {
+    return body->shape->face[face]->vertex.num;
+}
+
+// Every edge of every face of object 1 against every edge of every face of
+// object 2; the first pair whose plane separates becomes the separator.
+static bool EdgeSearch(Separator* sep) {
+    RigidBody* o1 = sep->object1;
+    RigidBody* o2 = sep->object2;
+    int faces1 = FaceCount(o1), faces2 = FaceCount(o2);
+    for (int f1 = 0; f1 < faces1; f1++) {
+        for (int e1 = 0; e1 < EdgeCount(o1, f1); e1++) {
+            for (int f2 = 0; f2 < faces2; f2++) {
+                for (int e2 = 0; e2 < EdgeCount(o2, f2); e2++) {
+                    float3 n, mid;
+                    float d;
+                    if (!EdgePlane(o1, f1, e1, o2, f2, e2, &n, &d, &mid)) continue;
+                    if (!EdgePlaneSeparates(o1, o2, n, d)) continue;
+                    sep->kind = 3;
+                    sep->f1 = sep->f2 = -1;
+                    sep->ef1 = f1;
+                    sep->e1 = e1;
+                    sep->ef2 = f2;
+                    sep->e2 = e2;
+                    sep->normal = n;
+                    std::snprintf(separatortrace, sizeof separatortrace,
+                                  "separator object 1 %d %d  2:  %d %d", f1, e1, f2, e2);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+#endif
+
+// ---------------------------------------------------------------- contact
+
+int BodyContact(RigidBody* a, RigidBody* b, float3* pointout, float3* normalout) {
+    Separator* sep = FindSeparator(a, b);
+    RigidBody* o1 = sep->object1;
+    RigidBody* o2 = sep->object2;
+    EnsureWorldGeometry(o1);
+    EnsureWorldGeometry(o2);
+    // A shape that lost faces since the face was cached forgets it.
+    if (sep->f1 >= FaceCount(o1)) sep->f1 = -1;
+    if (sep->f2 >= FaceCount(o2)) sep->f2 = -1;
+    if (timeToGoBallistic + sep->lastcontact < GlobalTime) sep->contactcount = 0;
+
+    float3 n1, p1, n2, p2;
+    if (sep->f1 >= 0) {
+#if TESSEL_BSP
+        // clang-format off
+        ZR_ASSERT(sep->f2==-1);
+        ZR_ASSERT(sep->e1==-1);
+        ZR_ASSERT(sep->e2==-1);
+        // clang-format on
+#endif
+        if (CachedFaceSeparates(o1, sep->f1, o2, 1, &n1, &p1)) return 0;
+    }
+    if (sep->f2 >= 0) {
+#if TESSEL_BSP
+        // clang-format off
+        ZR_ASSERT(sep->f1==-1);
+        ZR_ASSERT(sep->e1==-1);
+        ZR_ASSERT(sep->e2==-1);
+        // clang-format on
+#endif
+        if (CachedFaceSeparates(o2, sep->f2, o1, 2, &n2, &p2)) return 0;
+    }
+#if TESSEL_BSP
+    float3 edgepoint, edgenormal;
+    bool edgecached = false;
+    if (sep->e1 >= 0) {
+        // clang-format off
+        ZR_ASSERT(sep->e2>=0);
+        ZR_ASSERT(sep->ef1>=0);
+        ZR_ASSERT(sep->ef2>=0);
+        // clang-format on
+        bool valid = sep->e2 >= 0 && sep->ef1 >= 0 && sep->ef1 < FaceCount(o1) && sep->ef2 >= 0 &&
+                     sep->ef2 < FaceCount(o2) && sep->e1 < EdgeCount(o1, sep->ef1) &&
+                     sep->e2 < EdgeCount(o2, sep->ef2);
+        float3 n, mid;
+        float d;
+        if (valid && EdgePlane(o1, sep->ef1, sep->e1, o2, sep->ef2, sep->e2, &n, &d, &mid)) {
+            if (dot(n, sep->normal) < 0.0f) {
+                n = -n;
+                d = -d;
+            }
+            edgecached = true;
+            edgepoint = mid;
+            edgenormal = sep->normal;
+            if (EdgePlaneSeparates(o1, o2, n, d)) {
+                std::snprintf(separatortrace, sizeof separatortrace,
+                              "separator object 1: %d %d  2:  %d %d", sep->ef1, sep->e1, sep->ef2,
+                              sep->e2);
+                return 0;
+            }
+        }
+    }
+#endif
+
+    float3 n;
+    int i = SeparatingFace(o1, o2, &n);
+    if (i >= 0) {
+        sep->kind = 1;
+        sep->f1 = i;
+        sep->f2 = -1;
+#if TESSEL_BSP
+        sep->e1 = sep->e2 = sep->ef1 = sep->ef2 = -1;
+#endif
+        sep->normal = n;
+        std::snprintf(separatortrace, sizeof separatortrace, "separator object 1 face %d", i);
+        return 0;
+    }
+    i = SeparatingFace(o2, o1, &n);
+    if (i >= 0) {
+        sep->kind = 2;
+        sep->f2 = i;
+        sep->f1 = -1;
+#if TESSEL_BSP
+        sep->e1 = sep->e2 = sep->ef1 = sep->ef2 = -1;
+#endif
+        sep->normal = n;
+        std::snprintf(separatortrace, sizeof separatortrace, "separator object 2 face %d", i);
+        return 0;
+    }
+#if TESSEL_BSP
+    if (o1->worldverts.num + FaceCount(o1) < edgelimit &&
+        o2->worldverts.num + FaceCount(o2) < edgelimit && EdgeSearch(sep))
+        return 0;
+#endif
+
+    sep->contactcount++;
+    sep->lastcontact = GlobalTime;
+    float3 point, normal;
+    if (sep->f1 >= 0) {
+        normal = -n1;
+        point = p1;
+    } else if (sep->f2 >= 0) {
+        normal = n2;
+        point = p2;
+    }
+#if TESSEL_BSP
+    else if (sep->e1 >= 0 && edgecached) {
+        normal = edgenormal;
+        point = edgepoint;
+    }
+#endif
+    else {
+        std::snprintf(separatortrace, sizeof separatortrace, "no separator: bodies interpenetrate");
+        return 0;
+    }
+#if TESSEL_BSP
+    if (sep->contactcount > 10 && sep->kind != 3) {
+        float s = std::min((float)(sep->contactcount - 10) / 20.0f, 0.9f);
+        sep->average = sep->average * s + point * (1.0f - s);
+        if (filterimpact) point = sep->average;
+    } else {
+        sep->average = point;
+    }
+#endif
+    if (pointout) *pointout = point;
+    if (normalout) *normalout = normal;
+    return 1;
+}

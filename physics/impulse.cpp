@@ -1,0 +1,161 @@
+// Single-point impulses with restitution and a tangential factor, between
+// two bodies and against the level, and the rest counting that lets bodies
+// in repeated contact go to sleep. There is no persistent contact solver:
+// resting is a counter that impacts raise (see Integrate for what it does).
+
+#include "physics/physics.h"
+// area.h uses float3 without including math3d.h.
+#include "bsp/area.h"
+#include "bsp/bsphit.h"
+#include "platform/sound.h"
+#include "platform/zrclock.h"
+
+#include <algorithm>
+#include <cstdio>
+
+// The velocity of the body's material at offset r from its position.
+static float3 PointVelocity(const RigidBody* body, const float3& r) {
+#if TESSEL_CSG
+    return body->momentum * body->massinv + cross(body->spin, r);
+#else
+    return body->momentum + cross(body->spin, r);
+#endif
+}
+
+void ApplyImpulse(RigidBody* body, const float3& r, const float3& d, float j) {
+#if TESSEL_CSG
+    body->momentum += d * j;
+#else
+    body->momentum += d * j * body->massinv;
+#endif
+    body->rotation += cross(r, d * j);
+    body->spin = body->worldtensorinv * body->rotation;
+}
+
+void LevelImpulse(RigidBody* body, const float3& n, const float3& p) {
+    float3 r = p - body->position;
+    float3 v = PointVelocity(body, r);
+    float e = body->rest < begindeath ? Restitution() : 0.0f;
+    float3 vn = n * dot(v, n);
+    float3 vt = v - vn;
+    float3 delta = vn * (-e - 1.0f) + vt * (-Coloumb());
+    float m = magnitude(delta);
+    float3 d = m > 0.0f ? delta / m : float3(1, 0, 0);
+    float s = dot(delta, d);
+    // The point's velocity along d changes by j * (k + massinv) for an
+    // impulse j along d at r: j is sized to give it the change s.
+    float k = dot(cross(body->worldtensorinv * cross(r, d), r), d);
+    float denominator = k + body->massinv;
+    float j = denominator > 0.0f ? s / denominator : 0.0f;
+    ApplyImpulse(body, r, d, j);
+#if TESSEL_CSG
+    if (j > 0.75f && body->impactsound) PlayImpactSound(j - 0.75f);
+#else
+    if (j > 0.75f) PlayImpactSound(j - 0.75f);
+#endif
+    hack_impulse = j;
+    if (timeToGoBallistic + GlobalTime > body->lastimpact)
+        body->rest += 1;
+    else
+        body->rest = 0;
+    body->lastimpact = GlobalTime;
+}
+
+int PushOut(RigidBody* body, const float3& n, float dist) {
+    float depth;
+    if (!DeepestVertex(n, dist, body->worldverts, nullptr, &depth)) return 0;
+    body->position += n * (-depth);
+    if (dot(n, gravity) >= 0.0f)
+        body->position -= n * 0.0001f;
+    else
+        body->position += n * 0.0002f;
+    UpdateWorldGeometry(body);
+    return 1;
+}
+
+static float LowestAlong(const List<float3>& vertices, const float3& n) {
+    float h = 0.0f;
+    for (int i = 0; i < vertices.num; i++) {
+        float s = dot(vertices[i], n);
+        if (i == 0 || s < h) h = s;
+    }
+    return h;
+}
+
+void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
+    // Lift the upper body out of the lower one by their overlap along n.
+    if (nudge) {
+        if (dot(n, gravity) >= 0.0f) {
+            float h = LowestAlong(a->worldverts, n);
+            PushOut(b, -n, h);
+        } else {
+            float h = LowestAlong(b->worldverts, -n);
+            PushOut(a, n, h);
+        }
+    }
+    float e = (a->rest < begindeath || b->rest < begindeath) ? Restitution() : 0.0f;
+    float3 ra = p - a->position;
+    float3 rb = p - b->position;
+    float3 w = PointVelocity(a, ra) - PointVelocity(b, rb);
+    float3 wn = n * dot(w, n);
+    float3 wt = w - wn;
+    float3 delta = wn * (-e - 1.0f) + wt * (-Coloumb());
+    float m = magnitude(delta);
+    float s = 0.0f;
+    if (m > 0.0f)
+        s = dot(delta, delta / m);
+    else
+        std::printf("Cant normalize ZERO vector\n");
+    // Between bodies the impulse acts along n; the tangential part of the
+    // wanted change only adds to its size.
+    float ka = dot(cross(a->worldtensorinv * cross(ra, n), ra), n);
+    float kb = dot(cross(b->worldtensorinv * cross(rb, n), rb), n);
+    float denominator = ka + kb + a->massinv + b->massinv;
+    float j = denominator > 0.0f ? s / denominator : 0.0f;
+    ApplyImpulse(a, ra, n, j);
+    ApplyImpulse(b, rb, n, -j);
+
+    // A body never counts more than two above the one it rests on, so a
+    // stack goes to sleep together, from the bottom up.
+    float T = timeToGoBallistic + GlobalTime;
+    if (T > a->lastimpact && T > b->lastimpact) {
+        int brest = b->rest;
+        a->rest += 1;
+        b->rest += 1;
+        a->rest = std::min(a->rest, brest + 2);
+        b->rest = std::min(b->rest, a->rest + 1);
+    } else {
+        a->rest = b->rest = 0;
+    }
+    a->lastimpact = b->lastimpact = GlobalTime;
+}
+
+// Sweeps the step's motion against the level: at each hit the body turns to
+// the pose of first contact, takes the impulse there and moves back along
+// the normal to just clear of the surface, keeping its tangential motion.
+// A body still hitting after five passes stays where the step began.
+void LevelContacts(RigidBody* body) {
+    if (!area.bsp) return;
+    const List<float3>& verts = BodyVertices(body);
+    if (verts.num == 0) return;
+    for (int pass = 0; pass < 5; pass++) {
+        BodyMotion motion;
+        motion.w0 = body->oldposition;
+        motion.q0 = body->oldorientation;
+        motion.w1 = body->position;
+        motion.q1 = body->orientation;
+        float3 impact;
+        if (!HitCheckBody(verts, area.bsp, motion, &impact, &body->orientation, float3(0, 0, 1),
+                          0))
+            return;
+        UpdateWorldGeometry(body);
+        float3 n = hitnormal;
+        float3 p = (hitvertex >= 0 && hitvertex < body->worldverts.num)
+                       ? body->worldverts[hitvertex]
+                       : body->position;
+        LevelImpulse(body, n, p);
+        body->position += n * (dot(n, impact - body->position) + 0.001f);
+    }
+    body->position = body->oldposition;
+    body->orientation = body->oldorientation;
+}

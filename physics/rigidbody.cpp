@@ -1,0 +1,202 @@
+#include "physics/rigidbody.h"
+
+#include "console/zrconsole.h"
+#include "geometry/polyhedron.h"
+#include "geometry/volint.h"
+#include "physics/physics.h"
+#if TESSEL_CSG
+#include "bsp/convex.h"
+#include "geometry/brepface.h"
+#endif
+
+#include <cstdio>
+#include <cstring>
+
+List<RigidBody*> bodies;
+
+// Per-body console names are built here: N, ".", then the member.
+static char membername[CONSOLE_NAME_SIZE];
+
+RigidBody* FindRigidBody(const char* name) {
+    if (!name) return nullptr;
+    for (int i = 0; i < bodies.num; i++)
+        if (std::strcmp(bodies[i]->name, name) == 0) return bodies[i];
+    return nullptr;
+}
+
+// The base name, then base2, base3, ... until no body has it. A base too
+// long for its suffix is cut so that the suffix always fits: otherwise a
+// 63-character base would come back unchanged for every counter.
+static void UniqueName(char* out, const char* base) {
+    std::snprintf(out, RIGIDBODY_NAME_SIZE, "%s", base);
+    for (int counter = 2; FindRigidBody(out); counter++) {
+        char suffix[16];
+        int n = std::snprintf(suffix, sizeof suffix, "%d", counter);
+        int keep = (int)std::strlen(base);
+        if (keep > RIGIDBODY_NAME_SIZE - 1 - n) keep = RIGIDBODY_NAME_SIZE - 1 - n;
+        std::snprintf(out, RIGIDBODY_NAME_SIZE, "%.*s%s", keep, base, suffix);
+    }
+}
+
+template <class T> static void Export(const char* body, const char* member, T* field) {
+    std::snprintf(membername, sizeof membername, "%s.%s", body, member);
+    ConsoleFunc* f = new ConsoleFunc(membername, field);
+    // An entry the table refused is not in it, so the prefix removal would
+    // never free it.
+    if (!f->Registered()) delete f;
+}
+
+void RigidBody::Register(const char* basename) {
+    UniqueName(name, basename ? basename : "thing");
+    if (!name[0]) return;
+    Export(name, "position", &position);
+    Export(name, "orientation", &orientation);
+#if TESSEL_CSG
+    Export(name, "momentum", &momentum);
+#else
+    Export(name, "velocity", &momentum);
+#endif
+    Export(name, "rotation", &rotation);
+    Export(name, "mass", &mass);
+    Export(name, "massinv", &massinv);
+#if TESSEL_BSP
+    Export(name, "constrain", &constrain);
+#endif
+    Export(name, "rest", &rest);
+    Export(name, "render", &render);
+}
+
+RigidBody::RigidBody(const char* basename, Polyhedron* polyhedron) {
+    shape = polyhedron;
+    Register(basename);
+    mass = 1.0f;
+    massinv = 1.0f;
+    radius = 0.0f;
+    if (shape) {
+        for (int i = 0; i < shape->vertices.num; i++) {
+            float m = magnitude(shape->vertices[i]);
+            if (m > radius) radius = m;
+        }
+        tensor = InertiaTensor(shape);
+        tensorinv = Inverse(tensor);
+    }
+    position = float3(0, 0, -3);
+    rest = 0;
+    lastimpact = 0.0f;
+    bodies.Add(this);
+    dynamic = render = collide = 1;
+#if TESSEL_CSG
+    impactsound = 1;
+#endif
+}
+
+#if TESSEL_CSG
+RigidBody::RigidBody(const char* basename, Convex* hull, const List<BrepFace*>& polygons) {
+    position = float3(0, 0, 0);
+    shape = nullptr;
+    convex = hull;
+    worldconvex = ConvexCopy(hull);
+    for (int i = 0; i < polygons.num; i++) brep.Add(polygons[i]);
+    Register(basename);
+    mass = 1.0f;
+    massinv = 1.0f;
+    radius = 0.0f;
+    for (int i = 0; i < convex->vertices.num; i++) {
+        float m = magnitude(convex->vertices[i]);
+        if (m > radius) radius = m;
+    }
+    if (convex->vertices.num) {
+        float3 extents = BoundsMax(convex->vertices) - BoundsMin(convex->vertices);
+        tensor = BoxInertia(extents, mass);
+        tensorinv = Inverse(tensor);
+    }
+    rest = 0;
+    lastimpact = 0.0f;
+    bodies.Add(this);
+    dynamic = render = 1;
+    collide = impactsound = 0;
+}
+#endif
+
+RigidBody::~RigidBody() {
+    while (springs.num) DeleteSpring(springs[springs.num - 1]);
+    for (int i = 0; i < bodies.num; i++) {
+        if (bodies[i] == this) {
+            bodies.DelIndex(i);
+            break;
+        }
+    }
+    if (name[0]) {
+        std::snprintf(membername, sizeof membername, "%s.", name);
+        RemoveConsoleFuncsWithPrefix(membername);
+    }
+    RemoveSeparators(this);
+#if TESSEL_CSG
+    for (int i = brep.num - 1; i >= 0; i--) delete brep[i];
+    delete worldconvex;
+    delete convex;
+#endif
+}
+
+const List<float3>& BodyVertices(const RigidBody* body) {
+#if TESSEL_CSG
+    if (!body->shape && body->convex) return body->convex->vertices;
+#endif
+    static const List<float3> none;
+    return body->shape ? body->shape->vertices : none;
+}
+
+void UpdateWorldGeometry(RigidBody* body) {
+#if TESSEL_CSG
+    if (!body->shape && body->convex && body->worldconvex) {
+        const Convex* c = body->convex;
+        Convex* w = body->worldconvex;
+        float3x3 R = body->orientation.RotationMatrix();
+        for (int i = 0; i < c->vertices.num && i < w->vertices.num; i++)
+            w->vertices[i] = body->position + R * c->vertices[i];
+        for (int i = 0; i < c->planes.num && i < w->planes.num; i++) {
+            float3 n = R * c->planes[i].normal;
+            w->planes[i] = Plane(n, c->planes[i].dist - dot(body->position, n));
+        }
+        body->worldverts.num = 0;
+        for (int i = 0; i < w->vertices.num; i++) body->worldverts.Add(w->vertices[i]);
+        return;
+    }
+#endif
+    // Refilled in place: the array keeps its capacity from step to step.
+    body->worldverts.num = 0;
+    if (!body->shape) return;
+    const List<float3>& v = body->shape->vertices;
+    for (int i = 0; i < v.num; i++)
+        body->worldverts.Add(body->position + body->orientation * v[i]);
+}
+
+Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1,
+                     const float3& point1, float k) {
+    Spring* s = new Spring;
+    s->body0 = body0;
+    s->point0 = point0;
+    s->body1 = body1;
+    s->point1 = point1;
+    s->k = k;
+    body0->springs.Add(s);
+    body1->springs.Add(s);
+    return s;
+}
+
+// The first entry only, order kept; a list without the spring stays as it is.
+static void Unlist(List<Spring*>& list, Spring* s) {
+    for (int i = 0; i < list.num; i++) {
+        if (list[i] == s) {
+            list.DelIndex(i);
+            return;
+        }
+    }
+}
+
+void DeleteSpring(Spring* spring) {
+    if (!spring) return;
+    if (spring->body0) Unlist(spring->body0->springs, spring);
+    if (spring->body1) Unlist(spring->body1->springs, spring);
+    delete spring;
+}

@@ -1,0 +1,116 @@
+// Rigid bodies: convex solids with a pose, momentum, mass properties and a
+// rest counter, the registry `bodies` every physics loop walks, and the
+// springs that tie two bodies together.
+//
+// A body's shape is given in body coordinates; `position` is where the body
+// origin lies in the world and `orientation` turns body space into world
+// space (a body vertex v sits at position + orientation * v). The inertia
+// tensor is taken about the body origin, so the origin is the centre of mass
+// only when the shape was built around it.
+//
+// tesselbsp keeps the linear velocity, not the momentum, in the third state
+// field (console name N.velocity); linear motion there behaves as for unit
+// mass whatever `mass` and `massinv` hold.
+#pragma once
+
+#include "core/math3d.h"
+#include "core/zrlist.h"
+
+class Polyhedron;
+class ConsoleFunc;
+#if TESSEL_CSG
+class Convex;
+class BrepFace;
+#endif
+
+struct Spring;
+
+enum { RIGIDBODY_NAME_SIZE = 64 }; // names hold at most 63 characters
+
+class RigidBody {
+  public:
+    // The integration state: these four fields, in this order, are what
+    // BodyState copies in and out.
+    float3 position = float3(0, 0, -3);
+    Quaternion orientation;
+    float3 momentum; // tesselbsp: the linear velocity
+    float3 rotation; // angular momentum, world space
+
+    char name[RIGIDBODY_NAME_SIZE] = "";
+    float mass = 1.0f;    // read by the debris box inertia and the energy report only
+    float massinv = 1.0f; // what integration and impulses use
+    float3x3 tensor;      // body-space inertia about the body origin
+    float3x3 tensorinv;
+    float3x3 worldtensorinv; // R * tensorinv * R^T, refreshed by each step
+    float3 spin;             // angular velocity, worldtensorinv * rotation
+    float radius = 0.0f;     // bounding sphere about position
+#if TESSEL_CSG
+    Convex* convex = nullptr;      // debris only: body-space hull, owned
+    Convex* worldconvex = nullptr; // debris only: the hull in world space, owned
+    List<BrepFace*> brep;          // debris only: boundary polygons in body space, owned
+#endif
+    Polyhedron* shape = nullptr; // ordinary bodies: the solid, not owned
+    List<float3> worldverts;     // the shape's vertices in world space, in its order
+    float lastimpact = 0.0f;     // GlobalTime of the previous impact
+    int rest = 0;                // 0 moving; raised by impacts; > dead frozen
+    // A full state copy taken at the start of each step; only the player
+    // fills the momentum and rotation parts.
+    float3 oldposition;
+    Quaternion oldorientation;
+    float3 oldmomentum;
+    float3 oldrotation;
+    int collide = 1; // take part in body-against-body tests
+    int dynamic = 1; // integrate and test against the level
+    int render = 1;
+#if TESSEL_CSG
+    int impactsound = 1; // hard level impacts play a sound
+#else
+    int constrain = 0; // exported; nothing reads it
+#endif
+    List<Spring*> springs; // attached springs, in attachment order
+
+    // An ordinary body. A null name means "thing". The polyhedron is held,
+    // not copied, and must outlive the body.
+    RigidBody(const char* name, Polyhedron* polyhedron);
+#if TESSEL_CSG
+    // A debris body: takes over the convex and the polygons (the pointers are
+    // copied in order) and keeps a world-space copy of the convex.
+    RigidBody(const char* name, Convex* convex, const List<BrepFace*>& polygons);
+#endif
+    // Deletes the springs, leaves `bodies`, drops the console names and the
+    // separators that refer to the body.
+    virtual ~RigidBody();
+    RigidBody(const RigidBody&) = delete;
+    RigidBody& operator=(const RigidBody&) = delete;
+
+  private:
+    void Register(const char* basename);
+};
+
+// A spring between two attachment points, each in its body's space. It has
+// no rest length and no damping: it pulls the points together with force
+// (b - a) * k. Both bodies list it; it belongs to its creator.
+struct Spring {
+    RigidBody* body0 = nullptr;
+    float3 point0;
+    RigidBody* body1 = nullptr;
+    float3 point1;
+    float k = 0.0f;
+};
+
+extern List<RigidBody*> bodies; // in creation order
+
+// The first body whose name equals name exactly (case-sensitive), or null.
+RigidBody* FindRigidBody(const char* name);
+
+// Recomputes worldverts (and a debris body's worldconvex) from the pose.
+void UpdateWorldGeometry(RigidBody* body);
+
+// Appends the spring to body0's springs, then to body1's.
+Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1,
+                     const float3& point1, float k);
+// Removes the spring from both bodies' lists (first match) and frees it.
+void DeleteSpring(Spring* spring);
+
+// The body's vertices in body space: the shape's or the debris hull's.
+const List<float3>& BodyVertices(const RigidBody* body);
