@@ -61,6 +61,16 @@ void ExpectConsistent(const Convex* c, float tolerance = 2e-5f) {
             << "vertex " << int(h.v) << " of face " << int(h.p);
     }
     EXPECT_EQ(face + 1, c->planes.num);
+    // Loops run counter-clockwise seen from outside: each face's area along
+    // its own normal is not negative.
+    std::vector<float3> area(c->planes.num);
+    for (int e = 0; e < ne; e++) {
+        const float3& a = c->vertices[c->edges[e].v];
+        const float3& b = c->vertices[c->edges[NextOf(c, e)].v];
+        area[c->edges[e].p] += cross(a, b);
+    }
+    for (int i = 0; i < c->planes.num; i++)
+        EXPECT_GE(dot(area[i], c->planes[i].normal), -tolerance) << "orientation of face " << i;
     for (int i = 0; i < c->planes.num; i++)
         for (int j = 0; j < c->vertices.num; j++)
             EXPECT_LE(dot(c->planes[i].normal, c->vertices[j]) + c->planes[i].dist, tolerance);
