@@ -1,0 +1,132 @@
+// Bodies in the world frame, through the programs: a box dropped on the
+// floor, picking and dragging, and debris cut loose from the level.
+#include "tests/world/world_fixture.h"
+
+#include <cstdlib>
+
+namespace {
+
+class BothPrograms : public ::testing::TestWithParam<const char*> {};
+
+int RestOf(const std::string& energy) {
+    size_t at = energy.find("rest=");
+    return at == std::string::npos ? -1 : std::atoi(energy.c_str() + at + 5);
+}
+
+// Dropped 2 ahead of the camera (3.8 above the floor), the box falls,
+// bounces, settles and freezes, never sinking into the floor.
+TEST_P(BothPrograms, DroppedBoxBouncesRestsAndFreezes) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 900;
+    s.At(1, "spawnbox", "spawn");
+    const int samples[] = {20, 40, 60, 80, 100, 120, 140, 160, 200, 300, 500, 700};
+    for (int f : samples) s.At(f, "box.position", "z" + std::to_string(f));
+    s.At(880, "box.position", "late");
+    s.At(900, "box.position", "end");
+    s.At(900, "energy box", "energy");
+    WorldResult r = RunWorld(s, std::string("drop_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["spawn"].rfind("Spawned box box at", 0), 0u) << r["spawn"];
+    float lowest = 100, highest_after_first_drop = 0;
+    bool landed = false;
+    for (int f : samples) {
+        float z = ParseVec3(r["z" + std::to_string(f)]).z;
+        lowest = std::min(lowest, z);
+        if (z < 0.2f) landed = true;
+        if (landed) highest_after_first_drop = std::max(highest_after_first_drop, z);
+    }
+    EXPECT_TRUE(landed);
+    EXPECT_GT(lowest, 0.1f - 0.02f) << "the box (half height 0.1) never sinks into the floor";
+    Vec3 end = ParseVec3(r["end"]), late = ParseVec3(r["late"]);
+    EXPECT_NEAR(end.z, 0.1f, 0.02f);
+    EXPECT_FLOAT_EQ(end.z, late.z) << "frozen: it no longer moves";
+    EXPECT_GT(RestOf(r["energy"]), 99) << r["energy"];
+}
+
+// Looking down at a box lying 2 ahead, the left button picks it; in mode 1
+// the spring lifts it towards the anchor once the view is raised, in mode 2
+// it is carried frozen, and letting go removes the spring.
+TEST_P(BothPrograms, PickAndDragABox) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 420;
+    s.At(60, "spawnbox", "spawn");
+    s.At(200, "box.position", "lying");
+    s.At(200, "MouseLeft 1");
+    s.At(200, "player.headtilt -31");
+    s.At(201, "selbuf", "missed"); // the tilt is applied in frame 201, after the pick
+    s.At(202, "selbuf", "picked");
+    s.At(202, "player.headtilt 0");
+    s.At(320, "box.position", "lifted");
+    s.At(320, "anchor.position", "anchor");
+    s.At(320, "camera.position", "camera");
+    s.At(320, "grabmode 2");
+    s.At(321, "box.position", "carry0");
+    s.At(321, "moveturn 10");
+    s.At(330, "box.position", "carry1");
+    s.At(330, "box.rest", "carryrest");
+    s.At(330, "box.momentum", "carrymomentum");
+    s.At(330, "MouseLeft 0");
+    s.At(331, "selbuf", "released");
+    s.At(331, "grabmode", "grabmode");
+    WorldResult r = RunWorld(s, std::string("pick_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_NEAR(ParseVec3(r["lying"]).z, 0.1f, 0.02f);
+    EXPECT_EQ(r["missed"], "Hit Body NULL");
+    EXPECT_EQ(r["picked"], "Hit Body box");
+    Vec3 lifted = ParseVec3(r["lifted"]), anchor = ParseVec3(r["anchor"]);
+    Vec3 cam = ParseVec3(r["camera"]);
+    EXPECT_NEAR(anchor.z, cam.z, 1e-3) << "the anchor sits on the level view axis";
+    EXPECT_GT(anchor.y, cam.y + 1.5f);
+    EXPECT_GT(lifted.z, 0.5f) << "the spring lifts the box off the floor";
+    // Carried: frozen and moved with the anchor as the player turns.
+    Vec3 c0 = ParseVec3(r["carry0"]), c1 = ParseVec3(r["carry1"]);
+    EXPECT_GT(std::fabs(c1.x - c0.x), 0.1f);
+    EXPECT_EQ(r["carryrest"], "100");
+    Vec3 m = ParseVec3(r["carrymomentum"]);
+    EXPECT_EQ(m.x, 0.0f);
+    EXPECT_EQ(m.z, 0.0f);
+    EXPECT_EQ(r["released"], "unselecting");
+    EXPECT_EQ(r["grabmode"], "1");
+}
+
+TEST(Debris, IsolationCutsALooseBlockIntoFallingBodies) {
+    WorldScript s;
+    s.level = "block.area"; // a block at y 5 .. 6, z 1 .. 2, straight ahead
+    s.frames = 160;
+    s.At(50, "isolation", "isolation");
+    s.At(50, "debris.position", "start");
+    s.At(50, "countnodescleaned", "cleaned");
+    s.At(150, "debris.position", "fallen");
+    s.At(150, "isolation", "again");
+    s.At(150, "moveturn 180"); // the room's wall
+    s.At(152, "isolation", "wall");
+    s.At(152, "solidsearchlimit 1");
+    s.At(152, "moveturn 180");
+    WorldResult r = RunWorld(s, "isolation");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["isolation"], "OK");
+    Vec3 a = ParseVec3(r["start"]), b = ParseVec3(r["fallen"]);
+    EXPECT_GT(a.y, 5.0f);
+    EXPECT_LT(a.y, 6.0f);
+    EXPECT_LT(b.z, a.z - 0.3f) << "debris falls";
+    EXPECT_NE(r["again"], "OK");
+    EXPECT_EQ(r["wall"], "too many solid cells - perhaps still attached");
+}
+
+TEST(Debris, TesselbspHasNone) {
+    WorldScript s;
+    s.program = "tesselbsp";
+    s.At(0, "isolation", "isolation");
+    s.At(0, "solidsearchlimit", "limit");
+    WorldResult r = RunWorld(s, "isolation_bsp");
+    EXPECT_EQ(r["isolation"], "Function isolation not found");
+    EXPECT_EQ(r["limit"], "Function solidsearchlimit not found");
+}
+
+INSTANTIATE_TEST_SUITE_P(World, BothPrograms, ::testing::Values("tesselcsg", "tesselbsp"));
+
+} // namespace

@@ -1,0 +1,131 @@
+// The camera's console members and the camera holder, through the programs.
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+class BothPrograms : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BothPrograms, CameraMembersAndGlobals) {
+    WorldScript s;
+    s.program = GetParam();
+    s.At(0, "camera.orientation", "identity");
+    s.At(0, "camera.viewangle", "viewangle");
+    s.At(0, "camera.clipnear", "clipnear");
+    s.At(0, "camera.clipfar", "clipfar");
+    s.At(0, "movecamspeed", "movecamspeed");
+    s.At(0, "camerahitcheck", "camerahitcheck");
+    s.At(0, "movecam", "movecam");
+    // Nobody follows a target that does not exist: the camera stays put.
+    s.At(0, "camholder.target nobody");
+    s.At(0, "camera.orientation 0 90 0");
+    s.At(0, "camera.position 1 2 3");
+    s.frames = 2;
+    s.At(2, "camera.orientation", "pitched");
+    s.At(2, "camera.position", "position");
+    WorldResult r = RunWorld(s, std::string("camera_members_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    Vec3 q = ParseVec3(r["identity"]);
+    EXPECT_NEAR(q.x, 0, 1e-4);
+    EXPECT_NEAR(q.y, 0, 1e-4);
+    EXPECT_NEAR(q.z, 0, 1e-4);
+    EXPECT_FLOAT_EQ(ParseFloat(r["viewangle"]), 45);
+    EXPECT_FLOAT_EQ(ParseFloat(r["clipnear"]), 0.1f);
+    EXPECT_FLOAT_EQ(ParseFloat(r["clipfar"]), 100);
+    EXPECT_FLOAT_EQ(ParseFloat(r["movecamspeed"]), 10);
+    EXPECT_EQ(r["camerahitcheck"], "1");
+    EXPECT_FLOAT_EQ(ParseFloat(r["movecam"]), 0);
+    Vec3 p = ParseVec3(r["pitched"]);
+    EXPECT_NEAR(p.y, 90, 1e-3);
+    Vec3 c = ParseVec3(r["position"]);
+    EXPECT_FLOAT_EQ(c.x, 1);
+    EXPECT_FLOAT_EQ(c.y, 2);
+    EXPECT_FLOAT_EQ(c.z, 3);
+}
+
+// The player on the floor, facing +Y: the camera at its eye (1.5 - radius
+// above its feet) looking along +Y; camdist pulls it back, movecam moves it
+// for one frame, and a wall behind the player stops it while camerahitcheck
+// is on.
+TEST_P(BothPrograms, HolderFollowsThePlayer) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 120;
+    s.At(100, "player.position", "player");
+    s.At(100, "camera.position", "camera");
+    s.At(100, "camera.orientation", "orientation");
+    s.At(100, "camholder.radius", "radius");
+    s.At(100, "camholder.camdist 3");
+    s.At(101, "camera.position", "back");
+    s.At(101, "FixDeltaT 0.1");
+    s.At(101, "movecam 1");
+    s.At(102, "camholder.camdist", "moved");
+    s.At(102, "movecam", "movecam after");
+    s.At(102, "camholder.camdist 40");
+    s.At(103, "camholder.camdist", "clamped");
+    WorldResult r = RunWorld(s, std::string("holder_follows_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    ASSERT_EQ(r["areaload"], "OK");
+    Vec3 p = ParseVec3(r["player"]), c = ParseVec3(r["camera"]);
+    EXPECT_NEAR(p.z, 0.001f, 1e-3);
+    EXPECT_FLOAT_EQ(ParseFloat(r["radius"]), 0.1f);
+    EXPECT_NEAR(c.x, p.x, 1e-5);
+    EXPECT_NEAR(c.y, p.y, 1e-5);
+    EXPECT_NEAR(c.z, p.z + 1.4f, 1e-4);
+    Vec3 o = ParseVec3(r["orientation"]);
+    EXPECT_NEAR(o.x, 0, 1e-3);
+    EXPECT_NEAR(o.y, 90, 1e-3);
+    Vec3 b = ParseVec3(r["back"]);
+    EXPECT_NEAR(b.y, p.y - 3, 1e-3);
+    EXPECT_NEAR(b.z, p.z + 1.4f, 1e-3);
+    EXPECT_NEAR(ParseFloat(r["moved"]), 4, 1e-4);
+    EXPECT_FLOAT_EQ(ParseFloat(r["movecam after"]), 0);
+    EXPECT_FLOAT_EQ(ParseFloat(r["clamped"]), 15);
+}
+
+TEST_P(BothPrograms, HitCheckKeepsTheCameraOutOfWalls) {
+    for (int hitcheck = 0; hitcheck <= 1; hitcheck++) {
+        WorldScript s;
+        s.program = GetParam();
+        s.level = "wall.area"; // wall at y 4 .. 4.5; the player stands at y 1
+        s.frames = 60;
+        s.At(0, "camerahitcheck " + std::to_string(hitcheck));
+        s.At(0, "moveturn 180"); // the wall is now behind the player
+        s.At(50, "camholder.camdist 3.2");
+        s.At(52, "camera.position", "camera");
+        s.At(52, "player.position", "player");
+        WorldResult r = RunWorld(s, std::string("holder_wall_") + GetParam());
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+        Vec3 c = ParseVec3(r["camera"]), p = ParseVec3(r["player"]);
+        if (hitcheck) {
+            EXPECT_LT(c.y, 4.0f - 0.1f + 1e-3f) << "the camera sphere stops before the wall";
+            EXPECT_GT(c.y, p.y + 2.0f);
+        } else {
+            EXPECT_NEAR(c.y, p.y + 3.2f, 1e-3) << "without the check it goes through";
+        }
+    }
+}
+
+TEST(CsgOnly, SeepointIsTheLevelPointOnTheViewAxis) {
+    WorldScript s;
+    s.level = "wall.area";
+    s.frames = 40;
+    s.At(40, "seepoint", "seepoint");
+    s.At(40, "camera.position", "camera");
+    WorldResult r = RunWorld(s, "seepoint");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    Vec3 sp = ParseVec3(r["seepoint"]), c = ParseVec3(r["camera"]);
+    EXPECT_NEAR(sp.y, 4.0f, 1e-3);
+    EXPECT_NEAR(sp.x, c.x, 1e-3);
+    EXPECT_NEAR(sp.z, c.z, 1e-3);
+
+    WorldScript b;
+    b.program = "tesselbsp";
+    b.At(0, "seepoint", "seepoint");
+    WorldResult rb = RunWorld(b, "seepoint_bsp");
+    EXPECT_EQ(rb["seepoint"], "Function seepoint not found");
+}
+
+INSTANTIATE_TEST_SUITE_P(World, BothPrograms, ::testing::Values("tesselcsg", "tesselbsp"));
+
+} // namespace

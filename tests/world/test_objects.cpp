@@ -1,0 +1,134 @@
+// Objects and spawn, through the programs.
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+// A cube of side 1 centred at (1, 2, 0), in the mesh file format.
+const char* CubeMesh = R"(# a cube centred at 1 2 0
+polyhedron
+verts 8
+0.5 1.5 -0.5
+1.5 1.5 -0.5
+0.5 2.5 -0.5
+1.5 2.5 -0.5
+0.5 1.5 0.5
+1.5 1.5 0.5
+0.5 2.5 0.5
+1.5 2.5 0.5
+faces 12
+0 2 3 0 0 0 0 0
+0 3 1 0 0 0 0 0
+4 5 7 0 0 0 0 0
+4 7 6 0 0 0 0 0
+0 1 5 0 0 0 0 0
+0 5 4 0 0 0 0 0
+2 6 7 0 0 0 0 0
+2 7 3 0 0 0 0 0
+0 4 6 0 0 0 0 0
+0 6 2 0 0 0 0 0
+1 3 7 0 0 0 0 0
+1 7 5 0 0 0 0 0
+endnode
+)";
+
+// Four points in one plane: no solid to make a hull of.
+const char* FlatMesh = R"(polyhedron
+verts 4
+0 0 0
+1 0 0
+1 1 0
+0 1 0
+faces 2
+0 1 2 0 0 0 0 0
+0 2 3 0 0 0 0 0
+endnode
+)";
+
+const char* BadIndexMesh = R"(polyhedron
+verts 3
+0 0 0
+1 0 0
+0 1 0
+faces 1
+0 1 7 0 0 0 0 0
+endnode
+)";
+
+class BothPrograms : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BothPrograms, SpawnMakesObjectsFromMeshFiles) {
+    WorldScript s;
+    s.program = GetParam();
+    s.files["box"] = CubeMesh;
+    s.files["flat"] = FlatMesh;
+    s.files["badindex"] = BadIndexMesh;
+    s.files["nomesh"] = "# nothing here\nverts 3\n";
+    s.At(0, "spawn box", "spawn");
+    s.At(0, "box.position", "position");
+    s.At(0, "box.displaymesh", "mesh");
+    s.At(0, "spawn box", "spawn2");
+    s.At(0, "box2.position", "position2");
+    s.At(0, "box2.displaymesh", "mesh2");
+    s.At(0, "spawn crate", "crate");
+    s.At(0, "spawn missing", "missing");
+    s.At(0, "spawn", "empty");
+    s.At(0, "spawn nomesh", "nomesh");
+    s.At(0, "nomesh.position", "nomesh made");
+    s.At(0, "spawn flat", "flat");
+    s.At(0, "flat.position", "flat made");
+    s.At(0, "spawn badindex", "badindex");
+    s.At(0, "badindex.position", "badindex made");
+    s.At(0, "spawn " + std::string(80, 'x'), "long");
+    WorldResult r = RunWorld(s, std::string("spawn_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["spawn"], "ok");
+    Vec3 p = ParseVec3(r["position"]);
+    EXPECT_NEAR(p.x, 1, 1e-4);
+    EXPECT_NEAR(p.y, 2, 1e-4);
+    EXPECT_NEAR(p.z, 2, 1e-4);
+    EXPECT_GT(std::stoi(r["mesh"]), 0);
+    EXPECT_EQ(r["spawn2"], "ok");
+    Vec3 p2 = ParseVec3(r["position2"]);
+    EXPECT_NEAR(p2.z, 2, 1e-4);
+    EXPECT_NE(r["mesh2"], r["mesh"]);
+    EXPECT_EQ(r["crate"], "ok");
+    EXPECT_EQ(r["missing"], "no such object available");
+    EXPECT_NE(r["empty"], "ok");
+    // Files that make no object answer why, and nothing is created.
+    EXPECT_EQ(r["nomesh"], "no polyhedron in nomesh: nothing spawned");
+    EXPECT_EQ(r["nomesh made"], "Function nomesh.position not found");
+    EXPECT_EQ(r["flat"], "flat: mesh too flat for a hull: nothing spawned");
+    EXPECT_EQ(r["flat made"], "Function flat.position not found");
+    EXPECT_NE(r["badindex"].find("out of range"), std::string::npos) << r["badindex"];
+    EXPECT_EQ(r["badindex made"], "Function badindex.position not found");
+    EXPECT_NE(r["long"].find("longer than"), std::string::npos) << r["long"];
+}
+
+// The hull is centred on the centre of mass: the spawned cube's corners lie
+// 0.5 from its position along each axis, so it comes to rest 0.5 above the
+// floor.
+TEST_P(BothPrograms, SpawnedObjectFallsAndRestsOnItsHull) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.files["box"] = CubeMesh;
+    s.frames = 400;
+    s.At(0, "spawn box", "spawn");
+    s.At(400, "box.position", "position");
+    s.At(400, "player.headtilt", "headtilt");
+    s.At(400, "player.groundcontact", "groundcontact");
+    s.At(400, "player.diggy", "diggy");
+    WorldResult r = RunWorld(s, std::string("spawn_fall_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["spawn"], "ok");
+    Vec3 p = ParseVec3(r["position"]);
+    EXPECT_NEAR(p.z, 0.5f, 0.02f);
+    // The player's properties, as the controller writes them.
+    EXPECT_FLOAT_EQ(ParseFloat(r["headtilt"]), 0);
+    EXPECT_EQ(r["groundcontact"], "1");
+    EXPECT_EQ(r["diggy"], "the dog");
+}
+
+INSTANTIATE_TEST_SUITE_P(World, BothPrograms, ::testing::Values("tesselcsg", "tesselbsp"));
+
+} // namespace

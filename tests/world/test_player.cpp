@@ -1,0 +1,124 @@
+// The player controller, through the programs: walking, walls, steps,
+// jumping, turning and the head tilt.
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+class BothPrograms : public ::testing::TestWithParam<const char*> {};
+
+// Settled on the floor first (frame 60), then forward held every frame.
+WorldScript Walk(const char* program, const std::string& level, int frames) {
+    WorldScript s;
+    s.program = program;
+    s.level = level;
+    s.frames = frames;
+    s.Every(60, frames, "moveforward 1");
+    return s;
+}
+
+TEST_P(BothPrograms, WalksAtMaximumSpeedOnTheFloor) {
+    WorldScript s = Walk(GetParam(), "floor.area", 200);
+    s.At(60, "player.position", "start");
+    s.At(59, "player.groundcontact", "ground");
+    s.At(200, "player.momentum", "velocity");
+    s.At(200, "player.position", "end");
+    s.At(200, "moveforward", "input");
+    WorldResult r = RunWorld(s, std::string("walk_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["ground"], "1");
+    Vec3 v = ParseVec3(r["velocity"]);
+    EXPECT_NEAR(v.y, 5.0f, 0.01f);
+    EXPECT_NEAR(v.x, 0.0f, 1e-4);
+    Vec3 a = ParseVec3(r["start"]), b = ParseVec3(r["end"]);
+    // 140 steps of 0.01 s with v(n) = 5 (1 - 0.9^n): 0.05 (140 - 9).
+    EXPECT_NEAR(b.y - a.y, 6.55f, 0.03f);
+    EXPECT_NEAR(b.z, 0.001f, 1e-3) << "stays on the floor";
+    EXPECT_FLOAT_EQ(ParseFloat(r["input"]), 0) << "the input is consumed";
+}
+
+TEST_P(BothPrograms, DiagonalInputIsFasterAndTurningIsAQuarterTurnFor90) {
+    WorldScript s = Walk(GetParam(), "floor.area", 200);
+    s.Every(60, 200, "moveright 1");
+    s.At(200, "player.momentum", "velocity");
+    s.At(200, "moveturn 90");
+    s.At(201, "player.orientation", "turned");
+    s.At(201, "player.headtilt 80");
+    s.At(201, "movetilt 20");
+    s.At(202, "player.headtilt", "tilt");
+    s.frames = 202;
+    WorldResult r = RunWorld(s, std::string("diagonal_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    Vec3 v = ParseVec3(r["velocity"]);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), 7.071f, 0.02f);
+    EXPECT_NEAR(ParseVec3(r["turned"]).x, 90.0f, 1e-3) << "yaw 90: forward is now -X";
+    EXPECT_FLOAT_EQ(ParseFloat(r["tilt"]), 90);
+}
+
+TEST_P(BothPrograms, StopsAtAWall) {
+    WorldScript s = Walk(GetParam(), "wall.area", 300); // wall from y = 4
+    s.At(300, "player.position", "end");
+    s.At(300, "player.momentum", "velocity");
+    WorldResult r = RunWorld(s, std::string("wall_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    Vec3 p = ParseVec3(r["end"]);
+    EXPECT_LT(p.y, 3.5f);
+    EXPECT_GT(p.y, 3.45f);
+    EXPECT_NEAR(p.z, 0.001f, 1e-3);
+    EXPECT_NEAR(ParseVec3(r["velocity"]).y, 0.0f, 0.05f) << "blocked motion is not kept";
+}
+
+// A ledge 0.3 high is climbed and one 0.5 high is not, in tesselcsg;
+// tesselbsp has no step-up and stops at both.
+TEST(PlayerSteps, StepUpOnlyInTesselcsgAndOnlyUpTo04) {
+    struct Case {
+        const char* program;
+        const char* level;
+        float height;
+        bool climbs;
+    } cases[] = {
+        {"tesselcsg", "step03.area", 0.3f, true},
+        {"tesselcsg", "step05.area", 0.5f, false},
+        {"tesselbsp", "step03.area", 0.3f, false},
+        {"tesselbsp", "step05.area", 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.level);
+        WorldScript s = Walk(c.program, c.level, 260); // the step starts at y = 4
+        s.At(260, "player.position", "end");
+        WorldResult r = RunWorld(s, std::string("step_") + c.program + c.level);
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+        Vec3 p = ParseVec3(r["end"]);
+        if (c.climbs) {
+            EXPECT_GT(p.y, 5.0f);
+            EXPECT_NEAR(p.z, c.height, 0.01f);
+        } else {
+            EXPECT_LT(p.y, 3.5f);
+            EXPECT_NEAR(p.z, 0.001f, 1e-3);
+        }
+    }
+}
+
+TEST_P(BothPrograms, JumpsFromTheGroundOnly) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 62;
+    s.At(60, "movejump 1");
+    s.At(61, "player.momentum", "jump");
+    s.At(61, "player.groundcontact", "ground");
+    s.At(61, "movejump 1"); // in the air: nothing
+    s.At(62, "player.momentum", "air");
+    WorldResult r = RunWorld(s, std::string("jump_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    // The jump speed, then one step of gravity (the drag of a standing player
+    // is 0).
+    EXPECT_NEAR(ParseVec3(r["jump"]).z, 5.0f - 10.0f * 0.01f, 1e-3);
+    EXPECT_EQ(r["ground"], "0");
+    Vec3 air = ParseVec3(r["air"]);
+    EXPECT_LT(air.z, 4.9f);
+    EXPECT_GT(air.z, 4.7f);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, BothPrograms, ::testing::Values("tesselcsg", "tesselbsp"));
+
+} // namespace

@@ -1,0 +1,110 @@
+// Runs a program headless in a fresh directory holding the world's data
+// files and a test level, with console lines at chosen frames, and reads
+// back the answers by key.
+#pragma once
+
+#include "tests/support/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+inline std::string WorldBinary(const std::string& program) {
+    return program == "tesselbsp" ? TESSELBSP_BIN : TESSELCSG_BIN;
+}
+
+inline std::string WorldSource(const std::string& path) {
+    return ReadTextFile(std::string(TESSEL_SOURCE_DIR) + "/" + path);
+}
+
+struct WorldScript {
+    struct Line {
+        int frame;
+        std::string text;
+        std::string key; // answers with a key can be read back
+    };
+    std::string program = "tesselcsg";
+    std::string level;          // file under tests/data/world, loaded before frame 1
+    float deltat = 0.01f;       // FixDeltaT
+    int frames = 0;
+    std::vector<Line> lines;
+    std::map<std::string, std::string> files; // extra files: name -> text
+
+    WorldScript& At(int frame, const std::string& text, const std::string& key = "") {
+        lines.push_back({frame, text, key});
+        return *this;
+    }
+    // The same line at the end of each frame first .. last - 1 (inputs that a
+    // binding would set every frame).
+    WorldScript& Every(int first, int last, const std::string& text) {
+        for (int f = first; f < last; f++) At(f, text);
+        return *this;
+    }
+};
+
+struct WorldResult {
+    ProgramRun run;
+    std::map<std::string, std::string> answers;
+
+    const std::string& operator[](const std::string& key) const {
+        static const std::string none = "<no answer>";
+        auto it = answers.find(key);
+        return it == answers.end() ? none : it->second;
+    }
+};
+
+inline WorldResult RunWorld(const WorldScript& s, const std::string& dirname) {
+    std::string dir = FreshDirectory(dirname);
+    WriteTextFile(dir + "/playerhull", WorldSource("data/playerhull"));
+    WriteTextFile(dir + "/crate", WorldSource("data/crate"));
+    for (const auto& f : s.files) WriteTextFile(dir + "/" + f.first, f.second);
+
+    std::vector<WorldScript::Line> lines;
+    char dt[64];
+    std::snprintf(dt, sizeof dt, "FixDeltaT %g", s.deltat);
+    lines.push_back({0, dt, ""});
+    if (!s.level.empty()) {
+        WriteTextFile(dir + "/" + s.level, WorldSource("tests/data/world/" + s.level));
+        lines.push_back({0, "AreaLoad " + s.level, "areaload"});
+    }
+    for (const auto& l : s.lines) lines.push_back(l);
+
+    std::vector<std::string> args = {"--headless", "--frames", std::to_string(s.frames)};
+    for (const auto& l : lines) {
+        args.push_back("--at");
+        args.push_back(std::to_string(l.frame));
+        args.push_back(l.text);
+    }
+    WorldResult r;
+    r.run = RunProgram(WorldBinary(s.program), args, dir);
+    // The answers come frame by frame, in command-line order within a frame.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const WorldScript::Line& a, const WorldScript::Line& b) {
+                         return a.frame < b.frame;
+                     });
+    std::vector<std::string> out = r.run.Lines();
+    for (size_t i = 0; i < lines.size() && i < out.size(); i++)
+        if (!lines[i].key.empty()) r.answers[lines[i].key] = out[i];
+    return r;
+}
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+};
+
+inline Vec3 ParseVec3(const std::string& s) {
+    Vec3 v;
+    v.x = v.y = v.z = -12345.0f;
+    std::sscanf(s.c_str(), "%f %f %f", &v.x, &v.y, &v.z);
+    return v;
+}
+
+inline float ParseFloat(const std::string& s) {
+    float v = -12345.0f;
+    std::sscanf(s.c_str(), "%f", &v);
+    return v;
+}

@@ -1,0 +1,138 @@
+#include "world/debris.h"
+
+#if TESSEL_CSG
+
+#include "core/math3d.h" // before bsp/area.h, which uses float3
+#include "bsp/area.h"
+#include "bsp/bsp.h"
+#include "bsp/bsphit.h"
+#include "bsp/convex.h"
+#include "console/zrconsole.h"
+#include "geometry/brepface.h"
+#include "physics/physics.h"
+#include "world/zrcamera.h"
+
+int solidsearchlimit = 50;
+int countnodescleaned = 0;
+
+static ConsoleFunc cf_solidsearchlimit("solidsearchlimit", &solidsearchlimit);
+static ConsoleFunc cf_countnodescleaned("countnodescleaned", &countnodescleaned);
+
+static int searchcounter = 0;
+
+// Walks a polygon lying on a cell's face down the tree; the solid leaves its
+// pieces reach are the cell's neighbours across that face. Consumes face.
+static void WalkFace(BSPNode* node, BrepFace* face, List<BSPNode*>& found) {
+    while (face && node && !node->isleaf) {
+        Plane plane(node->normal, node->dist);
+        switch (BrepFaceTest(face, plane, PAPERWIDTH)) {
+        case UNDER:
+            node = node->under;
+            break;
+        case OVER:
+            node = node->over;
+            break;
+        case SPLIT: {
+            BrepFace* over = BrepFaceClip(BrepFaceClone(face), -plane);
+            face = BrepFaceClip(face, plane);
+            WalkFace(node->over, over, found);
+            node = node->under;
+            break;
+        }
+        default: // COPLANAR: on the side the polygon faces away from
+            node = dot(node->normal, face->normal) > 0 ? node->under : node->over;
+            break;
+        }
+    }
+    if (node && face && node->isleaf == UNDER && node->searchmark != searchcounter)
+        found.Add(node);
+    delete face;
+}
+
+void SolidSearch(BSPNode* root, BSPNode* start, List<BSPNode*>& found) {
+    searchcounter++;
+    found.num = 0;
+    found.Add(start);
+    for (int i = 0; i < found.num && found.num < solidsearchlimit; i++) {
+        BSPNode* leaf = found[i];
+        leaf->searchmark = searchcounter;
+        if (!leaf->cell) continue;
+        List<BrepFace*> faces;
+        ConvexFacesInward(leaf->cell, faces);
+        for (int k = 0; k < faces.num; k++) WalkFace(root, faces[k], found);
+    }
+}
+
+int CleanTree(BSPNode* node) {
+    if (!node || node->isleaf) return 0;
+    int n = CleanTree(node->under) + CleanTree(node->over);
+    if (node->under && node->over && node->under->isleaf == OVER && node->over->isleaf == OVER) {
+        delete node->under;
+        delete node->over;
+        node->under = node->over = nullptr;
+        node->isleaf = OVER;
+        node->normal = float3();
+        node->dist = 0;
+        n++;
+    }
+    return n;
+}
+
+// The leaf's cell as a body of its own, centred on its bounding box, with
+// the leaf's boundary polygons' materials and texture mapping moved along.
+static void MakeDebris(BSPNode* leaf) {
+    Convex* c = ConvexCopy(leaf->cell);
+    float3 centre = (BoundsMin(c->vertices) + BoundsMax(c->vertices)) * 0.5f;
+    ConvexTranslate(c, -centre);
+    List<BrepFace*> polys;
+    ConvexFaces(c, polys);
+    for (int i = 0; i < polys.num; i++) {
+        BrepFace* p = polys[i];
+        p->material = 2; // faces that were inside the level: the carved material
+        for (int k = 0; k < leaf->brep.num; k++) {
+            const BrepFace* b = leaf->brep[k];
+            if (b->normal != p->normal) continue;
+            p->material = b->material;
+            p->ugradient = b->ugradient;
+            p->vgradient = b->vgradient;
+            p->uvoffset = b->uvoffset;
+            p->uvoffset.x += dot(centre, b->ugradient);
+            p->uvoffset.y += dot(centre, b->vgradient);
+        }
+    }
+    RigidBody* body = new RigidBody("debris", c, polys);
+    body->position = centre;
+    body->oldposition = centre;
+    body->momentum.z = 0.1f;
+    UpdateWorldGeometry(body);
+}
+
+const char* Isolation(const char*) {
+    if (!area.bsp || !maincamera) return "nothing hit";
+    float3 e = maincamera->position;
+    float3 end = e - maincamera->orientation.ZAxis() * 100.0f;
+    if (!HitCheck(area.bsp, e, end, nullptr) || !hitleaf) return "nothing hit";
+
+    static List<BSPNode*> found;
+    SolidSearch(area.bsp, hitleaf, found);
+    if (found.num >= solidsearchlimit) return "too many solid cells - perhaps still attached";
+
+    // A leaf reached twice before its turn is listed twice; it becomes one
+    // body, the first time (it is empty space afterwards).
+    for (int i = 0; i < found.num; i++) {
+        BSPNode* leaf = found[i];
+        if (leaf->isleaf != UNDER) continue;
+        leaf->isleaf = OVER;
+        if (leaf->cell && leaf->cell->vertices.num) MakeDebris(leaf);
+        // Its polygons no longer bound the level.
+        for (int k = leaf->brep.num - 1; k >= 0; k--) delete leaf->brep[k];
+        leaf->brep.num = 0;
+    }
+    countnodescleaned = 0;
+    countnodescleaned += CleanTree(area.bsp);
+    return "OK";
+}
+
+static ConsoleFunc cf_isolation("isolation", Isolation);
+
+#endif

@@ -1,0 +1,91 @@
+#include "world/zrcamholder.h"
+
+#include "core/math3d.h" // before bsp/area.h, which uses float3
+#include "bsp/area.h"
+#include "bsp/bsphit.h"
+#include "console/zrconsole.h"
+#include "geometry/polyhedron.h"
+#include "platform/zrclock.h"
+#include "world/zrcamera.h"
+#include "world/zrobject.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#if TESSEL_CSG
+#include "bsp/cutters.h"
+static ConsoleFunc cf_seepoint("seepoint", &seepoint);
+#endif
+
+Object* camholder = nullptr;
+
+void CamHolderCreate() {
+    camholder = new Object("camholder", BoxPolyhedron(float3(-0.1f, -0.1f, -0.1f),
+                                                      float3(0.1f, 0.1f, 0.1f)));
+    camholder->collide = 0;
+    camholder->dynamic = 0;
+    Property(camholder, "target") = "player";
+}
+
+void CamHolderUpdate() {
+    if (!camholder || !maincamera) return;
+    Object* h = camholder;
+    Camera* cam = maincamera;
+    Object* t = FindObject(Property(h, "target"));
+    if (t) {
+        float tilt = PropertyFloat(t, "headtilt");
+        float camdist = PropertyFloat(h, "camdist");
+        float radius = PropertyFloat(h, "radius");
+        int initcamfollow = PropertyInt(h, "initcamfollow");
+        if (initcamfollow == 0) {
+            initcamfollow = 1;
+            radius = cam->clipnear;
+        }
+        camdist += DeltaT * movecamspeed * movecam;
+        if (camdist > CAMHOLDER_MAXDIST)
+            camdist = CAMHOLDER_MAXDIST;
+        else if (camdist < 0)
+            camdist = 0;
+
+        h->orientation = YawPitchRoll(Yaw(t->orientation), tilt + 90, 0);
+        float3 E = t->position + float3(0, 0, 1.5f - radius);
+        // Behind the eye, against the view direction.
+        float3 C = E + h->orientation.ZAxis() * camdist;
+        if (camerahitcheck) {
+            float3 stop;
+            if (HitCheckSphere(radius, area.bsp, E, C, &stop, float3())) C = stop;
+        }
+        h->position = C;
+        cam->position = C;
+        cam->orientation = h->orientation;
+        movecam = 0;
+        SetProperty(h, "initcamfollow", initcamfollow);
+        SetProperty(h, "radius", radius);
+        SetProperty(h, "camdist", camdist);
+    }
+#if TESSEL_CSG
+    float3 end = cam->position - cam->orientation.ZAxis() * 100.0f;
+    HitCheck(area.bsp, cam->position, end, &seepoint);
+#endif
+}
+
+const char* SpawnBox(const char* argument) {
+    static char result[CONSOLE_RESULT_SIZE];
+    char name[56] = "box";
+    float3 half(0.5f, 0.3f, 0.1f);
+    if (argument) std::sscanf(argument, "%55s%f%f%f", name, &half.x, &half.y, &half.z);
+    // A box needs a volume, and the level contacts only see bodies that
+    // reach less than 5 from their origin. A negative extent is the same box.
+    for (int i = 0; i < 3; i++) half[i] = std::fabs(half[i]);
+    if (!(half.x > 0 && half.y > 0 && half.z > 0) || !(magnitude(half) < 5.0f))
+        return "spawnbox: half-extents must be above 0 and the corners less than 5 from the centre";
+    RigidBody* b = new RigidBody(name, BoxPolyhedron(-half, half));
+    if (maincamera) b->position = maincamera->position + maincamera->orientation.ZAxis() * (-2.0f);
+    UpdateWorldGeometry(b);
+    std::snprintf(result, sizeof result, "Spawned box %s at %5.2f %5.2f %5.2f", b->name,
+                  b->position.x, b->position.y, b->position.z);
+    return result;
+}
+
+static ConsoleFunc cf_spawnbox("spawnbox", SpawnBox);

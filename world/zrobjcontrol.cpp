@@ -1,0 +1,242 @@
+#include "world/zrobjcontrol.h"
+
+#include "core/math3d.h" // before bsp/area.h, which uses float3
+#include "bsp/area.h"
+#include "bsp/bsphit.h"
+#include "console/zrconsole.h"
+#include "geometry/polyhedron.h"
+#include "platform/sound.h"
+#include "platform/zrclock.h"
+#include "world/meshfile.h"
+#include "world/zrobject.h"
+
+#include <algorithm>
+#include <cmath>
+
+float3 accelleration(0, 0, 0);
+float3 gravity(0, 0, -10);
+float maximumspeed = 5.0f;
+float jumpspeed = 5.0f;
+float dampingground = 10.0f;
+float dampingair = 1.0f;
+float moveforward = 0, movebackward = 0, moveleft = 0, moveright = 0, movejump = 0;
+float moveturn = 0, movetilt = 0;
+int mlook = 0;
+float mouse_sensitivity = 20.0f;
+
+Object* player = nullptr;
+
+static ConsoleFunc cf_accelleration("accelleration", &accelleration);
+static ConsoleFunc cf_gravity("gravity", &gravity);
+static ConsoleFunc cf_maximumspeed("maximumspeed", &maximumspeed);
+static ConsoleFunc cf_jumpspeed("jumpspeed", &jumpspeed);
+static ConsoleFunc cf_dampingground("dampingground", &dampingground);
+static ConsoleFunc cf_dampingair("dampingair", &dampingair);
+static ConsoleFunc cf_moveforward("moveforward", &moveforward);
+static ConsoleFunc cf_movebackward("movebackward", &movebackward);
+static ConsoleFunc cf_moveleft("moveleft", &moveleft);
+static ConsoleFunc cf_moveright("moveright", &moveright);
+static ConsoleFunc cf_movejump("movejump", &movejump);
+static ConsoleFunc cf_moveturn("moveturn", &moveturn);
+static ConsoleFunc cf_movetilt("movetilt", &movetilt);
+static ConsoleFunc cf_mlook("mlook", &mlook);
+static ConsoleFunc cf_mouse_sensitivity("mouse_sensitivity", &mouse_sensitivity);
+
+// The controller keeps the player's velocity in the body's third state
+// field, in both programs.
+static float3& Velocity(RigidBody* b) { return b->momentum; }
+
+void PlayerCreate() {
+    bool opened, found;
+    char message[MESHFILE_MESSAGE_SIZE];
+    Polyhedron* hull = ReadMeshFile("playerhull", "playerhull", &opened, &found, message);
+    // Without a readable hull the player still walks and collides (by its
+    // cylinder); it only has nothing to draw.
+    if (!hull) hull = new Polyhedron();
+    player = new Object("player", hull);
+    player->position = float3(0, 1, 2.5f);
+    player->orientation = Quaternion();
+    player->mass = 0.2f;
+    player->massinv = 5.0f;
+    // No impulse may turn the player.
+    player->tensorinv = float3x3(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    player->dynamic = 0;
+    player->render = 0;
+    player->collide = 1;
+    UpdateWorldGeometry(player);
+}
+
+void PlayerMove() {
+    if (!player) PlayerCreate();
+    Object* p = player;
+    float dt = DeltaT;
+
+    float headtilt = PropertyFloat(p, "headtilt");
+    int groundcontact = PropertyInt(p, "groundcontact");
+    float3 groundnormal = PropertyFloat3(p, "groundnormal");
+    int init = PropertyInt(p, "init");
+    String bio = Property(p, "bio");
+    Property(p, "diggy") = "the dog";
+    Property(p, "doggy");
+
+    p->oldposition = p->position;
+    p->oldorientation = p->orientation;
+    p->oldmomentum = Velocity(p);
+    p->oldrotation = p->rotation;
+
+    if (mlook) {
+        moveturn = -mouse_sensitivity * MouseDX;
+        movetilt = mouse_sensitivity * MouseDY;
+    }
+
+    float k = groundcontact ? dampingground : dampingair;
+    float3 right = p->orientation.XAxis();
+    float3 forward = p->orientation.YAxis();
+    // Diagonal input is not normalised: forward and right together are faster.
+    float3 u = (right * (moveright - moveleft) + forward * (moveforward - movebackward)) *
+               maximumspeed * k;
+    float3 a(u.x, u.y, gravity.z);
+    float3& velocity = Velocity(p);
+    float3 drag = velocity * (-k);
+
+    // Idle on a slope: cancel the part of gravity along the ground so the
+    // player does not slide down.
+    float3 slope;
+    if (groundcontact && movejump == 0 && moveforward == 0 && movebackward == 0 &&
+        moveright == 0 && moveleft == 0)
+        slope = groundnormal * (groundnormal.z * gravity.z) - float3(0, 0, gravity.z);
+
+    if (groundcontact) {
+        velocity.z = std::min(velocity.z, 0.0f);
+        if (movejump != 0) {
+            PlaySound(SOUND_WHOOSH); // the jump sound
+            velocity.z = jumpspeed;
+            groundcontact = 0;
+        }
+    }
+    a += drag;
+    a += slope;
+    velocity += a * dt;
+    float3 newposition = p->position + velocity * dt;
+
+    p->orientation = normalize(p->orientation * Quaternion(float3(0, 0, 1), moveturn * DEG_TO_RAD));
+    headtilt += movetilt;
+    if (headtilt > 90) headtilt = 90;
+    if (headtilt < -90) headtilt = -90;
+
+    moveturn = movetilt = moveright = moveleft = movebackward = moveforward = movejump = 0;
+
+    p->position = newposition;
+    UpdateWorldGeometry(p);
+
+    Property(p, "bio") = bio;
+    SetProperty(p, "init", init);
+    SetProperty(p, "groundnormal", groundnormal);
+    SetProperty(p, "groundcontact", groundcontact);
+    SetProperty(p, "headtilt", headtilt);
+}
+
+// The player's cylinder moving v0 -> v1 through the level; the impact in *I
+// and the surface normal in hitnormal.
+static bool Sweep(const float3& v0, const float3& v1, float3* I) {
+    float3 impact;
+    if (!HitCheckCylinder(PLAYER_RADIUS, PLAYER_HEIGHT, area.bsp, v0, v1, &impact, float3()))
+        return false;
+    *I = impact;
+    return true;
+}
+
+#if TESSEL_CSG
+// Lifts the player onto a ledge it walked into, when the ledge is at most
+// PLAYER_STEP high and there is room above it. P is the position the move
+// wanted; returns the number of sweeps used so far, counted on from 1.
+static int StepUp(RigidBody* p, const float3& P) {
+    float3 I;
+    float3 up = p->position + float3(0, 0, PLAYER_STEP);
+    int i = 1;
+    for (; i < PLAYER_SWEEPS; i++) {
+        if (!Sweep(p->position, up, &I)) break;
+        up = I;
+        up.z -= 0.00001f;
+    }
+    float3 rise = up - p->position;
+    float3 target = P + rise;
+    for (; i <= PLAYER_SWEEPS - 1; i++) {
+        if (!Sweep(up, target, &I)) break;
+        float3 n = hitnormal;
+        target = ProjectOntoPlane(n, -dot(n, I), target) + n * 0.001f;
+    }
+    float3 low = target - rise;
+    bool failed = false;
+    if (i > PLAYER_SWEEPS - 1) {
+        failed = (i == PLAYER_SWEEPS);
+    } else {
+        for (; i < PLAYER_SWEEPS; i++) {
+            if (!Sweep(target, low, &I)) break;
+            low = I;
+            low.z += 0.00001f;
+        }
+        if (i == PLAYER_SWEEPS) failed = true;
+    }
+    if (!failed) p->position = low;
+    return i;
+}
+#endif
+
+void PlayerCollide() {
+    if (!player) return;
+    Object* p = player;
+    float dt = DeltaT;
+
+    int groundcontact = PropertyInt(p, "groundcontact");
+    float3 groundnormal = PropertyFloat3(p, "groundnormal");
+    groundcontact = 0;
+    float3 P = p->position;
+    float g = 0;
+    bool wall = false;
+
+    int i = 0;
+    float3 I;
+    for (; i < PLAYER_SWEEPS; i++) {
+        if (!Sweep(p->oldposition, p->position, &I)) break;
+        float3 n = hitnormal;
+        if (n.z > 0.5f) {
+            groundnormal = n;
+            groundcontact = 1;
+            g = -dot(n, I);
+        } else if (n.z > -0.5f) {
+            wall = true; // a ceiling (n.z <= -0.5) is not a wall
+        }
+        // Slide along the surface, 0.001 clear of it.
+        p->position = ProjectOntoPlane(n, -dot(n, I), p->position) + n * 0.001f;
+
+        // Wedge between ground and a wall leaning over it: the slide pushed
+        // the player below the ground plane; move it along the wall back
+        // above. A wall facing straight down leaves no direction to move
+        // along, so it is skipped rather than divided by zero.
+        if (groundcontact && dot(n, groundnormal) < 0 && dot(groundnormal, p->position) + g <= 0) {
+            float3 s = ProjectOntoPlane(n, 0, groundnormal);
+            float h = dot(groundnormal, p->position) + g;
+            float along = dot(s, groundnormal);
+            if (along > 1e-6f) {
+                s = s * (-h / along);
+                if (dot(s, s) > 0) s += normalize(s) * 0.001f;
+                p->position += s;
+            }
+        }
+    }
+    if (i == PLAYER_SWEEPS) p->position = p->oldposition;
+
+#if TESSEL_CSG
+    if (groundcontact && wall) i = StepUp(p, P);
+#else
+    (void)P;
+    (void)wall; // tesselbsp stops at ledges
+#endif
+
+    if (i != 0 && dt > 0) Velocity(p) = (p->position - p->oldposition) / dt;
+
+    UpdateWorldGeometry(p);
+    SetProperty(p, "groundnormal", groundnormal);
+    SetProperty(p, "groundcontact", groundcontact);
+}

@@ -1,0 +1,194 @@
+#include "world/zrobject.h"
+
+#include "console/zrconsole.h"
+#include "geometry/polyhedron.h"
+#include "geometry/volint.h"
+#include "world/meshfile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+List<Object*> objects;
+List<Polyhedron*> displaymeshes;
+
+Object::Object(const char* name, Polyhedron* polyhedron) : RigidBody(name, polyhedron) {
+    dynamic = 0;
+    render = 0;
+    objects.Add(this);
+}
+
+Object* FindObject(const char* name) {
+    if (!name) return nullptr;
+    for (int i = 0; i < objects.num; i++)
+        if (strcasecmp(objects[i]->name, name) == 0) return objects[i];
+    return nullptr;
+}
+
+String& Property(Object* object, const char* name) {
+    for (int i = 0; i < object->properties.num; i++)
+        if (std::strcmp(object->properties[i]->name, name) == 0)
+            return object->properties[i]->value;
+    ObjectProperty* p = new ObjectProperty;
+    p->name = name;
+    p->value = "";
+    object->properties.Add(p);
+    char n[CONSOLE_NAME_SIZE * 2];
+    std::snprintf(n, sizeof n, "%s.%s", object->name, name);
+    // A name the table cannot take (too long, table full) leaves the
+    // property usable from code, only not on the console.
+    ConsoleFunc* f = new ConsoleFunc(n, &p->value);
+    if (!f->Registered()) delete f;
+    return p->value;
+}
+
+int PropertyInt(Object* object, const char* name) {
+    const char* s = Property(object, name);
+    int v = 0;
+    if (s) std::sscanf(s, "%d", &v);
+    return v;
+}
+
+float PropertyFloat(Object* object, const char* name) {
+    const char* s = Property(object, name);
+    float v = 0;
+    if (s) std::sscanf(s, "%f", &v);
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+float3 PropertyFloat3(Object* object, const char* name) {
+    const char* s = Property(object, name);
+    float3 v;
+    if (s) std::sscanf(s, "%f %f %f", &v.x, &v.y, &v.z);
+    for (int i = 0; i < 3; i++)
+        if (!std::isfinite(v[i])) v[i] = 0.0f;
+    return v;
+}
+
+void SetProperty(Object* object, const char* name, int v) { Property(object, name) = String(v); }
+void SetProperty(Object* object, const char* name, float v) { Property(object, name) = String(v); }
+void SetProperty(Object* object, const char* name, const float3& v) {
+    Property(object, name) = String(v);
+}
+
+Polyhedron* DisplayMesh(int handle) {
+    if (handle < 1 || handle > displaymeshes.num) return nullptr;
+    return displaymeshes[handle - 1];
+}
+
+// ------------------------------------------------------------------ spawn
+
+// Signed volume by the divergence theorem over face fans; meaningful for a
+// closed polyhedron with outward faces.
+static float PolyhedronVolumeOf(const Polyhedron* p) {
+    float v = 0.0f;
+    for (int i = 0; i < p->face.num; i++) {
+        const Face* f = p->face[i];
+        for (int j = 2; j < f->vertex.num; j++)
+            v += dot(f->Vertex(0), cross(f->Vertex(j - 1), f->Vertex(j)));
+    }
+    return v / 6.0f;
+}
+
+// True when the points span a solid: four of them make a tetrahedron of
+// non-negligible volume against the cube of the points' extent.
+static bool PointsSpanSolid(const List<float3>& pts) {
+    if (pts.num < 4) return false;
+    float3 lo = BoundsMin(pts), hi = BoundsMax(pts);
+    float extent = magnitude(hi - lo);
+    if (!(extent > 0.0f)) return false;
+    int a = 0, b = 0;
+    float best = 0;
+    for (int i = 0; i < pts.num; i++) {
+        float d = magnitude(pts[i] - pts[a]);
+        if (d > best) best = d, b = i;
+    }
+    float3 ab = pts[b] - pts[a];
+    int c = 0;
+    best = 0;
+    for (int i = 0; i < pts.num; i++) {
+        float d = magnitude(cross(ab, pts[i] - pts[a]));
+        if (d > best) best = d, c = i;
+    }
+    float3 n = cross(ab, pts[c] - pts[a]);
+    if (!(best > 1e-6f * extent * extent)) return false;
+    best = 0;
+    for (int i = 0; i < pts.num; i++) best = std::fmax(best, std::fabs(dot(n, pts[i] - pts[a])));
+    return best > 1e-6f * extent * extent * extent;
+}
+
+// Moves a polyhedron by -c: vertices shift and every face's plane is
+// recomputed from its shifted corners.
+static void ShiftPolyhedron(Polyhedron* p, const float3& c) {
+    for (int i = 0; i < p->vertices.num; i++) p->vertices[i] -= c;
+    for (int i = 0; i < p->face.num; i++) {
+        p->face[i]->dist += dot(p->face[i]->normal, c);
+        p->face[i]->ComputePlane();
+    }
+}
+
+const char* SpawnObject(const char* argument) {
+    static char result[CONSOLE_RESULT_SIZE];
+    char word[SPAWN_NAME_LIMIT + 2];
+    int n = 0;
+    // One character more than accepted, to tell a long name from a fitting one.
+    if (!argument || std::sscanf(argument, "%56s%n", word, &n) != 1)
+        return "spawn: give the name of a mesh file";
+    if ((int)std::strlen(word) > SPAWN_NAME_LIMIT) {
+        std::snprintf(result, sizeof result, "spawn: name longer than %d characters",
+                      SPAWN_NAME_LIMIT);
+        return result;
+    }
+
+    bool opened, found;
+    char message[MESHFILE_MESSAGE_SIZE];
+    Polyhedron* mesh = ReadMeshFile(word, "polyhedron", &opened, &found, message);
+    if (!opened) return "no such object available";
+    if (!mesh) {
+        if (message[0]) {
+            std::snprintf(result, sizeof result, "%s", message);
+            return result;
+        }
+        std::snprintf(result, sizeof result, "no polyhedron in %s: nothing spawned", word);
+        return result;
+    }
+    if (mesh->vertices.num > SPAWN_HULL_POINTS) {
+        delete mesh;
+        std::snprintf(result, sizeof result, "%s: more than %d vertices for a hull: nothing spawned",
+                      word, SPAWN_HULL_POINTS);
+        return result;
+    }
+    if (!PointsSpanSolid(mesh->vertices)) {
+        delete mesh;
+        std::snprintf(result, sizeof result, "%s: mesh too flat for a hull: nothing spawned", word);
+        return result;
+    }
+
+    Polyhedron* hull = ConvexHull(mesh);
+    SimplifyHull(&hull, 0.03f);
+    // The simplification crops to a box of half-size 100: a mesh far outside
+    // it leaves no solid.
+    if (hull->face.num < 4 || !(PolyhedronVolumeOf(hull) > 1e-9f)) {
+        delete hull;
+        delete mesh;
+        std::snprintf(result, sizeof result, "%s: mesh too flat for a hull: nothing spawned", word);
+        return result;
+    }
+
+    float3 c = CentreOfMass(hull);
+    ShiftPolyhedron(hull, c);
+    ShiftPolyhedron(mesh, c);
+
+    Object* o = new Object(word, hull);
+    o->render = 1;
+    o->dynamic = 1;
+    o->collide = 1;
+    o->position = c + float3(0, 0, 2);
+    UpdateWorldGeometry(o);
+    displaymeshes.Add(mesh);
+    SetProperty(o, "displaymesh", displaymeshes.num);
+    return "ok";
+}
+
+static ConsoleFunc cf_spawn("spawn", SpawnObject);

@@ -1,0 +1,57 @@
+// World objects: rigid bodies that also carry named text properties. Every
+// property is a console String variable named object.property (player.headtilt,
+// box2.displaymesh), so the world's per-object data can be read and edited
+// on the console. `spawn` turns a mesh file into a simulated object whose
+// collision shape is a simplified convex hull of the mesh.
+#pragma once
+
+#include "core/zrlist.h"
+#include "core/zrstring.h"
+#include "physics/physics.h"
+
+class Polyhedron;
+
+struct ObjectProperty {
+    String name;  // compared exactly (case-sensitive)
+    String value; // "%d", "%f" or "%f %f %f" text; empty reads as 0
+};
+
+// A body with properties. The constructor leaves it neither simulated nor
+// drawn (dynamic 0, render 0; collide stays 1): the creator decides.
+class Object : public RigidBody {
+  public:
+    List<ObjectProperty*> properties; // in creation order
+
+    // The polyhedron is held, not copied; it must outlive the object.
+    Object(const char* name, Polyhedron* polyhedron);
+};
+
+extern List<Object*> objects; // in creation order; objects live for the run
+
+// The first object whose name equals name ignoring case; null when none.
+Object* FindObject(const char* name);
+
+// The value of the named property, created empty (and exported to the
+// console) when the object has none of that name.
+String& Property(Object* object, const char* name);
+// The value read with "%d", "%f" or "%f %f %f"; missing numbers read as 0.
+int PropertyInt(Object* object, const char* name);
+float PropertyFloat(Object* object, const char* name);
+float3 PropertyFloat3(Object* object, const char* name);
+void SetProperty(Object* object, const char* name, int v);
+void SetProperty(Object* object, const char* name, float v);
+void SetProperty(Object* object, const char* name, const float3& v);
+
+// Display meshes of spawned objects live for the run; a handle is the
+// 1-based index in this list, 0 meaning none.
+extern List<Polyhedron*> displaymeshes;
+// The mesh of a handle, or null for a handle that names none.
+Polyhedron* DisplayMesh(int handle);
+
+enum {
+    SPAWN_NAME_LIMIT = 55,    // longest file/object name spawn accepts
+    SPAWN_HULL_POINTS = 4096, // the hull is quadratic in the points: more are refused
+};
+
+// The spawn command: "<file>" -> "ok", or a text saying why nothing was made.
+const char* SpawnObject(const char* argument);
