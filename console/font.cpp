@@ -46,7 +46,11 @@ void ClearOverlay() {
     Traces.SetSize(0);
 }
 
+static bool BeginTextPass();
+static void EndTextPass();
+
 void DrawOverlay() {
+    bool pass = !Headless && OverlayTexts.num && BeginTextPass();
     for (int i = OverlayTexts.num - 1; i >= 0; i--) {
         OverlayText* t = OverlayTexts[i];
         float f = t->duration > 0 ? (t->duration - t->remaining) / t->duration : 0.0f;
@@ -58,6 +62,7 @@ void DrawOverlay() {
             delete t;
         }
     }
+    if (pass) EndTextPass();
     // A traced command may add or remove traces (help untraces itself), so
     // each line is copied before it runs and the walk re-checks the count.
     int n = Traces.num;
@@ -137,26 +142,27 @@ static void BuildFont() {
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     fontBase = glGenLists(128);
-    for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
+    // Every list of the block holds one bitmap, the codes without a glyph a
+    // blank one, so an implementation may draw the block from one atlas.
+    static const unsigned char blank[FONT_ROWS] = {};
+    for (int c = 0; c < 128; c++) {
+        bool glyph = c >= FONT_FIRST && c <= FONT_LAST;
         glNewList(fontBase + c, GL_COMPILE);
-        glBitmap(8, FONT_ROWS, 0, 2, 10, 0, FontGlyphs[c - FONT_FIRST]);
+        glBitmap(8, FONT_ROWS, 0, 2, 10, 0, glyph ? FontGlyphs[c - FONT_FIRST] : blank);
         glEndList();
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
-void DrawTextRaster(const char* text, float x, float y) {
-    if (!text || Headless) return;
+// The state every text is drawn in: no texturing, lighting or depth test,
+// the unit square as the projection, the font's list base. The overlay sets
+// it up once for all its texts; a single DrawTextRaster does it for itself.
+static bool inTextPass = false;
+
+static bool BeginTextPass() {
     if (!fontBase) BuildFont();
-    if (!fontBase) return;
-    // Only the font's characters have lists; anything else shows as a blank.
-    unsigned char codes[OVERLAY_TEXT_SIZE];
-    int n = 0;
-    for (; text[n] && n < OVERLAY_TEXT_SIZE; n++) {
-        unsigned char c = (unsigned char)text[n];
-        codes[n] = (c >= FONT_FIRST && c <= FONT_LAST) ? c : ' ';
-    }
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT | GL_LIST_BIT);
+    if (!fontBase) return false;
+    glPushAttrib(GL_ENABLE_BIT | GL_LIST_BIT);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
@@ -167,13 +173,33 @@ void DrawTextRaster(const char* text, float x, float y) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glRasterPos2f(x, y);
     glListBase(fontBase);
-    glCallLists(n, GL_UNSIGNED_BYTE, codes);
-    glRasterPos2f(0, 0);
+    inTextPass = true;
+    return true;
+}
+
+static void EndTextPass() {
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
+    inTextPass = false;
+}
+
+void DrawTextRaster(const char* text, float x, float y) {
+    if (!text || Headless) return;
+    bool ownPass = !inTextPass;
+    if (ownPass && !BeginTextPass()) return;
+    // Only the font's characters have glyphs; anything else shows as a blank.
+    unsigned char codes[OVERLAY_TEXT_SIZE];
+    int n = 0;
+    for (; text[n] && n < OVERLAY_TEXT_SIZE; n++) {
+        unsigned char c = (unsigned char)text[n];
+        codes[n] = (c >= FONT_FIRST && c <= FONT_LAST) ? c : ' ';
+    }
+    glRasterPos2f(x, y);
+    glCallLists(n, GL_UNSIGNED_BYTE, codes);
+    glRasterPos2f(0, 0);
+    if (ownPass) EndTextPass();
 }

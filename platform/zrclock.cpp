@@ -115,7 +115,9 @@ void DrawCrosshair() {
     if (!HaveGLContext()) return;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
+    // Only enables and the current colour change; pushing whole texture and
+    // lighting state costs more than the lines.
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);

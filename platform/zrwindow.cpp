@@ -9,6 +9,7 @@
 #include "console/zrconsole.h"
 #include "core/math3d.h"
 #include "core/zrassert.h"
+#include "platform/glcheck.h"
 #include "platform/image.h"
 #include "platform/keymap.h"
 #include "platform/zrclock.h"
@@ -35,6 +36,17 @@ unsigned int Milliseconds() {
 }
 
 bool HaveGLContext() { return context != nullptr; }
+
+void ReportGLError(const char* call, const char* file, int line) {
+    if (!context) return;
+    // A broken frame repeats its error every frame: keep the first few.
+    static int reports = 0;
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+        if (reports < 20) {
+            reports++;
+            std::fprintf(stderr, "GL error 0x%04x after %s (%s:%d)\n", e, call, file, line);
+        }
+}
 
 // ---------------------------------------------------------------------------
 // Opening and closing
@@ -127,7 +139,11 @@ void DestroyMainWindow() {
 
 void SwapMainBuffers() {
     if (!context) return;
-    TakePendingSnapshots();
+#if ZR_CHECKED
+    // Whatever the frame's drawing left, before the snapshot's own calls.
+    ReportGLError("the frame's drawing", __FILE__, __LINE__);
+#endif
+    GL_CHECK(TakePendingSnapshots());
     SDL_GL_SwapWindow(window);
 }
 
