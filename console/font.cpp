@@ -48,13 +48,15 @@ void ClearOverlay() {
 
 static bool BeginTextPass();
 static void EndTextPass();
+// Drawing needs a GL context; headless or before the window there is none.
+static bool CanDraw() { return !Headless && HaveGLContext(); }
 
 void DrawOverlay() {
-    bool pass = !Headless && OverlayTexts.num && BeginTextPass();
+    bool pass = CanDraw() && OverlayTexts.num && BeginTextPass();
     for (int i = OverlayTexts.num - 1; i >= 0; i--) {
         OverlayText* t = OverlayTexts[i];
         float f = t->duration > 0 ? (t->duration - t->remaining) / t->duration : 0.0f;
-        if (!Headless) glColor3f(1 - f, 1, 0);
+        if (pass) glColor3f(1 - f, 1, 0);
         DrawTextAt(t->text, t->column, t->row);
         t->remaining -= DeltaT;
         if (t->remaining < 0) {
@@ -188,7 +190,7 @@ static void EndTextPass() {
 }
 
 void DrawTextRaster(const char* text, float x, float y) {
-    if (!text || Headless) return;
+    if (!text || !CanDraw()) return;
     bool ownPass = !inTextPass;
     if (ownPass && !BeginTextPass()) return;
     // Only the font's characters have glyphs; anything else shows as a blank.

@@ -52,6 +52,15 @@ TEST_F(Overlay, ATextReplacesTheOneAtItsCellAndAgesAway) {
     EXPECT_EQ(TextAt(0, 5), nullptr) << "a text of duration 0 is drawn exactly once";
 }
 
+TEST_F(Overlay, WithoutAContextTextsAgeButNothingIsDrawn) {
+    Headless = 0; // a windowed program before its window exists
+    PrintText("early", 0, 0, 0);
+    DrawTextRaster("direct", 0.5f, 0.5f);
+    DrawOverlay();
+    EXPECT_EQ(OverlayTexts.num, 0);
+    Headless = 1;
+}
+
 TEST_F(Overlay, LongTextsAreCut) {
     std::string longText(3000, 'x');
     PrintText(longText.c_str(), 0, 0, 1);
