@@ -31,7 +31,7 @@ enum { MATERIAL_NAME_SIZE = 64 }; // names hold at most 63 characters
 
 struct Material {
     char name[MATERIAL_NAME_SIZE] = "";
-    unsigned int texture = 0;  // GL texture name; 0 when the image was not loaded
+    unsigned int texture = 0; // GL texture name; 0 when the image was not loaded
 };
 
 // The area owns its shell, brushes and tree, and the polygons in the
@@ -39,11 +39,11 @@ struct Material {
 // the sources of the boundary polygons' materials).
 class Area {
   public:
-    Polyhedron* shell = nullptr;     // null when no area is loaded
-    BSPNode* bsp = nullptr;          // level tree with cells and boundary polygons
-    unsigned int displaylist = 0;    // 0 until a display list is compiled
-    List<Polyhedron*> brushes;       // in file order
-    List<Material> materials;        // face material m >= 1 is materials[m-1]
+    Polyhedron* shell = nullptr;  // null when no area is loaded
+    BSPNode* bsp = nullptr;       // level tree with cells and boundary polygons
+    unsigned int displaylist = 0; // 0 until a display list is compiled
+    List<Polyhedron*> brushes;    // in file order
+    List<Material> materials;     // face material m >= 1 is materials[m-1]
 
     // Deletes the tree, shell and brushes (with their polygons), empties the
     // lists and forgets the display list (neither it nor the textures are

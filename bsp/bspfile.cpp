@@ -10,7 +10,8 @@
 // ------------------------------------------------------------------ writing
 
 static void WriteNode(FILE* fp, const BSPNode* node, int depth) {
-    for (int i = 0; i < depth; i++) std::fputc(' ', fp);
+    for (int i = 0; i < depth; i++)
+        std::fputc(' ', fp);
     if (!node || node->isleaf) {
         std::fputs("NULL\n", fp);
         return;
@@ -46,7 +47,8 @@ static BSPNode* ReadNode(LevelReader& reader, int depth) {
     }
     float3 n;
     float d;
-    if (!reader.Float(&n.x, "plane normal x", 2.0f) || !reader.Float(&n.y, "plane normal y", 2.0f) ||
+    if (!reader.Float(&n.x, "plane normal x", 2.0f) ||
+        !reader.Float(&n.y, "plane normal y", 2.0f) ||
         !reader.Float(&n.z, "plane normal z", 2.0f) || !reader.Float(&d, "plane dist", 1.0e7f))
         return nullptr;
     // Written normals are unit vectors to six decimals; anything far from
@@ -78,7 +80,9 @@ static BSPNode* ReadNode(LevelReader& reader, int depth) {
     return node;
 }
 
-BSPNode* ReadBSPTree(LevelReader& reader) { return ReadNode(reader, 0); }
+BSPNode* ReadBSPTree(LevelReader& reader) {
+    return ReadNode(reader, 0);
+}
 
 bool ReadBSPFile(const char* filename, BSPNode** root, char* message, int size) {
     *root = nullptr;

@@ -17,7 +17,9 @@ int usebevels = 1;
 // tesselcsg trusts each leaf's kind: CSG merges leave empty leaves on under
 // sides and solid ones on over sides. tesselbsp's trees are only compiled or
 // read, where the side decides, and a missing child is a leaf of its side.
-static inline bool IsLeaf(const BSPNode* node) { return !node || node->isleaf; }
+static inline bool IsLeaf(const BSPNode* node) {
+    return !node || node->isleaf;
+}
 
 static inline int LeafKind(const BSPNode* node, int side) {
 #if TESSEL_BSP
@@ -30,7 +32,9 @@ static inline int LeafKind(const BSPNode* node, int side) {
 }
 
 // Side a root is "reached from": its own kind when it is a leaf.
-static inline int RootSide(const BSPNode* root) { return root->isleaf ? root->isleaf : UNDER; }
+static inline int RootSide(const BSPNode* root) {
+    return root->isleaf ? root->isleaf : UNDER;
+}
 
 // ---------------------------------------------------------------- segments
 
@@ -190,7 +194,7 @@ struct CylinderShape {
         for (int e = 0; e < edges; e++) {
             const HalfEdge& he = cell->edges[e];
             int adj = he.adj;
-            if (adj < e || adj >= edges) continue;  // each edge once
+            if (adj < e || adj >= edges) continue; // each edge once
             const HalfEdge& op = cell->edges[adj];
             if (he.p >= cell->planes.num || op.p >= cell->planes.num || he.v >= cell->vertices.num)
                 continue;
@@ -366,8 +370,8 @@ static int BodyNode(const List<float3>& verts, BSPNode* node, int side, BodyMoti
     return hit;
 }
 
-int HitCheckBody(const List<float3>& verts, BSPNode* node, const BodyMotion& motion,
-                 float3* impact, Quaternion* orientation, const float3& n, int vertex) {
+int HitCheckBody(const List<float3>& verts, BSPNode* node, const BodyMotion& motion, float3* impact,
+                 Quaternion* orientation, const float3& n, int vertex) {
     if (!node || verts.num == 0) return 0;
     return BodyNode(verts, node, RootSide(node), motion, impact, orientation, n, vertex);
 }

@@ -20,9 +20,9 @@ class BSPNode;
 class Convex;
 
 // Details of the last hit, read by callers right after a query that hit.
-extern float3 hitnormal;  // surface entered, facing the side the query came from
-extern BSPNode* hitleaf;  // solid leaf reached by HitCheck
-extern int hitvertex;     // body vertex that touched, from HitCheckBody
+extern float3 hitnormal; // surface entered, facing the side the query came from
+extern BSPNode* hitleaf; // solid leaf reached by HitCheck
+extern int hitvertex;    // body vertex that touched, from HitCheckBody
 
 #if TESSEL_CSG
 // Non-zero: HitCheckCylinder also meets bevel planes at the sharp edges of
@@ -77,5 +77,5 @@ int ClipMotionUnder(const Plane& plane, const List<float3>& verts, const BodyMot
 // A body (vertices in its own frame) moving and turning against the tree:
 // 1 and the pose of first contact in impact and orientation (each when not
 // null); hitnormal and hitvertex describe the contact.
-int HitCheckBody(const List<float3>& verts, BSPNode* node, const BodyMotion& motion,
-                 float3* impact, Quaternion* orientation, const float3& n, int vertex);
+int HitCheckBody(const List<float3>& verts, BSPNode* node, const BodyMotion& motion, float3* impact,
+                 Quaternion* orientation, const float3& n, int vertex);

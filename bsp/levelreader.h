@@ -22,8 +22,8 @@ class LevelReader {
   public:
     explicit LevelReader(const char* file) : file(file) {}
 
-    const char* file;  // name shown in messages
-    int line = 0;      // 1-based number of the current line; 0 before the first
+    const char* file; // name shown in messages
+    int line = 0;     // 1-based number of the current line; 0 before the first
 
     // Reads the next line through the parser (CurrentChar points at it).
     // False at the end of the file, where CurrentChar is null.
@@ -34,7 +34,7 @@ class LevelReader {
     // the first failure is recorded with `what` naming the field, and false
     // is returned.
     bool Float(float* out, const char* what, float limit = LEVEL_MAX_COORDINATE);
-    bool Int(int* out, const char* what);  // also TRUE (1) and FALSE (0)
+    bool Int(int* out, const char* what); // also TRUE (1) and FALSE (0)
     // An integer at CurrentChar, without recording anything when there is
     // none (a list count is optional).
     bool TryInt(int* out);

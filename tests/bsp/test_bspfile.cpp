@@ -58,20 +58,19 @@ BSPNode* Read(const std::string& text, std::string* message = nullptr) {
 // Two levels: root z = 1 (under: x = 0 plane with natural leaves; over: an
 // empty leaf).
 BSPNode* SmallTree() {
-    return Node(float3(0, 0, 1), -1,
-                Node(float3(1, 0, 0), 0.25f, Leaf(UNDER), Leaf(OVER)), Leaf(OVER));
+    return Node(float3(0, 0, 1), -1, Node(float3(1, 0, 0), 0.25f, Leaf(UNDER), Leaf(OVER)),
+                Leaf(OVER));
 }
 
 } // namespace
 
 TEST(BSPFileWrite, ExactTextWithIndentationAndSixDecimals) {
     BSPNode* t = SmallTree();
-    EXPECT_EQ(Written(t), std::string(kHeader) +
-                              "area_bsp  0.000000 0.000000 1.000000 -1.000000\n"
-                              " 1.000000 0.000000 0.000000 0.250000\n"
-                              "  NULL\n"
-                              "  NULL\n"
-                              " NULL\n");
+    EXPECT_EQ(Written(t), std::string(kHeader) + "area_bsp  0.000000 0.000000 1.000000 -1.000000\n"
+                                                 " 1.000000 0.000000 0.000000 0.250000\n"
+                                                 "  NULL\n"
+                                                 "  NULL\n"
+                                                 " NULL\n");
     delete t;
     // No tree, and a tree of a single leaf, both come out as NULL.
     EXPECT_EQ(Written(nullptr), std::string(kHeader) + "area_bsp  NULL\n");
@@ -157,7 +156,8 @@ TEST(BSPFileRead, TooDeepATreeIsRefused) {
     // A chain of under children one level deeper than the reader accepts;
     // everything built before the refusal is freed (the leak check sees it).
     std::string text = "area_bsp  ";
-    for (int i = 0; i <= LEVEL_MAX_TREE_DEPTH; i++) text += "0 0 1 0\n";
+    for (int i = 0; i <= LEVEL_MAX_TREE_DEPTH; i++)
+        text += "0 0 1 0\n";
     std::string message;
     EXPECT_EQ(Read(text, &message), nullptr);
     EXPECT_EQ(message, "t.bsp line " + std::to_string(LEVEL_MAX_TREE_DEPTH + 1) +
@@ -165,7 +165,8 @@ TEST(BSPFileRead, TooDeepATreeIsRefused) {
                            " levels");
     // One level less reads.
     text = "area_bsp  ";
-    for (int i = 0; i < LEVEL_MAX_TREE_DEPTH; i++) text += "0 0 1 0\n";
+    for (int i = 0; i < LEVEL_MAX_TREE_DEPTH; i++)
+        text += "0 0 1 0\n";
     BSPNode* r = Read(text, &message);
     EXPECT_NE(r, nullptr) << message;
     delete r;

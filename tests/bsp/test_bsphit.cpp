@@ -42,7 +42,8 @@ BSPNode* BoxTree(const float3& lo, const float3& hi) {
 
 // The deepest solid leaf of a chain.
 BSPNode* ChainEnd(BSPNode* t) {
-    while (!t->isleaf) t = t->under;
+    while (!t->isleaf)
+        t = t->under;
     return t;
 }
 
@@ -169,15 +170,15 @@ TEST(HitCheckSphere, CentreStopsOneRadiusOutAndEarliestContactWins) {
     // Two boxes on either side of x = 5, approached from the over side.
     BSPNode* t = Node(float3(1, 0, 0), -5, BoxTree(float3(2, 0, 0), float3(3, 1, 1)),
                       BoxTree(float3(6, 0, 0), float3(7, 1, 1)));
-    ASSERT_EQ(HitCheckSphere(0.5f, t, float3(9, 0.5f, 0.5f), float3(0, 0.5f, 0.5f), &impact,
-                             float3()),
-              1);
+    ASSERT_EQ(
+        HitCheckSphere(0.5f, t, float3(9, 0.5f, 0.5f), float3(0, 0.5f, 0.5f), &impact, float3()),
+        1);
     ExpectNear(impact, float3(7.5f, 0.5f, 0.5f));
     // From the under side the under box's contact is kept although the
     // over side's slab is visited too.
-    ASSERT_EQ(HitCheckSphere(0.5f, t, float3(0, 0.5f, 0.5f), float3(9, 0.5f, 0.5f), &impact,
-                             float3()),
-              1);
+    ASSERT_EQ(
+        HitCheckSphere(0.5f, t, float3(0, 0.5f, 0.5f), float3(9, 0.5f, 0.5f), &impact, float3()),
+        1);
     ExpectNear(impact, float3(1.5f, 0.5f, 0.5f));
     delete t;
 }
@@ -189,15 +190,14 @@ TEST(HitCheckCylinder, BottomDiscIsTheReferencePoint) {
     usebevels = 0; // the box's cell is not assigned here
 #endif
     // Falling onto the top: the bottom stops on it.
-    ASSERT_EQ(HitCheckCylinder(0.5f, 1.5f, box, float3(1, 1, 3), float3(1, 1, 0), &impact,
-                               float3()),
-              1);
+    ASSERT_EQ(
+        HitCheckCylinder(0.5f, 1.5f, box, float3(1, 1, 3), float3(1, 1, 0), &impact, float3()), 1);
     ExpectNear(impact, float3(1, 1, 1));
     ExpectNear(hitnormal, float3(0, 0, 1));
     // Rising from below: the top (1.5 up) meets the bottom face.
-    ASSERT_EQ(HitCheckCylinder(0.5f, 1.5f, box, float3(1, 1, -4), float3(1, 1, 0.5f), &impact,
-                               float3()),
-              1);
+    ASSERT_EQ(
+        HitCheckCylinder(0.5f, 1.5f, box, float3(1, 1, -4), float3(1, 1, 0.5f), &impact, float3()),
+        1);
     ExpectNear(impact, float3(1, 1, -1.5f));
     // From the side: stops one radius out.
     ASSERT_EQ(HitCheckCylinder(0.5f, 1.5f, box, float3(-3, 1, 0.5f), float3(1, 1, 0.5f), &impact,
@@ -258,8 +258,8 @@ TEST(ClipMotionUnder, CasesOfOneBodyAndOnePlane) {
     float3 n;
     int v = -1;
     // Over at both ends.
-    EXPECT_EQ(ClipMotionUnder(floor, cube, {float3(0, 0, 3), Quaternion(), float3(0, 0, 1),
-                                            Quaternion()},
+    EXPECT_EQ(ClipMotionUnder(floor, cube,
+                              {float3(0, 0, 3), Quaternion(), float3(0, 0, 1), Quaternion()},
                               float3(7, 7, 7), 3, &part, &n, &v),
               0);
     // Under at both ends: the whole motion, normal and vertex as given.
@@ -271,8 +271,8 @@ TEST(ClipMotionUnder, CasesOfOneBodyAndOnePlane) {
     EXPECT_EQ(v, 3);
     // Falling through: starts where the lowest corner is about to cross,
     // with the floor's normal and that corner.
-    ASSERT_EQ(ClipMotionUnder(floor, cube, {float3(0, 0, 3), Quaternion(), float3(0, 0, -1),
-                                            Quaternion()},
+    ASSERT_EQ(ClipMotionUnder(floor, cube,
+                              {float3(0, 0, 3), Quaternion(), float3(0, 0, -1), Quaternion()},
                               float3(), 0, &part, &n, &v),
               1);
     EXPECT_GE(part.w0.z, 0.5f);
@@ -285,13 +285,13 @@ TEST(ClipMotionUnder, CasesOfOneBodyAndOnePlane) {
     List<float3> stick;
     stick.Add(float3(0, 0, 0));
     stick.Add(float3(0, 0, -6));
-    EXPECT_EQ(ClipMotionUnder(floor, stick, {float3(0, 0, 5.5f), Quaternion(), float3(1, 0, 5.5f),
-                                             Quaternion()},
+    EXPECT_EQ(ClipMotionUnder(floor, stick,
+                              {float3(0, 0, 5.5f), Quaternion(), float3(1, 0, 5.5f), Quaternion()},
                               float3(), 0, &part, &n, &v),
               0);
     // At 4.5 it counts.
-    EXPECT_EQ(ClipMotionUnder(floor, stick, {float3(0, 0, 4.5f), Quaternion(), float3(1, 0, 4.5f),
-                                             Quaternion()},
+    EXPECT_EQ(ClipMotionUnder(floor, stick,
+                              {float3(0, 0, 4.5f), Quaternion(), float3(1, 0, 4.5f), Quaternion()},
                               float3(), 0, &part, &n, &v),
               1);
 }
@@ -304,9 +304,9 @@ TEST(HitCheckBody, FallingAndTurningCubeStopsOnTheFloor) {
     float3 impact(9, 9, 9);
     Quaternion orientation;
     hitvertex = -1;
-    ASSERT_EQ(HitCheckBody(cube, floor, {float3(0, 0, 3), Quaternion(), float3(0, 0, -1),
-                                         Quaternion()},
-                           &impact, &orientation, float3(0, 0, 1), 0),
+    ASSERT_EQ(HitCheckBody(cube, floor,
+                           {float3(0, 0, 3), Quaternion(), float3(0, 0, -1), Quaternion()}, &impact,
+                           &orientation, float3(0, 0, 1), 0),
               1);
     EXPECT_GE(impact.z, 0.5f);
     EXPECT_LT(impact.z, 0.51f);
@@ -320,15 +320,16 @@ TEST(HitCheckBody, FallingAndTurningCubeStopsOnTheFloor) {
                            &impact, &orientation, float3(0, 0, 1), 0),
               1);
     float lowest = 1e9f;
-    for (int i = 0; i < cube.num; i++) lowest = std::fmin(lowest, (impact + orientation * cube[i]).z);
+    for (int i = 0; i < cube.num; i++)
+        lowest = std::fmin(lowest, (impact + orientation * cube[i]).z);
     EXPECT_GE(lowest, -1e-4f);
     EXPECT_LT(lowest, 0.02f);
     EXPECT_NEAR((impact + orientation * cube[hitvertex]).z, lowest, 1e-4f);
     // Missing the floor: no hit, outputs kept.
     float3 keep = impact;
-    EXPECT_EQ(HitCheckBody(cube, floor, {float3(0, 0, 3), Quaternion(), float3(0, 0, 1),
-                                         Quaternion()},
-                           &impact, &orientation, float3(0, 0, 1), 0),
+    EXPECT_EQ(HitCheckBody(cube, floor,
+                           {float3(0, 0, 3), Quaternion(), float3(0, 0, 1), Quaternion()}, &impact,
+                           &orientation, float3(0, 0, 1), 0),
               0);
     EXPECT_EQ(impact, keep);
     delete floor;
@@ -390,7 +391,8 @@ TEST(HitCheckInvariant, ImpactIsTheNearestBoundaryCrossing) {
                 int near = 0;
                 for (const Box& bx : boxes)
                     for (int k = 0; k < 3; k++)
-                        if (std::fabs(p[k] - bx.lo[k]) < 1e-3f || std::fabs(p[k] - bx.hi[k]) < 1e-3f)
+                        if (std::fabs(p[k] - bx.lo[k]) < 1e-3f ||
+                            std::fabs(p[k] - bx.hi[k]) < 1e-3f)
                             near++;
                 return near >= 2;
             };
