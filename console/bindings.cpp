@@ -128,11 +128,14 @@ static const char* ListBindings() {
     for (int i = 0; i < KeyBindings.num; i++) {
         const KeyBinding* b = KeyBindings[i];
         char item[32];
-        // A code-0 binding would print a terminator as its character: show
-        // the mouse button's name instead.
+        // Code 0 would print a terminator as its character and control codes
+        // would garble the line: the mouse buttons show their names, other
+        // unprintable codes the \number form that binds them.
         if (b->state)
             std::snprintf(item, sizeof item, " %s(%d)", b->state == &MouseLeft ? "MouseLeft" : "MouseRight",
                           b->key);
+        else if (b->key < 32 || b->key > 126)
+            std::snprintf(item, sizeof item, " \\%d(%d)", b->key, b->key);
         else
             std::snprintf(item, sizeof item, " %c(%d)", b->key, b->key);
         size_t n = std::strlen(item);
@@ -227,7 +230,8 @@ static const char* KeysDown(const char*) {
     for (int code = 0; code < KEYSDOWN_CODES; code++) {
         if (!keyStateQuery(code)) continue;
         char item[16];
-        int n = std::snprintf(item, sizeof item, "%d(%c) ", code, code);
+        // Code 0 as a character would end the text here.
+        int n = std::snprintf(item, sizeof item, "%d(%c) ", code, code ? code : ' ');
         // Cut at the result limit rather than overrun it.
         if (len + (size_t)n >= CONSOLE_RESULT_LIMIT) break;
         std::memcpy(buf + len, item, (size_t)n + 1);

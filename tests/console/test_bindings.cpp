@@ -90,7 +90,8 @@ TEST_F(Bindings, BindAnswers) {
         {"bind \\112 zzb_hit", "adding binding for \\112 \"zzb_hit\" once"},
         {"bind MouseLeft +zzb_hit", "adding binding for MouseLeft \"zzb_hit\" repeat"},
         {"bind mouseright zzb_hit", "adding binding for mouseright \"zzb_hit\" once"},
-        {"bind", "6 bindings:  Q(81) W(87)  (32) p(112) MouseLeft(0) MouseRight(0)"},
+        {"bind \\9 zzb_hit", "adding binding for \\9 \"zzb_hit\" once"},
+        {"bind", "7 bindings:  Q(81) W(87)  (32) p(112) MouseLeft(0) MouseRight(0) \\9(9)"},
         {"bind F1 zzb_hit", "sorry, only basic alpha chars at this time"},
         {"bind \\300 zzb_hit", "sorry, only basic alpha chars at this time"},
         {"bind z 0", "Z didn't have a binding anyway"},
@@ -105,7 +106,7 @@ TEST_F(Bindings, BindAnswers) {
     int n = 0;
     for (int i = 0; i < KeyBindings.num && n < 4; i++)
         if (!KeyBindings[i]->state) codes[n++] = KeyBindings[i]->key;
-    EXPECT_EQ(std::vector<int>(codes, codes + n), (std::vector<int>{87, 32, 112, 'X'}));
+    EXPECT_EQ(std::vector<int>(codes, codes + n), (std::vector<int>{87, 32, 112, 9}));
 }
 
 TEST_F(Bindings, OverlongCommandsAreRefused) {

@@ -14,6 +14,7 @@
 // The same suppressions for the in-process window tests, whose leak checker
 // starts before any test could set its options.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 PrivateDisplay::PrivateDisplay() {
     int fds[2];
