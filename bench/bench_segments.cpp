@@ -1,0 +1,61 @@
+// Segment query workload: a million segments from random points in the room
+// of the carving scene, before and after its 200 carves, at lengths 100 and
+// 2. Prints one line per figure: "W3 engine scene=<s> len=<l> <key> <value>".
+#include "bench/bench_report.h"
+#include "bsp/area.h"
+#include "bsp/bsp.h"
+#include "bsp/bsphit.h"
+#include "bsp/cutters.h"
+#include "tests/scenes/carving_scene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace carving;
+
+static void Queries(const char* scene, BSPNode* tree, const std::vector<Segment>& segments, float length) {
+    std::vector<double> rates;
+    int hits = 0;
+    double tsum = 0;
+    for (int pass = 0; pass < 5; pass++) {
+        hits = 0;
+        tsum = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (const Segment& s : segments) {
+            float3 impact;
+            if (HitCheck(tree, s.origin, s.origin + s.direction * length, &impact)) {
+                hits++;
+                tsum += magnitude(impact - s.origin);
+            }
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rates.push_back(segments.size() / seconds);
+    }
+    std::sort(rates.begin(), rates.end());
+    std::printf("W3 engine scene=%s len=%g segments_per_s %.0f\n", scene, length, rates[2]);
+    std::printf("W3 engine scene=%s len=%g hit_fraction %.6f\n", scene, length, (double)hits / segments.size());
+    std::printf("W3 engine scene=%s len=%g mean_hit_t %.6f\n", scene, length, hits ? tsum / hits : 0.0);
+}
+
+int main() {
+    PrintBenchHeader("W3 segment queries: 1,000,000 segments from the room, HitCheck");
+    std::vector<Segment> segments = RoomSegments(1000000);
+    area.Clear();
+    area.bsp = BuildLevel();
+    Queries("hand", area.bsp, segments, 100);
+    Queries("hand", area.bsp, segments, 2);
+    MakeCutterShapes();
+    for (int k = 1; k <= 200; k++) {
+        Carve c = CarveNumber(k);
+        seepoint = c.point;
+        std::string size = std::to_string(c.size);
+        BoolOp(size.c_str());
+    }
+    Queries("level200", area.bsp, segments, 100);
+    Queries("level200", area.bsp, segments, 2);
+    area.Clear();
+    return 0;
+}

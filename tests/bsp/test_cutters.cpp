@@ -1,0 +1,97 @@
+// The cutter shapes and boolop, carving into the shared carving scene.
+#include "bsp/area.h"
+#include "bsp/bsp.h"
+#include "bsp/cutters.h"
+#include "tests/bsp/bsp_fixture.h"
+#include "tests/scenes/carving_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace carving;
+
+// The level becomes the current area's tree for the length of a test.
+struct CarvedLevel {
+    CarvedLevel() {
+        area.Clear();
+        area.bsp = BuildLevel();
+    }
+    ~CarvedLevel() { area.Clear(); }
+};
+
+void Carve(float size, const float3& at) {
+    seepoint = at;
+    std::string arg = std::to_string(size);
+    ASSERT_STREQ(BoolOp(arg.c_str()), "OK");
+}
+
+int CountMaterial(const BSPNode* n, int material) {
+    if (!n) return 0;
+    int c = 0;
+    for (int i = 0; i < n->brep.num; i++) c += n->brep[i]->material == material;
+    return c + CountMaterial(n->under, material) + CountMaterial(n->over, material);
+}
+
+TEST(Cutters, ShapesAreTheSameOnEveryRun) {
+    // The volumes pin the generator, the crops and the compile together.
+    const double volumes[CUTTER_SHAPES] = {0.549732, 0.622997, 0.781006, 0.919961, 0.655389,
+                                           0.605377, 0.732671, 0.770640, 0.691223, 0.704261};
+    if (!CutterShape(0)) MakeCutterShapes();
+    for (int i = 0; i < CUTTER_SHAPES; i++) {
+        ASSERT_NE(CutterShape(i), nullptr);
+        EXPECT_NEAR(EmptyVolume(CutterShape(i)), volumes[i], 1e-4) << "shape " << i;
+        // Every wall of a hole is material 2.
+        EXPECT_EQ(CountMaterial(CutterShape(i), 2), CountPolygons(CutterShape(i))) << "shape " << i;
+    }
+}
+
+TEST(Cutters, BoolopAnswersAndRotatesThroughTheSlots) {
+    area.Clear();
+    EXPECT_STREQ(BoolOp("1"), "no level loaded");
+    CarvedLevel level;
+    EXPECT_STREQ(BoolOp("0"), "bad size for bool-op");
+    EXPECT_STREQ(BoolOp("-2"), "bad size for bool-op");
+    EXPECT_STREQ(BoolOp("1e9"), "bad size for bool-op");
+    seepoint = float3(0, 0, 2.5f); // in the middle of the room: nothing to carve
+    int first = CutterSlot();
+    for (int k = 1; k <= 11; k++) {
+        ASSERT_STREQ(BoolOp(""), "OK");
+        EXPECT_EQ(CutterSlot(), (first + k) % CUTTER_SHAPES);
+    }
+}
+
+TEST(Cutters, CarvingInEmptySpaceChangesNothing) {
+    CarvedLevel level;
+    double before = SolidVolume(area.bsp);
+    Carve(0.5f, float3(0, 0, 2.5f));
+    EXPECT_NEAR(SolidVolume(area.bsp), before, 0.01);
+    EXPECT_EQ(CountMaterial(area.bsp, 2), 0);
+}
+
+TEST(Cutters, CarvingInsideSolidMakesAClosedCavity) {
+    CarvedLevel level;
+    double before = SolidVolume(area.bsp);
+    int slot = (CutterSlot() + 1) % CUTTER_SHAPES;
+    double hole = EmptyVolume(CutterShape(slot));
+    Carve(2.0f, float3(0, 0, 20)); // deep in the ceiling's solid
+    EXPECT_NEAR(before - SolidVolume(area.bsp), hole * 8, 0.01);
+    EXPECT_GT(CountMaterial(area.bsp, 2), 3);
+}
+
+TEST(Cutters, OverlappingCarvesMergeIntoOneHole) {
+    CarvedLevel level;
+    double before = SolidVolume(area.bsp);
+    Carve(2.0f, float3(0, 0, 20));
+    // Every shape holds the ball of a quarter of its size about its centre
+    // and lies within the cube of half its size, so a shape eight units
+    // across swallows any two units across: only its own hole remains.
+    int second = (CutterSlot() + 1) % CUTTER_SHAPES;
+    Carve(8.0f, float3(0, 0, 20));
+    EXPECT_NEAR(before - SolidVolume(area.bsp), EmptyVolume(CutterShape(second)) * 512, 0.05);
+    EXPECT_EQ(bspfixture::CheckBoundary(area.bsp, 0.01f), "");
+}
+
+} // namespace
