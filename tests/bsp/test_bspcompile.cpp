@@ -33,6 +33,14 @@ BrepFace* SquareAt(float h, float s) {
                 float3(-s, s, h));
 }
 
+// Square of side 2s about centre in the plane (n, d), counter-clockwise.
+BrepFace* Square(const float3& n, float d, const float3& centre, float s) {
+    float3 a = std::fabs(n.x) > 0.5f ? float3(0, 1, 0) : float3(1, 0, 0);
+    float3 u = normalize(cross(a, n)), v = cross(n, u);
+    return Quad(n, d, centre - u * s - v * s, centre + u * s - v * s, centre + u * s + v * s,
+                centre - u * s + v * s);
+}
+
 // Tetrahedron around c, outward faces (triangles).
 void Tetrahedron(List<BrepFace*>& out, const float3& c, float r) {
     float3 v[4] = {c + float3(r, r, r), c + float3(r, -r, -r), c + float3(-r, r, -r),
@@ -286,14 +294,33 @@ TEST(BSPCompile, RandomScenesClassifyLikeTheirSolidWithASoundBoundary) {
 }
 
 TEST(BSPCompile, AxisPlanesOnlyForLongListsAndOnlyWhenStrictlyCheaper) {
-    // With 8 polygons or fewer every node lies in a polygon's plane.
-    for (unsigned seed = 1; seed <= 6; seed++) {
-        Faces f;
-        Tetrahedron(f.list, float3(-3, 0.5f * seed, 0), 1);
-        Tetrahedron(f.list, float3(3, 0, -0.3f * seed), 1.5f);
-        BSPNode* t = BSPCompile(f.list, ConvexCube(-10, 10), UNDER);
-        ForEachInternal(t, [&](const BSPNode* n) { EXPECT_TRUE(IsFacePlane(f.list, n)); });
-        delete t;
+    // With 8 polygons or fewer every node lies in a polygon's plane, even
+    // where an axis plane between two tangles of squares would be cheaper;
+    // one polygon more and that axis plane is the root.
+    for (unsigned seed = 1; seed <= 4; seed++) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(-1, 1);
+        for (int count : {8, 9}) {
+            Faces f;
+            for (int k = 0; k < count; k++) {
+                float3 n = normalize(float3(u(rng), u(rng), u(rng)));
+                float3 c(k % 2 ? 4.0f : -4.0f, 0, 0);
+                f.list.Add(Square(n, -dot(n, c), c, 1.0f + 0.1f * k));
+            }
+            Convex* cell = ConvexCube(-10, 10);
+            BSPNode* t = BSPCompile(f.list, ConvexCopy(cell), UNDER);
+            float between = PlaneCost(f.list, float3(1, 0, 0), 0, cell);
+            if (count == 8) {
+                ForEachInternal(t, [&](const BSPNode* n) { EXPECT_TRUE(IsFacePlane(f.list, n)); });
+                EXPECT_LT(between, PlaneCost(f.list, t->normal, t->dist, cell));
+            } else {
+                EXPECT_EQ(t->normal, float3(1, 0, 0));
+                EXPECT_FALSE(IsFacePlane(f.list, t));
+            }
+            delete t;
+            delete cell;
+        }
     }
     // With more, the root may be an axis plane through a corner of one of the
     // candidate polygons, but only one cheaper than every face plane and
@@ -304,7 +331,7 @@ TEST(BSPCompile, AxisPlanesOnlyForLongListsAndOnlyWhenStrictlyCheaper) {
         Faces f;
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> u(-6, 6);
-        for (int k = 0; k < 3; k++) Tetrahedron(f.list, float3(u(rng), u(rng), u(rng)) , 1);
+        for (int k = 0; k < 3; k++) Tetrahedron(f.list, float3(u(rng), u(rng), u(rng)), 1);
         Convex* cell = ConvexCube(-10, 10);
         BSPNode* t = BSPCompile(f.list, ConvexCopy(cell), UNDER);
         if (!IsFacePlane(f.list, t)) {
@@ -330,6 +357,19 @@ TEST(BSPCompile, AxisPlanesOnlyForLongListsAndOnlyWhenStrictlyCheaper) {
         delete cell;
     }
     EXPECT_GT(axisroots, 0);
+    // Ten parallel fins at the end of a long cell: the plane x = 0 before them
+    // is cheapest, but it separates nothing, so a fin's plane is chosen.
+    Faces fins;
+    for (int k = 0; k < 10; k++)
+        fins.list.Add(Quad(float3(0, 1, 0), (float)-k, float3(0, (float)k, 0), float3(0, (float)k, 1),
+                           float3(1, (float)k, 1), float3(1, (float)k, 0)));
+    Convex* cell = ConvexBox(float3(-50, -1, -1), float3(1.5f, 11, 2));
+    BSPNode* t = BSPCompile(fins.list, ConvexCopy(cell), UNDER);
+    EXPECT_TRUE(IsFacePlane(fins.list, t));
+    EXPECT_LT(PlaneCost(fins.list, float3(1, 0, 0), 0, cell),
+              PlaneCost(fins.list, t->normal, t->dist, cell));
+    delete t;
+    delete cell;
 }
 
 TEST(BSPCompile, TechnicalTestChecksTheHalvesAgainstTheCell) {
@@ -350,20 +390,20 @@ TEST(BSPCompile, TechnicalTestChecksTheHalvesAgainstTheCell) {
 }
 
 TEST(BSPCompile, OnlyTheFiftySmallestPolygonsAreCandidates) {
-    // 60 squares of growing size stacked along z, and one plane (the largest
-    // square's) that would leave all others on one side.
+    // 60 squares stacked along z; the ten in the middle, whose planes would
+    // divide the stack most evenly, are the largest and so no candidates.
     Faces f;
-    for (int i = 0; i < 60; i++) f.list.Add(SquareAt(-5 + i * 0.1f, 0.5f + i * 0.05f));
-    BSPNode* t = BSPCompile(f.list, ConvexCube(-10, 10), UNDER);
-    bool candidate = false;
-    for (int i = 0; i < 50; i++) {
-        if (f.list[i]->normal == t->normal && f.list[i]->dist == t->dist) candidate = true;
-        for (int j = 0; j < f.list[i]->vertex.num; j++)
-            for (int a = 0; a < 3; a++)
-                if (t->normal[a] == 1 && t->dist == -f.list[i]->vertex[j][a]) candidate = true;
+    for (int i = 0; i < 60; i++) {
+        bool middle = i >= 25 && i < 35;
+        f.list.Add(SquareAt(-3 + i * 0.1f, (middle ? 2.0f : 0.5f) + i * 0.01f));
     }
+    BSPNode* t = BSPCompile(f.list, ConvexCube(-10, 10), UNDER);
+    // After the sort the ten largest are last.
+    bool candidate = false;
+    for (int i = 0; i < 50; i++)
+        if (f.list[i]->normal == t->normal && f.list[i]->dist == t->dist) candidate = true;
     EXPECT_TRUE(candidate);
-    EXPECT_GT(t->dist, -(-5 + 50 * 0.1f)); // not the plane of one of the ten largest
+    for (int i = 50; i < 60; i++) EXPECT_NE(f.list[i]->dist, t->dist);
     delete t;
     // The cost still counts every polygon, candidate or not.
     Convex* cube = ConvexCube(-1, 1);
