@@ -106,6 +106,7 @@ bool OpenWindow(const char* title) {
     }
     context = SDL_GL_CreateContext(window);
     if (!context) return Fail("SetPixelFormat() failed:  Cannot set format specified.");
+    quitPosted = false;
     SDL_GL_MakeCurrent(window, context);
 
     int red = 0, doubleBuffered = 0;
@@ -126,6 +127,7 @@ bool OpenWindow(const char* title) {
 void DestroyMainWindow() {
     if (Headless || !window) return;
     DiscardPendingSnapshots();
+    KeyTableReleaseAll();
     SDL_StopTextInput();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);

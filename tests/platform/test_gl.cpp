@@ -237,3 +237,168 @@ TEST_F(GL, SnapshotsWriteTheViewportWithPackedRows) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The pump, fed with SDL events as the window system would send them.
+
+#include "console/bindings.h"
+#include "platform/keymap.h"
+#include <SDL2/SDL.h>
+
+namespace {
+
+void Push(SDL_Event e) {
+    e.common.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Keycode key, bool down) {
+    SDL_Event e = {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    Push(e);
+}
+
+void PushText(const char* text) {
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    Push(e);
+}
+
+void PushButton(int button, bool down, int x, int y) {
+    SDL_Event e = {};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    e.button.button = (Uint8)button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    Push(e);
+}
+
+int zzp_presses = 0;
+void ZzpPress() { zzp_presses++; }
+ConsoleFunc cf_zzp("zzpump_press", ZzpPress);
+
+TEST_F(GL, PumpTypesCharactersAndEscapeQuitsOnlyOutsideTheLine) {
+    ConsoleTyping = 0;
+    PushText("`");
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_TRUE(ConsoleTyping) << "the backquote starts typing";
+    EXPECT_STREQ(ConsoleLine, "") << "and is not added to the line";
+    PushText("ab");
+    PushKey(SDLK_BACKSPACE, true);
+    PushKey(SDLK_BACKSPACE, false);
+    PushText("c");
+    PushKey(SDLK_ESCAPE, true); // a character of the line while typing
+    PushKey(SDLK_ESCAPE, false);
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_STREQ(ConsoleLine, "ac\x1b");
+    PushKey(SDLK_BACKSPACE, true);
+    PushKey(SDLK_RETURN, true);
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_FALSE(ConsoleTyping);
+    EXPECT_STREQ(ConsoleLine, "ac");
+    PushKey(SDLK_BACKSPACE, false);
+    PushKey(SDLK_RETURN, false);
+
+    PushKey(SDLK_KP_ENTER, true);
+    PushKey(SDLK_KP_ENTER, false);
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_TRUE(ConsoleTyping);
+    PushKey(SDLK_RETURN, true);
+    PushKey(SDLK_RETURN, false);
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_FALSE(ConsoleTyping);
+
+    // Escape outside the line quits; a new window starts afresh.
+    PushKey(SDLK_ESCAPE, true);
+    EXPECT_FALSE(PumpMessages());
+    EXPECT_FALSE(PumpMessages()) << "the quit stays";
+    DestroyMainWindow();
+    ClearOverlay();
+    ASSERT_TRUE(OpenWindow("gl test"));
+    EXPECT_TRUE(PumpMessages());
+}
+
+// Puts the real pointer at (x, y) of the window and lets its motion arrive,
+// so that the window system sends nothing more while a test runs.
+void RestPointerAt(int x, int y) {
+    SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), x, y);
+    for (int i = 0; i < 20; i++) {
+        SDL_Delay(5);
+        PumpMessages();
+    }
+    ASSERT_EQ(MouseX, x);
+    ASSERT_EQ(MouseY, WindowHeight - y);
+}
+
+TEST_F(GL, KeysRunTheirBindingsThroughThePump) {
+    // Nothing left down or pressed by earlier tests.
+    KeyTableReleaseAll();
+    for (int c = 0; c < 256; c++) KeyTableQuery(c);
+    RemoveAllBindings();
+    zzp_presses = 0;
+    EvaluateCommand("bind \\112 +zzpump_press"); // F1
+    EvaluateCommand("bind a zzpump_press");
+    PushKey(SDLK_F1, true);
+    PushKey(SDLK_a, true);
+    ASSERT_TRUE(PumpMessages());
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_EQ(zzp_presses, 3) << "F1 twice, A once";
+    EXPECT_STREQ(EvaluateCommand("keysdown"), "65(A) 112(p) ");
+    PushKey(SDLK_F1, false);
+    PushKey(SDLK_a, false);
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_EQ(zzp_presses, 3);
+    EXPECT_STREQ(EvaluateCommand("keysdown"), "");
+    RemoveAllBindings();
+}
+
+TEST_F(GL, ButtonsAndPointer) {
+    ReshapeViewport(512, 512);
+    RestPointerAt(100, 50);
+    PushButton(SDL_BUTTON_LEFT, true, 100, 50);
+    PushButton(SDL_BUTTON_RIGHT, true, 110, 60);
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_EQ(MouseLeft, 1);
+    EXPECT_EQ(MouseRight, 1);
+    EXPECT_EQ(MouseX, 110);
+    EXPECT_EQ(MouseY, 512 - 60) << "counted from the bottom";
+    PushButton(SDL_BUTTON_LEFT, false, 120, 70);
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_EQ(MouseLeft, 0);
+    EXPECT_EQ(MouseRight, 1);
+    RestPointerAt(120, 70);
+    PushButton(SDL_BUTTON_RIGHT, false, 356, 256);
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_EQ(MouseRight, 0);
+    EXPECT_NEAR(MouseDX, (356 - 120) / 256.0f, 1e-6) << "this frame's movement";
+}
+
+TEST_F(GL, ASizeMessageReshapesBeforeTheNextFrame) {
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    SDL_SetWindowSize(w, 640, 480);
+    // The window system answers with a size message; wait for it.
+    for (int i = 0; i < 200 && WindowWidth != 640; i++) {
+        SDL_Delay(10);
+        ASSERT_TRUE(PumpMessages());
+    }
+    EXPECT_EQ(WindowWidth, 640);
+    EXPECT_EQ(WindowHeight, 480);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+    SDL_SetWindowSize(w, 512, 512);
+    for (int i = 0; i < 200 && WindowWidth != 512; i++) {
+        SDL_Delay(10);
+        ASSERT_TRUE(PumpMessages());
+    }
+}
+
+} // namespace
