@@ -1,0 +1,285 @@
+// Building polyhedra: boxes, convex hulls of point sets and the hull
+// simplification that drops shallow faces; and the silhouette of a convex
+// polyhedron seen from a point.
+#include "geometry/polyhedron.h"
+
+#include <cmath>
+
+// ------------------------------------------------------------------- box
+
+Polyhedron* BoxPolyhedron(const float3& min, const float3& max) {
+    Polyhedron* group = new Polyhedron();
+    for (int k = 0; k < 8; k++)
+        group->vertices.Add(float3(k & 1 ? max.x : min.x, k & 2 ? max.y : min.y,
+                                   k & 4 ? max.z : min.z));
+    static const int corners[6][4] = {
+        {0, 2, 3, 1}, // z = min.z
+        {4, 5, 7, 6}, // z = max.z
+        {0, 1, 5, 4}, // y = min.y
+        {2, 6, 7, 3}, // y = max.y
+        {0, 4, 6, 2}, // x = min.x
+        {1, 3, 7, 5}, // x = max.x
+    };
+    for (int i = 0; i < 6; i++) {
+        Face* f = new Face(group);
+        for (int j = 0; j < 4; j++) f->vertex.Add(corners[i][j]);
+        ZR_ASSERT(f->vertex.num==4);
+        f->ComputePlane();
+        f->ComputeArea();
+    }
+    for (int i = 0; i < group->face.num; i++) LinkNeighbors(group->face, group->face[i]);
+    ZR_ASSERT(group->face.num==6);
+    ZR_ASSERT(group->vertices.num==8);
+#if ZR_CHECKED
+    for (int i = 0; i < group->face.num; i++) {
+        ZR_ASSERT(group->face[i]->Intact(0));
+        ZR_ASSERT(!group->face[i]->OffPlaneCheck());
+    }
+#endif
+    return group;
+}
+
+// ------------------------------------------------------------------ hull
+
+namespace {
+
+// Whether a, b, c are too close to one line to span a triangle: the sine of
+// the angle at a is below 1e-6 (or a side has no length).
+bool Collinear(const float3& a, const float3& b, const float3& c) {
+    float3 ab = b - a, ac = c - a;
+    float lab = magnitude(ab), lac = magnitude(ac);
+    if (!(lab > 0.0f) || !(lac > 0.0f)) return true;
+    return !(magnitude(cross(ab, ac)) > 1e-6f * lab * lac);
+}
+
+// The seed triangle: points 0, 1, 2 unless they are on one line; then a
+// triangle of the widest spread that starts at point 0. False when every
+// point lies on one line.
+bool SeedTriangle(const List<float3>& p, int seed[3]) {
+    seed[0] = 0, seed[1] = 1, seed[2] = 2;
+    if (!Collinear(p[0], p[1], p[2])) return true;
+    int far = 0;
+    float best = 0.0f;
+    for (int i = 1; i < p.num; i++) {
+        float d = magnitude(p[i] - p[0]);
+        if (d > best) best = d, far = i;
+    }
+    if (far == 0) return false;
+    float3 axis = p[far] - p[0];
+    int wide = 0;
+    best = 0.0f;
+    for (int i = 1; i < p.num; i++) {
+        float d = magnitude(cross(axis, p[i] - p[0]));
+        if (d > best) best = d, wide = i;
+    }
+    if (wide == 0 || Collinear(p[0], p[far], p[wide])) return false;
+    seed[1] = far, seed[2] = wide;
+    return true;
+}
+
+bool IsSeed(const int seed[3], int i) {
+    return i == seed[0] || i == seed[1] || i == seed[2];
+}
+
+// A point at the same place as a point that is, or will be, in the hull adds
+// only triangles without area: skip it.
+bool Duplicate(const List<float3>& p, const int seed[3], int n) {
+    for (int j = 0; j < n; j++)
+        if (p[j] == p[n]) return true;
+    for (int s = 0; s < 3; s++)
+        if (p[seed[s]] == p[n]) return true;
+    return false;
+}
+
+// The same triangle, facing the other way: f's corners are a rotation of
+// (g0, g2, g1).
+bool Opposite(const Face* f, const Face* g) {
+    if (f->vertex.num != 3 || g->vertex.num != 3) return false;
+    const int r[3] = {g->vertex[0], g->vertex[2], g->vertex[1]};
+    for (int s = 0; s < 3; s++)
+        if (f->vertex[0] == r[s] && f->vertex[1] == r[(s + 1) % 3] && f->vertex[2] == r[(s + 2) % 3])
+            return true;
+    return false;
+}
+
+} // namespace
+
+int CancelOppositePairs(Polyhedron* p) {
+    List<Face*>& face = p->face;
+    int deleted = 0;
+    for (int i = face.num - 1; i >= 0; i--) {
+        for (int k = i + 1; k < face.num && i < face.num; k++) {
+            if (!Opposite(face[i], face[k])) continue;
+            delete face[k];
+            delete face[i];
+            deleted += 2;
+        }
+    }
+    return deleted;
+}
+
+// Incremental: each point outside the hull so far replaces every face it
+// sees by the cone of triangles from the point over that face; the cones
+// over neighbouring visible faces meet in opposite triangle pairs along the
+// shared edges, which cancel, leaving the cone over the horizon.
+Polyhedron* ConvexHull(const Polyhedron* points) {
+    Polyhedron* polyhedron = new Polyhedron();
+    if (!points) return polyhedron;
+    const List<float3>& p = points->vertices;
+    int m = p.num;
+    for (int i = 0; i < m; i++) polyhedron->vertices.Add(p[i]);
+    int seed[3];
+    if (m < 3 || !SeedTriangle(p, seed)) return polyhedron;
+
+    new Face(polyhedron, seed[0], seed[1], seed[2]);
+    new Face(polyhedron, seed[0], seed[2], seed[1]);
+    List<Face*>& face = polyhedron->face;
+    for (int n = m - 1; n >= 0; n--) {
+        if (IsSeed(seed, n) || Duplicate(p, seed, n)) continue;
+        int c = face.num;
+        for (int i = c - 1; i >= 0; i--) {
+            Face* f = face[i];
+            if (f->vertex.Contains(n)) continue;
+            if (!(dot(f->normal, p[n]) + f->dist > 0.0f)) continue;
+            int a = f->vertex[0], b = f->vertex[1], d = f->vertex[2];
+            new Face(polyhedron, n, a, b);
+            new Face(polyhedron, n, b, d);
+            new Face(polyhedron, n, d, a);
+            delete f;
+        }
+        if (face.num > 2) CancelOppositePairs(polyhedron);
+    }
+    for (int i = 0; i < face.num; i++) LinkNeighbors(face, face[i]);
+#if ZR_CHECKED
+    for (int i = 0; i < face.num; i++) ZR_ASSERT(polyhedron->face[i]->Intact(0));
+#endif
+    return polyhedron;
+}
+
+// ---------------------------------------------------------- simplifying
+
+float3 ThreePlanePoint(const Plane& a, const Plane& b, const Plane& c) {
+    float3x3 m(a.normal, b.normal, c.normal);
+    return Inverse(Transpose(m)) * float3(-a.dist, -b.dist, -c.dist);
+}
+
+float FaceGrowth(const Face* f) {
+    const List<Face*>& n = f->neighbor;
+    int k = n.num;
+    float result = 0.0f;
+    for (int i = 0; i < k; i++) {
+        const Face* q = n[i];
+        const Face* r = n[(i + 1) % k];
+        float a = 1e9f;
+        for (int j = 0; j < k && q && r; j++) {
+            if (j == i || j == (i + 1) % k || !n[j]) continue;
+            const Face* s = n[j];
+            float3x3 m(q->normal, r->normal, s->normal);
+            if (Determinant(Transpose(m)) == 0.0f) continue;
+            float3 x = ThreePlanePoint(*q, *r, *s);
+            float h = dot(x, f->normal) + f->dist;
+            if (h >= 0.0f && h <= a) a = h;
+        }
+        if (a > result) result = a;
+    }
+    return result;
+}
+
+float ShallowestFace(const Polyhedron* p, int* index) {
+    float value = 1e8f;
+    int k = 0;
+    for (int i = 0; i < p->face.num; i++) {
+        float g = FaceGrowth(p->face[i]);
+        if (g < value) value = g, k = i;
+    }
+    if (index) *index = k;
+    return value;
+}
+
+Polyhedron* SimplifyHull(Polyhedron** p, float threshold) {
+    // Each round takes one face of the original away, so there are at most
+    // as many rounds as it had faces. The bound also ends the rare case where
+    // a face of the box itself is the shallowest: it comes back every round.
+    int rounds = (*p) ? (*p)->face.num : 0;
+    while (*p && rounds-- > 0) {
+        int k = 0;
+        float v = ShallowestFace(*p, &k);
+        if (v >= threshold) break;
+        Polyhedron* b = BoxPolyhedron(float3(-100, -100, -100), float3(100, 100, 100));
+        for (int i = 0; i < (*p)->face.num; i++)
+            if (i != k) b->Crop((*p)->face[i]->normal, (*p)->face[i]->dist);
+        delete *p;
+        *p = b;
+    }
+    return *p;
+}
+
+// ------------------------------------------------------------ silhouette
+
+bool FirstSilhouetteEdge(const Polyhedron* p, const float3& e, Face** face, int* edge) {
+    Face* f = p->face[0];
+    // Moving on only to a face whose plane is strictly nearer to e keeps the
+    // walk from ever coming back.
+    for (int i = 0; i < f->neighbor.num; i++) {
+        float a = dot(e, f->normal) + f->dist;
+        Face* g = f->neighbor[i];
+        if (!g) continue;
+        float c = dot(e, g->normal) + g->dist;
+        if (a * c < 0.0f) {
+            if (a > 0.0f) {
+                i = g->IndexOfNeighbor(f);
+                f = g;
+                if (i < 0) return false;
+            }
+            *face = f;
+            *edge = i;
+            return true;
+        }
+        if (std::fabs(a) > std::fabs(c)) {
+            f = g;
+            i = -1;
+        }
+    }
+    return false;
+}
+
+int Silhouette(const Polyhedron* p, const float3& e, List<float3>& out) {
+    out.num = 0;
+    if (!p || p->face.num == 0) return 0;
+    Face* f0 = nullptr;
+    int i0 = 0;
+    if (!FirstSilhouetteEdge(p, e, &f0, &i0)) {
+#if ZR_CHECKED
+        ZrAssertFailed("ERROR: Math Library - Can't find first sihoulete edge", __FILE__, __LINE__);
+#endif
+        return 0;
+    }
+    // A closed loop comes back to its first edge after fewer steps than
+    // there are edges; broken links end the walk instead.
+    int limit = 0;
+    for (int i = 0; i < p->face.num; i++) limit += p->face[i]->neighbor.num;
+    Face* f = f0;
+    int i = i0;
+    int steps = 0;
+    while (out.num == 0 || f != f0 || i != i0) {
+        Face* s = f->neighbor[i];
+        if (!s) break;
+        i = s->IndexOfNeighbor(f);
+        while (i >= 0 && dot(e, s->normal) + s->dist > 0.0f && ++steps <= limit) {
+            Face* t = s->neighbor[(i + 1) % s->neighbor.num];
+            if (!t) {
+                i = -1;
+                break;
+            }
+            i = t->IndexOfNeighbor(s);
+            s = t;
+        }
+        if (i < 0 || ++steps > limit) {
+            out.num = 0;
+            break;
+        }
+        out.Add(s->Vertex(i));
+        f = s;
+    }
+    return out.num;
+}
