@@ -380,6 +380,23 @@ TEST_F(GL, ButtonsAndPointer) {
     EXPECT_NEAR(MouseDX, (356 - 120) / 256.0f, 1e-6) << "this frame's movement";
 }
 
+TEST_F(GL, MouseLookRecentresThePointer) {
+    ReshapeViewport(512, 512);
+    RestPointerAt(300, 200);
+    CenterMouse = 1;
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_FLOAT_EQ(MouseDX, 44 / 256.0f);
+    EXPECT_FLOAT_EQ(MouseDY, 56 / 256.0f) << "upward is positive";
+    int x, y;
+    GetPointerScreenPosition(&x, &y);
+    EXPECT_EQ(x, 256);
+    EXPECT_EQ(y, 256);
+    ASSERT_TRUE(PumpMessages());
+    EXPECT_FLOAT_EQ(MouseDX, 0);
+    EXPECT_FLOAT_EQ(MouseDY, 0);
+    CenterMouse = 0;
+}
+
 TEST_F(GL, ASizeMessageReshapesBeforeTheNextFrame) {
     SDL_Window* w = SDL_GL_GetCurrentWindow();
     SDL_SetWindowSize(w, 640, 480);
