@@ -1,0 +1,43 @@
+// Drawing the level each frame, and the boundary polygons of debris.
+//
+// The level is drawn as loaded (textured shell and brushes, from the display
+// list when there is one) or, in tesselcsg with bsprender set, straight from
+// the BSP tree: the solid leaves' boundary polygons back to front, coloured
+// by three fixed lights (lighting off), with optional transparency and an
+// exploded view. Only the tree shows the level as carved.
+#pragma once
+
+#include "core/math3d.h"
+#include "core/zrlist.h"
+
+class BrepFace;
+class BSPNode;
+
+#if TESSEL_CSG
+extern int bsprender;               // non-zero: draw the level from the tree
+extern int bsprendersolid;          // registered; nothing reads it
+extern float bsprenderalpha;        // opacity; below 1 the back sides are drawn too
+extern float bsprendercellseparate; // registered; nothing reads it
+extern float bsprenderfaceseparate; // shrinks each polygon towards its centroid
+extern int cellrender;              // with bsprender 0: walk the tree, draw nothing
+// Figures of the last draw from the tree.
+extern int countbspnodes;  // nodes visited
+extern int countbrepfaces; // polygons drawn (front sides)
+extern int countunfaced;   // solid leaves without any polygon
+
+// The colour of a tree-drawn polygon with unit normal n: the base colour
+// plus each light's colour weighted by max(0, dot(n, k * direction)),
+// limited to 1 per component. k is 0.5 for front sides, 0.3 for back sides.
+float3 BSPPolygonColour(const float3& n, float k);
+#endif
+
+// Draws the current level once, through the modelview the camera set up;
+// eye is the camera position, which orders the tree drawing back to front.
+// Draws nothing when no level is loaded. Hands the GL state back as it
+// found it.
+void DrawLevel(const float3& eye);
+
+// Draws polygons (body space of the current modelview) with their
+// materials' textures, normals and texture coordinates, with lighting on;
+// the colour is left as it is. The caller enables texturing.
+void DrawPolygonList(const List<BrepFace*>& polygons);

@@ -1,0 +1,119 @@
+// Stencil shadows of the bodies: the silhouette extrusion, the darkening of
+// the floor inside a body's volume in a real window, and the guard that
+// switches shadows off when frames stay slow.
+#include "geometry/polyhedron.h"
+#include "physics/bodydraw.h"
+#include "physics/physics.h"
+#include "tests/render/gl_scene.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(ShadowGuard, FiveSlowFramesInARowSwitchShadowsOff) {
+    shadow = 1;
+    shadowslowframes = 0;
+    for (int i = 0; i < 4; i++) EXPECT_TRUE(ShadowGuard(0.2f)) << "slow frame " << i + 1;
+    EXPECT_FALSE(ShadowGuard(0.2f));
+    EXPECT_EQ(shadow, 0);
+    EXPECT_FALSE(ShadowGuard(0.01f)) << "off until the user sets it again";
+    EXPECT_EQ(shadowslowframes, 0);
+    shadow = 1;
+}
+
+TEST(ShadowGuard, AFastFrameBetweenForgetsTheSlowOnes) {
+    shadow = 1;
+    shadowslowframes = 0;
+    for (int i = 0; i < 4; i++) ShadowGuard(0.2f);
+    EXPECT_TRUE(ShadowGuard(0.03f));
+    for (int i = 0; i < 4; i++) EXPECT_TRUE(ShadowGuard(0.2f));
+    EXPECT_EQ(shadow, 1);
+    // A frame between 0.05 and 0.1 neither counts nor forgets.
+    EXPECT_TRUE(ShadowGuard(0.07f));
+    EXPECT_EQ(shadowslowframes, 4);
+    EXPECT_FALSE(ShadowGuard(0.2f));
+    shadow = 1;
+    shadowslowframes = 0;
+}
+
+TEST(ShadowVolume, SilhouetteIsExtrudedAwayFromTheLight) {
+    Polyhedron* cube = BoxPolyhedron(float3(0, 0, 0), float3(1, 1, 1));
+    List<float3> near, far;
+    float3 L(0.5f, 0.5f, 10);
+    ASSERT_TRUE(ShadowVolumeLoops(cube, L, 5.0f, near, far));
+    ASSERT_EQ(near.num, 4) << "seen from above: the four top corners";
+    ASSERT_EQ(far.num, 4);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_FLOAT_EQ(near[i].z, 1.0f);
+        float3 d = far[i] - near[i];
+        EXPECT_NEAR(magnitude(d), 5.0f, 1e-5);
+        EXPECT_NEAR(dot(normalize(d), normalize(near[i] - L)), 1.0f, 1e-6);
+    }
+    // From inside there is no silhouette, and nothing to extrude.
+    EXPECT_FALSE(ShadowVolumeLoops(cube, float3(0.5f, 0.5f, 0.5f), 5.0f, near, far));
+    delete cube;
+}
+
+class Shadows : public GLScene {};
+
+// A grey floor drawn flat, as any level leaves the depth buffer.
+void DrawFloor() {
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glColor3f(0.8f, 0.8f, 0.8f);
+    glBegin(GL_QUADS);
+    glVertex3f(-20, -20, 0);
+    glVertex3f(20, -20, 0);
+    glVertex3f(20, 20, 0);
+    glVertex3f(-20, 20, 0);
+    glEnd();
+    glPopAttrib();
+}
+
+TEST_F(Shadows, BodyDarkensTheFloorInsideItsVolumeByHalf) {
+    GLint stencil = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    ASSERT_GT(stencil, 0) << "the window has no stencil buffer";
+
+    Polyhedron* shape = BoxPolyhedron(float3(-0.5f, -0.5f, -0.5f), float3(0.5f, 0.5f, 0.5f));
+    RigidBody* box = new RigidBody("shadowbox", shape);
+    box->position = float3(0, 0, 1);
+    // Looking straight down from 10 above: 4.14 units from the centre to the edge.
+    LookFrom(float3(0, 0, 10), LookDown());
+    DrawFloor();
+    Pixel lit = ReadPixel(400, 400);
+    DrawShadows(nullptr);
+
+    // The light is far up towards +X +Y, so the shadow falls towards -X -Y:
+    // under the box and beside it on that side, not on the other.
+    int shadowed = 256 - (int)(0.6f / 4.142f * 256);
+    Pixel under = ReadPixel(256, 256), beside = ReadPixel(shadowed, shadowed);
+    Pixel away = ReadPixel(400, 400), opposite = ReadPixel(256 + 60, 256 + 60);
+    EXPECT_EQ(away, lit);
+    EXPECT_EQ(opposite, lit);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawFloor();
+    Pixel half = ReferencePixel(256, 256, 0, 0, 0, 0.5f);
+    EXPECT_EQ(under, half);
+    EXPECT_EQ(beside, half);
+
+    // Everything the shadows changed is back.
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLboolean depthwrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthwrites);
+    EXPECT_TRUE(depthwrites);
+    GLint front = 0;
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    EXPECT_EQ(front, GL_CCW);
+
+    delete box;
+    delete shape;
+}
+
+} // namespace
