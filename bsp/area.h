@@ -22,6 +22,7 @@
 // and a bad stored tree.
 #pragma once
 
+#include "core/math3d.h"
 #include "core/zrlist.h"
 
 class BSPNode;

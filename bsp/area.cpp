@@ -1,0 +1,403 @@
+#include "bsp/area.h"
+
+#include "bsp/bsp.h"
+#include "bsp/bspfile.h"
+#include "bsp/convex.h"
+#include "bsp/levelreader.h"
+#include "console/zrconsole.h"
+#include "core/math3d.h"
+#include "core/zrparse.h"
+#include "geometry/brepface.h"
+#include "geometry/polyhedron.h"
+#include "platform/image.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+Area area;
+
+// ------------------------------------------------------------------- area
+
+// The polygons in brepfaces are the area's, not the polyhedron's.
+static void DeleteLevelPolyhedron(Polyhedron* p) {
+    if (!p) return;
+    for (int i = p->brepfaces.num - 1; i >= 0; i--)
+        delete p->brepfaces[i];
+    p->brepfaces.SetSize(0);
+    delete p;
+}
+
+void Area::Clear() {
+    delete bsp;
+    bsp = nullptr;
+    DeleteLevelPolyhedron(shell);
+    shell = nullptr;
+    for (int i = 0; i < brushes.num; i++)
+        DeleteLevelPolyhedron(brushes[i]);
+    brushes.SetSize(0);
+    materials.SetSize(0);
+    displaylist = 0;
+}
+
+// Moves everything from one area into another, empty one.
+static void TakeArea(Area& to, Area& from) {
+    to.shell = from.shell;
+    to.bsp = from.bsp;
+    for (int i = 0; i < from.brushes.num; i++)
+        to.brushes.Add(from.brushes[i]);
+    for (int i = 0; i < from.materials.num; i++)
+        to.materials.Add(from.materials[i]);
+    from.shell = nullptr;
+    from.bsp = nullptr;
+    from.brushes.SetSize(0);
+    from.materials.SetSize(0);
+}
+
+// -------------------------------------------------------- texture mapping
+
+float3 Gradient(const float3& p0, const float3& p1, const float3& p2, float s0, float s1,
+                float s2) {
+    float3 e1 = p1 - p0, e2 = p2 - p0;
+    float d1 = s1 - s0, d2 = s2 - s0;
+    // In-plane direction along which the value does not change.
+    float3 w = e2 * d1 - e1 * d2;
+    if (w == float3()) return float3(0, 0, 1);
+    w.normalize();
+    float3 e = e2;
+    float d = d2;
+    if (std::fabs(d2) < std::fabs(d1)) e = e1, d = d1;
+    // What is left of e across w, scaled so that moving along e changes the
+    // value by d: g = e' / d / |e'|^2 gives dot(g, e) = d.
+    float3 g = (e - w * dot(w, e)) / d;
+    return g / dot(g, g);
+}
+
+// ------------------------------------------------------------- reading
+
+// Reads a list whose keyword the cursor has just passed: "n" and exactly n
+// element lines, or element lines up to a line starting with "endlist"
+// (which is consumed) or the end of the file. element() reads one element
+// from the current line; false stops the reading with the error recorded.
+template <class Element>
+static bool ReadListLines(LevelReader& r, const char* what, Element element) {
+    int n;
+    if (r.TryInt(&n)) {
+        if (n < 0) {
+            r.Fail("%s count %d is negative", what, n);
+            return false;
+        }
+        for (int i = 0; i < n; i++) {
+            if (!r.NextLine()) {
+                r.Fail("file ends after %d of %d %s", i, n, what);
+                return false;
+            }
+            if (!element()) return false;
+        }
+        return true;
+    }
+    while (r.NextLine()) {
+        if (FirstWordEquals("endlist")) {
+            SkipWord();
+            return true;
+        }
+        if (!element()) return false;
+    }
+    return true;
+}
+
+struct FaceLine {
+    int a, b, c, s, ta, tb, tc, m;
+    int line;
+};
+
+// One shell or brush block as read, checked before the polyhedron is made.
+struct Block {
+    bool isshell = false;
+    int line = 0; // line of the keyword
+    std::vector<float3> verts;
+    std::vector<float3> tverts;
+    std::vector<FaceLine> faces;
+};
+
+static bool ReadFloat3(LevelReader& r, float3* v, const char* what) {
+    char x[48], y[48], z[48];
+    std::snprintf(x, sizeof x, "%s x", what);
+    std::snprintf(y, sizeof y, "%s y", what);
+    std::snprintf(z, sizeof z, "%s z", what);
+    return r.Float(&v->x, x) && r.Float(&v->y, y) && r.Float(&v->z, z);
+}
+
+static bool ReadBlock(LevelReader& r, Block& block) {
+    block.line = r.line;
+    while (r.NextLine()) {
+        if (FirstWordEquals("endnode")) return true;
+        bool ok = true;
+        if (FirstWordEquals("verts")) {
+            SkipWord();
+            ok = ReadListLines(r, "vertices", [&] {
+                float3 v;
+                if (!ReadFloat3(r, &v, "vertex")) return false;
+                block.verts.push_back(v);
+                return true;
+            });
+        } else if (FirstWordEquals("tverts")) {
+            SkipWord();
+            ok = ReadListLines(r, "texture vertices", [&] {
+                float3 t;
+                if (!ReadFloat3(r, &t, "texture vertex")) return false;
+                block.tverts.push_back(t);
+                return true;
+            });
+        } else if (FirstWordEquals("faces")) {
+            SkipWord();
+            ok = ReadListLines(r, "faces", [&] {
+                FaceLine f;
+                f.line = r.line;
+                if (!r.Int(&f.a, "face vertex a") || !r.Int(&f.b, "face vertex b") ||
+                    !r.Int(&f.c, "face vertex c") || !r.Int(&f.s, "face smoothing group") ||
+                    !r.Int(&f.ta, "face texture vertex a") ||
+                    !r.Int(&f.tb, "face texture vertex b") ||
+                    !r.Int(&f.tc, "face texture vertex c") || !r.Int(&f.m, "face material"))
+                    return false;
+                block.faces.push_back(f);
+                return true;
+            });
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Checks the indices of a block's faces against its lists; the material
+// index is checked once the whole file has been read.
+static bool CheckBlock(LevelReader& r, const Block& block, const char* kind) {
+    int nv = (int)block.verts.size();
+    // A block without texture vertices gets one at (0,0,0).
+    int nt = block.tverts.empty() ? 1 : (int)block.tverts.size();
+    for (const FaceLine& f : block.faces) {
+        const int v[3] = {f.a, f.b, f.c};
+        const int t[3] = {f.ta, f.tb, f.tc};
+        for (int i = 0; i < 3; i++) {
+            if (v[i] < 0 || v[i] >= nv) {
+                r.FailAt(f.line, "face vertex index %d out of range (%s has %d vertices)", v[i],
+                         kind, nv);
+                return false;
+            }
+            if (t[i] < 0 || t[i] >= nt) {
+                r.FailAt(f.line,
+                         "face texture vertex index %d out of range (%s has %d texture vertices)",
+                         t[i], kind, nt);
+                return false;
+            }
+        }
+        if (f.m < 0) {
+            r.FailAt(f.line, "face material %d is negative", f.m);
+            return false;
+        }
+        // A triangle without area has no plane to compile or hit.
+        const float3 &p0 = block.verts[f.a], &p1 = block.verts[f.b], &p2 = block.verts[f.c];
+        if (cross(p1 - p0, p2 - p1) == float3()) {
+            r.FailAt(f.line, "face is degenerate (its corners lie on one line)");
+            return false;
+        }
+    }
+    return true;
+}
+
+static Polyhedron* MakePolyhedron(const Block& block) {
+    Polyhedron* p = new Polyhedron();
+    for (const float3& v : block.verts)
+        p->vertices.Add(v);
+    for (const float3& t : block.tverts)
+        p->tverts.Add(t);
+    if (p->tverts.num == 0) p->tverts.Add(float3(0, 0, 0));
+    for (const FaceLine& fl : block.faces) {
+        Face* f = new Face();
+        f->group = p;
+        f->vertex.Add(fl.a);
+        f->vertex.Add(fl.b);
+        f->vertex.Add(fl.c);
+        f->tverts.Add(fl.ta);
+        f->tverts.Add(fl.tb);
+        f->tverts.Add(fl.tc);
+        f->material = fl.m;
+        p->face.Add(f);
+        f->ComputePlane();
+        f->ComputeArea();
+
+        BrepFace* b = new BrepFace(f->normal, f->dist, f->material);
+        const float3 &p0 = p->vertices[fl.a], &p1 = p->vertices[fl.b], &p2 = p->vertices[fl.c];
+        b->vertex.Add(p0);
+        b->vertex.Add(p1);
+        b->vertex.Add(p2);
+        const float3 &t0 = p->tverts[fl.ta], &t1 = p->tverts[fl.tb], &t2 = p->tverts[fl.tc];
+        b->ugradient = Gradient(p0, p1, p2, t0.x, t1.x, t2.x);
+        b->vgradient = Gradient(p0, p1, p2, t0.y, t1.y, t2.y);
+        b->uvoffset = float3(t0.x - dot(p0, b->ugradient), t0.y - dot(p0, b->vgradient), 0);
+        p->brepfaces.Add(b);
+    }
+    return p;
+}
+
+// Reads the whole file with the parser; the caller pushes and pops it.
+static void ReadAreaLines(LevelReader& r, Area& out, std::vector<Block>& blocks, int* shellblock) {
+    while (!r.Failed() && r.NextLine()) {
+        if (FirstWordEquals("shell") || FirstWordEquals("brush")) {
+            Block block;
+            block.isshell = FirstWordEquals("shell");
+            if (!ReadBlock(r, block)) return;
+            if (block.isshell) *shellblock = (int)blocks.size(); // a later shell replaces
+            blocks.push_back(std::move(block));
+        } else if (FirstWordEquals("multimaterial")) {
+            SkipWord();
+            ReadListLines(r, "materials", [&] {
+                const char* name = PeekWord();
+                if (std::strlen(name) >= MATERIAL_NAME_SIZE) {
+                    r.Fail("material name longer than %d characters", MATERIAL_NAME_SIZE - 1);
+                    return false;
+                }
+                Material m;
+                std::strcpy(m.name, name);
+                out.materials.Add(m);
+                SkipWord();
+                return true;
+            });
+        } else if (FirstWordEquals("area_bsp")) {
+            SkipWord();
+            BSPNode* tree = ReadBSPTree(r);
+            delete out.bsp; // a later tree replaces an earlier one
+            out.bsp = tree;
+        }
+    }
+}
+
+const char* ReadAreaFile(const char* filename, Area& out) {
+    static char answer[LEVEL_MESSAGE_SIZE];
+    if (!PushInputFile(filename)) return "File Not Found";
+    LevelReader r(filename);
+    std::vector<Block> blocks;
+    int shellblock = -1;
+    ReadAreaLines(r, out, blocks, &shellblock);
+    PopInputFile();
+
+    if (!r.Failed() && shellblock < 0) r.FailAt(0, "no shell");
+    if (!r.Failed() && blocks[shellblock].verts.empty())
+        r.FailAt(blocks[shellblock].line, "shell without vertices");
+    for (size_t i = 0; i < blocks.size() && !r.Failed(); i++) {
+        const Block& b = blocks[i];
+        if (b.isshell && (int)i != shellblock) continue; // replaced
+        CheckBlock(r, b, b.isshell ? "the shell" : "the brush");
+        // An empty brush would compile to one solid leaf: the whole level solid.
+        if (!r.Failed() && !b.isshell && b.faces.empty()) r.FailAt(b.line, "brush without faces");
+        for (const FaceLine& f : b.faces) {
+            if (r.Failed() || f.m <= out.materials.num) continue;
+            r.FailAt(f.line, "face material %d out of range (%d materials)", f.m,
+                     out.materials.num);
+        }
+    }
+    if (r.Failed()) {
+        out.Clear();
+        std::snprintf(answer, sizeof answer, "%s", r.Message());
+        return answer;
+    }
+    for (size_t i = 0; i < blocks.size(); i++) {
+        const Block& b = blocks[i];
+        if (b.isshell) {
+            if ((int)i == shellblock) out.shell = MakePolyhedron(b);
+        } else {
+            out.brushes.Add(MakePolyhedron(b));
+        }
+    }
+    return "OK";
+}
+
+// ------------------------------------------------------------- loading
+
+// Cells of the level tree: tesselcsg gives every tree a cube around the
+// level (so that trees of different shapes share cells for merging);
+// tesselbsp uses the level box itself.
+static Convex* LevelCells(const float3& lo, const float3& hi) {
+#if TESSEL_BSP
+    return ConvexBox(lo, hi);
+#else
+    float L = std::fmin(std::fmin(lo.x, lo.y), lo.z) - 10;
+    float H = std::fmax(std::fmax(hi.x, hi.y), hi.z) + 10;
+    return ConvexCube(L, H);
+#endif
+}
+
+#if TESSEL_BSP
+static const int EMPTY_LIST_KIND = OVER;
+#else
+static const int EMPTY_LIST_KIND = UNDER;
+#endif
+
+static float3 RoundTo(const float3& v, float step) {
+    return float3(RoundTo(v.x, step), RoundTo(v.y, step), RoundTo(v.z, step));
+}
+
+const char* AreaLoad(const char* filename) {
+    area.Clear();
+    Area loaded;
+    const char* answer = ReadAreaFile(filename, loaded);
+    if (std::strcmp(answer, "OK") != 0) return answer;
+    TakeArea(area, loaded);
+
+    for (int i = 0; i < area.materials.num; i++)
+        area.materials[i].texture = LoadTexture(area.materials[i].name);
+
+    const float3 margin(10, 10, 10);
+    float3 lo = RoundTo(BoundsMin(area.shell->vertices) - margin, 1);
+    float3 hi = RoundTo(BoundsMax(area.shell->vertices) + margin, 1);
+    if (area.bsp) {
+        // A stored tree stands for shell and brushes alike.
+        BSPAssignCells(area.bsp, LevelCells(lo, hi));
+        BSPExtractBrep(area.bsp, area.shell->brepfaces);
+    } else {
+        BSPNode* tree = BSPCompile(area.shell->brepfaces, ConvexBox(lo, hi), EMPTY_LIST_KIND);
+        BSPAssignCells(tree, LevelCells(lo, hi));
+        BSPExtractBrep(tree, area.shell->brepfaces);
+        for (int i = 0; i < area.brushes.num; i++) {
+            Polyhedron* brush = area.brushes[i];
+            BSPNode* t = BSPCompile(brush->brepfaces, ConvexBox(lo, hi), EMPTY_LIST_KIND);
+            BSPAssignCells(t, LevelCells(lo, hi));
+            BSPExtractBrep(t, brush->brepfaces);
+            tree = BSPUnion(t, tree);
+        }
+        area.bsp = tree;
+        if (FILE* fp = std::fopen("deletme.bsp", "w")) {
+            WriteBSPFile(fp, area.bsp);
+            std::fclose(fp);
+        }
+    }
+#if TESSEL_BSP
+    if (bevelbsptree) BSPBevel(area.bsp);
+#endif
+    return "OK";
+}
+
+static const char* SkipLeadingBlanks(const char* s) {
+    while (*s == ' ' || *s == '\t')
+        s++;
+    return s;
+}
+
+static const char* AreaLoadCommand(const char* param) {
+    return AreaLoad(SkipLeadingBlanks(param));
+}
+
+static ConsoleFunc areaLoadFunc("AreaLoad", AreaLoadCommand);
+
+// --------------------------------------------------------------- SaveBSP
+
+static const char* SaveBSPCommand(const char* param) {
+    FILE* fp = std::fopen(SkipLeadingBlanks(param), "w");
+    if (!fp) return "ERROR";
+    WriteBSPFile(fp, area.bsp);
+    std::fclose(fp);
+    return "OK";
+}
+
+static ConsoleFunc saveBSPFunc("SaveBSP", SaveBSPCommand);
