@@ -64,6 +64,17 @@ void FilePolygons(BSPNode* from, BSPNode* to) {
     from->brep.num = 0;
 }
 
+// The result of a merge takes the place of `replaced` in its tree, so its
+// cells must cover that region: a piece of the other tree knows only its own
+// cells, which stop at that tree's root cell (a carving shape's cube, say).
+// Its cells are made again from the region it now fills.
+void TakeRegion(BSPNode* result, BSPNode* replaced) {
+    if (!replaced->cell) return;
+    Convex* region = replaced->cell;
+    replaced->cell = nullptr;
+    BSPAssignCells(result, region);
+}
+
 } // namespace
 
 void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
@@ -120,6 +131,7 @@ BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
         return b;
     }
     if (a->isleaf == UNDER || b->isleaf == OVER) {
+        TakeRegion(a, b);
         delete b;
         return a;
     }
@@ -144,22 +156,26 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
     }
     if (b->isleaf == UNDER) {
         FilePolygons(b, a);
+        TakeRegion(a, b);
         delete b;
         return a;
     }
     if (a->isleaf == OVER) {
+        TakeRegion(a, b);
         delete b;
         return a;
     }
 #if TESSEL_CSG
     if (bspmergeallowswap && b->cell) {
         int side = ConvexTest(b->cell, Plane(a->normal, a->dist));
-        if (side == UNDER) {
-            a->under = BSPIntersect(a->under, b);
-            return a;
-        }
-        if (side == OVER) {
-            a->over = BSPIntersect(a->over, b);
+        if (side == UNDER || side == OVER) {
+            // a now fills b's place; its side away from b covers nothing.
+            Convex* region = ConvexCopy(b->cell);
+            if (side == UNDER)
+                a->under = BSPIntersect(a->under, b);
+            else
+                a->over = BSPIntersect(a->over, b);
+            BSPAssignCells(a, region);
             return a;
         }
     }

@@ -235,18 +235,29 @@ TEST(BSPMerge, RandomUnionsClassifyAndKeepPolygonsOnTheirCells) {
 TEST(BSPMerge, CarvingWithScaledMovedCutters) {
     // Cutters made as the carving command makes them: a box cut by random
     // planes, turned inside out, compiled in [-1,1]^3 with cells from a
-    // large cube, then copied, scaled and moved into place.
+    // large cube, then copied, scaled and moved into place. The level is a
+    // room with boxes in it, so that its walls are solid cells larger than
+    // a small cutter's cube.
     std::mt19937 rng(21);
-    std::vector<Box> boxes = RandomBoxes(rng, 8, -6, 6);
-    std::vector<BoxOp> ops;
-    for (const Box& b : boxes) ops.push_back({b, true});
-    BSPNode* t = TreeOf(boxes);
+    Box shell{float3(-12, -12, -12), float3(12, 12, 12)}, room{float3(-8, -8, -8), float3(8, 8, 8)};
+    std::vector<BoxOp> ops{{shell, true}, {room, false}};
+    List<BrepFace*> faces;
+    BoxFaces(faces, shell, 1);
+    BoxFaces(faces, room, 1, true);
+    for (const Box& b : RandomBoxes(rng, 8, -6, 6)) {
+        BoxFaces(faces, b, 1);
+        ops.push_back({b, true});
+    }
+    BSPNode* t = BuildTree(faces, Box{float3(-15, -15, -15), float3(15, 15, 15)}, -kCube, kCube);
+    FreeFaces(faces);
     struct Cut {
         std::vector<Plane> planes; // in world space
     };
     std::vector<Cut> cuts;
-    std::uniform_real_distribution<float> u(-1, 1), pos(-5, 5), size(0.5f, 3);
-    for (int k = 0; k < 6; k++) {
+    // Half of the cutters are so small that their cube (half-size 30.51 times
+    // the scale) ends well inside the level's cell cube.
+    std::uniform_real_distribution<float> u(-1, 1), pos(-5, 5), size(0.3f, 3);
+    for (int k = 0; k < 8; k++) {
         Convex* s = ConvexCube(-0.5f, 0.5f);
         for (int i = 0; i < 8; i++) {
             float3 n(u(rng), u(rng), u(rng));
@@ -263,8 +274,9 @@ TEST(BSPMerge, CarvingWithScaledMovedCutters) {
         BSPAssignCells(shape, ConvexCube(-30.51f, 30.51f));
         BSPExtractBrep(shape, polys);
         FreeFaces(polys);
-        float scale = size(rng);
+        float scale = k % 2 ? 0.3f + 0.05f * k : size(rng);
         float3 at(pos(rng), pos(rng), pos(rng));
+        at[k % 3] = k % 2 ? 8 : -8; // on a wall of the room
         Cut cut;
         for (int i = 0; i < s->planes.num; i++) {
             // The shape's empty inside is over every one of these planes.
@@ -279,8 +291,8 @@ TEST(BSPMerge, CarvingWithScaledMovedCutters) {
         t = BSPIntersect(c, t);
         cuts.push_back(cut);
         int bad = 0;
-        std::uniform_real_distribution<float> p(-8, 8);
-        for (int i = 0; i < 2000; i++) {
+        std::uniform_real_distribution<float> p(-13, 13);
+        for (int i = 0; i < 4000; i++) {
             float3 q(p(rng), p(rng), p(rng));
             if (NearBoxSide(ops, q, 1e-3f)) continue;
             bool solid = SolidAt(ops, q), near = false;
@@ -297,6 +309,8 @@ TEST(BSPMerge, CarvingWithScaledMovedCutters) {
         }
         EXPECT_EQ(bad, 0) << "cut " << k;
         EXPECT_EQ(CheckBoundary(t, 0), "") << "cut " << k;
+        // The cells still tile the level's cube.
+        EXPECT_NEAR(Stats(t).leafvolume, 8.0 * kCube * kCube * kCube, 0.05) << "cut " << k;
     }
     delete t;
 }
@@ -320,6 +334,9 @@ TEST(BSPMerge, AllowSwapDescendsTheFirstTree) {
         }
         std::vector<BoxOp> ops{{level[0], true}, {hollow, false}};
         EXPECT_EQ(Disagreements(r, ops, -9, 9, 2000, 3), 0);
+        // Either way the result's cells tile b's cell, the place it fills.
+        EXPECT_NEAR(Stats(r).leafvolume, 27, 1e-3);
+        EXPECT_EQ(CheckBoundary(r, 0), "");
         delete r;
     }
     bspmergeallowswap = 0;
