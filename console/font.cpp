@@ -156,6 +156,11 @@ static void BuildFont() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
+void ReleaseFont() {
+    if (fontBase && HaveGLContext()) glDeleteLists(fontBase, 128);
+    fontBase = 0;
+}
+
 // The state every text is drawn in: no texturing, lighting or depth test,
 // the unit square as the projection, the font's list base. The overlay sets
 // it up once for all its texts; a single DrawTextRaster does it for itself.

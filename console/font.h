@@ -40,6 +40,9 @@ void TextGridPosition(int length, int column, int row, float* x, float* y);
 
 // Frees every text and trace (tests).
 void ClearOverlay();
+// Deletes the font's display lists while their GL context still exists; the
+// next text drawn builds them again (in a new context).
+void ReleaseFont();
 
 // The font: 13 bytes per glyph for the characters 32 to 126, bottom row
 // first, leftmost pixel in the high bit.

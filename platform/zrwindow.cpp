@@ -127,6 +127,7 @@ bool OpenWindow(const char* title) {
 void DestroyMainWindow() {
     if (Headless || !window) return;
     DiscardPendingSnapshots();
+    ReleaseFont();
     KeyTableReleaseAll();
     SDL_StopTextInput();
     SDL_GL_MakeCurrent(window, nullptr);

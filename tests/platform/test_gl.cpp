@@ -323,6 +323,14 @@ TEST_F(GL, PumpTypesCharactersAndEscapeQuitsOnlyOutsideTheLine) {
     ClearOverlay();
     ASSERT_TRUE(OpenWindow("gl test"));
     EXPECT_TRUE(PumpMessages());
+    // The font is built again in the new context.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    DrawTextRaster("W", 0.5f, 0.5f);
+    std::vector<unsigned char> p = ReadBack(256, 254, 8, FONT_ROWS);
+    int lit = 0;
+    for (unsigned char v : p) lit += v != 0;
+    EXPECT_GT(lit, 10);
 }
 
 // Puts the real pointer at (x, y) of the window and lets its motion arrive,
