@@ -35,6 +35,23 @@ int CountMaterial(const BSPNode* n, int material) {
     return c + CountMaterial(n->under, material) + CountMaterial(n->over, material);
 }
 
+// Walls of holes (material 2) with solid in front of them or empty space
+// behind them: walls left inside a later, larger hole.
+int MisplacedWalls(BSPNode* root) {
+    int bad = 0;
+    bspfixture::ForEachLeaf(root, [&](BSPNode* leaf) {
+        for (int i = 0; i < leaf->brep.num; i++) {
+            const BrepFace* f = leaf->brep[i];
+            if (f->material != 2) continue;
+            float3 c = bspfixture::Centroid(f);
+            if (bspfixture::TreeSolidAt(root, c + f->normal * 0.01f) ||
+                !bspfixture::TreeSolidAt(root, c - f->normal * 0.01f))
+                bad++;
+        }
+    });
+    return bad;
+}
+
 TEST(Cutters, ShapesAreTheSameOnEveryRun) {
     // The volumes pin the generator, the crops and the compile together.
     const double volumes[CUTTER_SHAPES] = {0.549732, 0.622997, 0.781006, 0.919961, 0.655389,
@@ -91,7 +108,8 @@ TEST(Cutters, OverlappingCarvesMergeIntoOneHole) {
     int second = (CutterSlot() + 1) % CUTTER_SHAPES;
     Carve(8.0f, float3(0, 0, 20));
     EXPECT_NEAR(before - SolidVolume(area.bsp), EmptyVolume(CutterShape(second)) * 512, 0.05);
-    EXPECT_EQ(bspfixture::CheckBoundary(area.bsp, 0.01f), "");
+    EXPECT_EQ(bspfixture::CheckBoundary(area.bsp, 0), "");
+    EXPECT_EQ(MisplacedWalls(area.bsp), 0);
 }
 
 } // namespace
