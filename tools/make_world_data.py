@@ -12,6 +12,8 @@ tests (tests/data/world/*.area).
   step05.area   the same step 0.5 high
   block.area    the room with a block floating in it, touching nothing
   thinwall.area the room with a wall 0.3 thick across it at y 5 .. 5.3
+  beam.area     the room with a beam 0.4 x 0.4 sticking out of the far wall
+                from y 7 to the wall at y 10, at the player's eye height
 
 Levels are shells (a box turned inside out: the room is empty, the outside
 solid) with brushes (solid boxes) in them; every face has material 1 with a
@@ -120,6 +122,8 @@ def main():
                                   "the room with a block floating in it"))
     write(d + "thinwall.area", level("thinwall.area", [((-10, 5, 0), (10, 5.3, 6))],
                                      "the room with a thin wall across it at y 5 .. 5.3"))
+    write(d + "beam.area", level("beam.area", [((-0.2, 7, 1.2), (0.2, 10, 1.6))],
+                                 "the room with a beam sticking out of the far wall"))
 
 
 if __name__ == "__main__":

@@ -21,8 +21,9 @@ static ConsoleFunc cf_seepoint("seepoint", &seepoint);
 Object* camholder = nullptr;
 
 void CamHolderCreate() {
-    camholder = new Object("camholder", BoxPolyhedron(float3(-0.1f, -0.1f, -0.1f),
-                                                      float3(0.1f, 0.1f, 0.1f)));
+    Polyhedron* box = BoxPolyhedron(float3(-0.1f, -0.1f, -0.1f), float3(0.1f, 0.1f, 0.1f));
+    KeepShape(box);
+    camholder = new Object("camholder", box);
     camholder->collide = 0;
     camholder->dynamic = 0;
     Property(camholder, "target") = "player";
@@ -80,7 +81,9 @@ const char* SpawnBox(const char* argument) {
     for (int i = 0; i < 3; i++) half[i] = std::fabs(half[i]);
     if (!(half.x > 0 && half.y > 0 && half.z > 0) || !(magnitude(half) < 5.0f))
         return "spawnbox: half-extents must be above 0 and the corners less than 5 from the centre";
-    RigidBody* b = new RigidBody(name, BoxPolyhedron(-half, half));
+    Polyhedron* box = BoxPolyhedron(-half, half);
+    KeepShape(box);
+    RigidBody* b = new RigidBody(name, box);
     if (maincamera) b->position = maincamera->position + maincamera->orientation.ZAxis() * (-2.0f);
     UpdateWorldGeometry(b);
     std::snprintf(result, sizeof result, "Spawned box %s at %5.2f %5.2f %5.2f", b->name,

@@ -53,6 +53,7 @@ void PlayerCreate() {
     // Without a readable hull the player still walks and collides (by its
     // cylinder); it only has nothing to draw.
     if (!hull) hull = new Polyhedron();
+    KeepShape(hull);
     player = new Object("player", hull);
     player->position = float3(0, 1, 2.5f);
     player->orientation = Quaternion();

@@ -12,11 +12,37 @@
 
 List<Object*> objects;
 List<Polyhedron*> displaymeshes;
+static List<Polyhedron*> worldshapes;
+
+void KeepShape(Polyhedron* shape) { worldshapes.Add(shape); }
 
 Object::Object(const char* name, Polyhedron* polyhedron) : RigidBody(name, polyhedron) {
     dynamic = 0;
     render = 0;
     objects.Add(this);
+}
+
+Object::~Object() {
+    // The property variables point into the pairs: drop them first.
+    char prefix[RIGIDBODY_NAME_SIZE + 2];
+    std::snprintf(prefix, sizeof prefix, "%s.", name);
+    RemoveConsoleFuncsWithPrefix(prefix);
+    for (int i = properties.num - 1; i >= 0; i--) delete properties[i];
+    properties.SetSize(0);
+    for (int i = 0; i < objects.num; i++) {
+        if (objects[i] == this) {
+            objects.DelIndex(i);
+            break;
+        }
+    }
+}
+
+void FreeWorldBodies() {
+    while (bodies.num) delete bodies[bodies.num - 1];
+    for (int i = worldshapes.num - 1; i >= 0; i--) delete worldshapes[i];
+    worldshapes.SetSize(0);
+    for (int i = displaymeshes.num - 1; i >= 0; i--) delete displaymeshes[i];
+    displaymeshes.SetSize(0);
 }
 
 Object* FindObject(const char* name) {
@@ -180,6 +206,7 @@ const char* SpawnObject(const char* argument) {
     ShiftPolyhedron(hull, c);
     ShiftPolyhedron(mesh, c);
 
+    KeepShape(hull);
     Object* o = new Object(word, hull);
     o->render = 1;
     o->dynamic = 1;

@@ -24,6 +24,8 @@ class Object : public RigidBody {
 
     // The polyhedron is held, not copied; it must outlive the object.
     Object(const char* name, Polyhedron* polyhedron);
+    // Objects live for the run; the world frees them at shut-down.
+    ~Object() override;
 };
 
 extern List<Object*> objects; // in creation order; objects live for the run
@@ -47,6 +49,13 @@ void SetProperty(Object* object, const char* name, const float3& v);
 extern List<Polyhedron*> displaymeshes;
 // The mesh of a handle, or null for a handle that names none.
 Polyhedron* DisplayMesh(int handle);
+
+// Shapes of the bodies the world makes (bodies hold theirs without owning
+// them); freed with the display meshes by FreeWorldBodies.
+void KeepShape(Polyhedron* shape);
+// Shut-down: deletes every body (objects included), then the kept shapes and
+// the display meshes, so that nothing is left for a leak check.
+void FreeWorldBodies();
 
 enum {
     SPAWN_NAME_LIMIT = 55,    // longest file/object name spawn accepts

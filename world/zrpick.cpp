@@ -5,6 +5,7 @@
 #include "geometry/polyhedron.h"
 #include "physics/physics.h"
 #include "platform/zrclock.h"
+#include "world/zrobject.h"
 
 #if TESSEL_CSG
 #include "world/debris.h"
@@ -68,8 +69,9 @@ RigidBody* PickBody(const float3& start, const float3& end) {
 }
 
 static void MakeAnchor() {
-    anchor = new RigidBody("anchor", BoxPolyhedron(float3(-0.04f, -0.04f, -0.04f),
-                                                   float3(0.04f, 0.04f, 0.04f)));
+    Polyhedron* box = BoxPolyhedron(float3(-0.04f, -0.04f, -0.04f), float3(0.04f, 0.04f, 0.04f));
+    KeepShape(box);
+    anchor = new RigidBody("anchor", box);
     anchor->dynamic = 0;
     anchor->collide = 0;
     anchor->massinv = 0;

@@ -6,7 +6,7 @@
 
 namespace {
 
-class BothPrograms : public ::testing::TestWithParam<const char*> {};
+class BodiesInBoth : public ::testing::TestWithParam<const char*> {};
 
 int RestOf(const std::string& energy) {
     size_t at = energy.find("rest=");
@@ -15,7 +15,7 @@ int RestOf(const std::string& energy) {
 
 // Dropped 2 ahead of the camera (3.8 above the floor), the box falls,
 // bounces, settles and freezes, never sinking into the floor.
-TEST_P(BothPrograms, DroppedBoxBouncesRestsAndFreezes) {
+TEST_P(BodiesInBoth, DroppedBoxBouncesRestsAndFreezes) {
     WorldScript s;
     s.program = GetParam();
     s.level = "floor.area";
@@ -48,11 +48,14 @@ TEST_P(BothPrograms, DroppedBoxBouncesRestsAndFreezes) {
 // Looking down at a box lying 2 ahead, the left button picks it; in mode 1
 // the spring lifts it towards the anchor once the view is raised, in mode 2
 // it is carried frozen, and letting go removes the spring.
-TEST_P(BothPrograms, PickAndDragABox) {
+TEST_P(BodiesInBoth, PickAndDragABox) {
     WorldScript s;
     s.program = GetParam();
     s.level = "floor.area";
     s.frames = 420;
+    // tesselcsg's pick first cuts loose what the view aims at; the solid
+    // around a plain room is a few large cells, which would count as loose.
+    s.At(0, "solidsearchlimit 3");
     s.At(60, "spawnbox", "spawn");
     s.At(200, "box.position", "lying");
     s.At(200, "MouseLeft 1");
@@ -68,7 +71,7 @@ TEST_P(BothPrograms, PickAndDragABox) {
     s.At(321, "moveturn 10");
     s.At(330, "box.position", "carry1");
     s.At(330, "box.rest", "carryrest");
-    s.At(330, "box.momentum", "carrymomentum");
+    s.At(330, StateName(GetParam(), "box"), "carrymomentum");
     s.At(330, "MouseLeft 0");
     s.At(331, "selbuf", "released");
     s.At(331, "grabmode", "grabmode");
@@ -93,19 +96,22 @@ TEST_P(BothPrograms, PickAndDragABox) {
     EXPECT_EQ(r["grabmode"], "1");
 }
 
+// The solid around a plain room is only a few large cells; a search limit of
+// 5 makes it count as the attached level mass.
 TEST(Debris, IsolationCutsALooseBlockIntoFallingBodies) {
     WorldScript s;
     s.level = "block.area"; // a block at y 5 .. 6, z 1 .. 2, straight ahead
     s.frames = 160;
+    s.At(0, "solidsearchlimit 5");
+    s.At(50, "seepoint", "seepoint");
     s.At(50, "isolation", "isolation");
     s.At(50, "debris.position", "start");
+    s.At(50, "debris2.position", "second");
     s.At(50, "countnodescleaned", "cleaned");
+    s.At(51, "seepoint", "behind");
     s.At(150, "debris.position", "fallen");
-    s.At(150, "isolation", "again");
-    s.At(150, "moveturn 180"); // the room's wall
-    s.At(152, "isolation", "wall");
-    s.At(152, "solidsearchlimit 1");
-    s.At(152, "moveturn 180");
+    s.At(150, "isolation", "wall");
+    s.At(150, "solidsearchlimit 1");
     WorldResult r = RunWorld(s, "isolation");
     ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
     EXPECT_EQ(r["isolation"], "OK");
@@ -113,8 +119,43 @@ TEST(Debris, IsolationCutsALooseBlockIntoFallingBodies) {
     EXPECT_GT(a.y, 5.0f);
     EXPECT_LT(a.y, 6.0f);
     EXPECT_LT(b.z, a.z - 0.3f) << "debris falls";
-    EXPECT_NE(r["again"], "OK");
+    EXPECT_NEAR(ParseVec3(r["seepoint"]).y, 5.0f, 1e-3);
+    // The block was one cell: one body, and the view now reaches the far wall.
+    EXPECT_EQ(r["second"], "Function debris2.position not found");
+    EXPECT_GT(std::atoi(r["cleaned"].c_str()), 0);
+    EXPECT_NEAR(ParseVec3(r["behind"]).y, 10.0f, 1e-3);
     EXPECT_EQ(r["wall"], "too many solid cells - perhaps still attached");
+}
+
+// A beam sticks out of the far wall; carving through its root (seepoint
+// set by hand, as the holder would aim it) leaves the rest loose, and
+// isolation at it makes bodies that fall to the floor.
+TEST(Debris, CarvingThroughABeamThenIsolationDropsThePiece) {
+    WorldScript s;
+    s.level = "beam.area"; // beam y 7 .. 10, x -0.2 .. 0.2, z 1.2 .. 1.6
+    s.frames = 160;
+    s.At(0, "solidsearchlimit 5");
+    s.At(50, "isolation", "attached");
+    s.At(50, "seepoint 0 9.7 1.4");
+    s.At(50, "boolop 2", "boolop");
+    s.At(51, "isolation", "isolation");
+    s.At(51, "debris.position", "start");
+    s.At(51, "debris2.position", "start2");
+    s.At(52, "seepoint", "through");
+    s.At(150, "debris.position", "fallen");
+    s.At(150, "debris2.position", "fallen2");
+    WorldResult r = RunWorld(s, "beam");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["attached"], "too many solid cells - perhaps still attached");
+    EXPECT_EQ(r["boolop"], "OK");
+    EXPECT_EQ(r["isolation"], "OK");
+    Vec3 a = ParseVec3(r["start"]), b = ParseVec3(r["fallen"]);
+    EXPECT_GT(a.y, 7.0f);
+    EXPECT_LT(a.y, 9.7f);
+    EXPECT_NEAR(a.z, 1.4f, 0.1f);
+    EXPECT_LT(b.z, 0.5f) << "on the floor";
+    EXPECT_LT(ParseVec3(r["fallen2"]).z, 0.5f);
+    EXPECT_GT(ParseVec3(r["through"]).y, 10.0f) << "the view passes the hole into the wall";
 }
 
 TEST(Debris, TesselbspHasNone) {
@@ -127,6 +168,6 @@ TEST(Debris, TesselbspHasNone) {
     EXPECT_EQ(r["limit"], "Function solidsearchlimit not found");
 }
 
-INSTANTIATE_TEST_SUITE_P(World, BothPrograms, ::testing::Values("tesselcsg", "tesselbsp"));
+INSTANTIATE_TEST_SUITE_P(World, BodiesInBoth, ::testing::Values("tesselcsg", "tesselbsp"));
 
 } // namespace

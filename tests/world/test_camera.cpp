@@ -3,9 +3,9 @@
 
 namespace {
 
-class BothPrograms : public ::testing::TestWithParam<const char*> {};
+class CameraInBoth : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BothPrograms, CameraMembersAndGlobals) {
+TEST_P(CameraInBoth, CameraMembersAndGlobals) {
     WorldScript s;
     s.program = GetParam();
     s.At(0, "camera.orientation", "identity");
@@ -46,7 +46,7 @@ TEST_P(BothPrograms, CameraMembersAndGlobals) {
 // above its feet) looking along +Y; camdist pulls it back, movecam moves it
 // for one frame, and a wall behind the player stops it while camerahitcheck
 // is on.
-TEST_P(BothPrograms, HolderFollowsThePlayer) {
+TEST_P(CameraInBoth, HolderFollowsThePlayer) {
     WorldScript s;
     s.program = GetParam();
     s.level = "floor.area";
@@ -83,7 +83,7 @@ TEST_P(BothPrograms, HolderFollowsThePlayer) {
     EXPECT_FLOAT_EQ(ParseFloat(r["clamped"]), 15);
 }
 
-TEST_P(BothPrograms, HitCheckKeepsTheCameraOutOfWalls) {
+TEST_P(CameraInBoth, HitCheckKeepsTheCameraOutOfWalls) {
     for (int hitcheck = 0; hitcheck <= 1; hitcheck++) {
         WorldScript s;
         s.program = GetParam();
@@ -126,6 +126,6 @@ TEST(CsgOnly, SeepointIsTheLevelPointOnTheViewAxis) {
     EXPECT_EQ(rb["seepoint"], "Function seepoint not found");
 }
 
-INSTANTIATE_TEST_SUITE_P(World, BothPrograms, ::testing::Values("tesselcsg", "tesselbsp"));
+INSTANTIATE_TEST_SUITE_P(World, CameraInBoth, ::testing::Values("tesselcsg", "tesselbsp"));
 
 } // namespace

@@ -54,9 +54,9 @@ faces 1
 endnode
 )";
 
-class BothPrograms : public ::testing::TestWithParam<const char*> {};
+class ObjectsInBoth : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BothPrograms, SpawnMakesObjectsFromMeshFiles) {
+TEST_P(ObjectsInBoth, SpawnMakesObjectsFromMeshFiles) {
     WorldScript s;
     s.program = GetParam();
     s.files["box"] = CubeMesh;
@@ -107,7 +107,7 @@ TEST_P(BothPrograms, SpawnMakesObjectsFromMeshFiles) {
 // The hull is centred on the centre of mass: the spawned cube's corners lie
 // 0.5 from its position along each axis, so it comes to rest 0.5 above the
 // floor.
-TEST_P(BothPrograms, SpawnedObjectFallsAndRestsOnItsHull) {
+TEST_P(ObjectsInBoth, SpawnedObjectFallsAndRestsOnItsHull) {
     WorldScript s;
     s.program = GetParam();
     s.level = "floor.area";
@@ -129,6 +129,6 @@ TEST_P(BothPrograms, SpawnedObjectFallsAndRestsOnItsHull) {
     EXPECT_EQ(r["diggy"], "the dog");
 }
 
-INSTANTIATE_TEST_SUITE_P(World, BothPrograms, ::testing::Values("tesselcsg", "tesselbsp"));
+INSTANTIATE_TEST_SUITE_P(World, ObjectsInBoth, ::testing::Values("tesselcsg", "tesselbsp"));
 
 } // namespace

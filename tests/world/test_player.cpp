@@ -4,7 +4,7 @@
 
 namespace {
 
-class BothPrograms : public ::testing::TestWithParam<const char*> {};
+class PlayerInBoth : public ::testing::TestWithParam<const char*> {};
 
 // Settled on the floor first (frame 60), then forward held every frame.
 WorldScript Walk(const char* program, const std::string& level, int frames) {
@@ -16,13 +16,13 @@ WorldScript Walk(const char* program, const std::string& level, int frames) {
     return s;
 }
 
-TEST_P(BothPrograms, WalksAtMaximumSpeedOnTheFloor) {
-    WorldScript s = Walk(GetParam(), "floor.area", 200);
+TEST_P(PlayerInBoth, WalksAtMaximumSpeedOnTheFloor) {
+    WorldScript s = Walk(GetParam(), "floor.area", 130);
     s.At(60, "player.position", "start");
     s.At(59, "player.groundcontact", "ground");
-    s.At(200, "player.momentum", "velocity");
-    s.At(200, "player.position", "end");
-    s.At(200, "moveforward", "input");
+    s.At(130, StateName(GetParam(), "player"), "velocity");
+    s.At(130, "player.position", "end");
+    s.At(130, "moveforward", "input");
     WorldResult r = RunWorld(s, std::string("walk_") + GetParam());
     ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
     EXPECT_EQ(r["ground"], "1");
@@ -30,22 +30,22 @@ TEST_P(BothPrograms, WalksAtMaximumSpeedOnTheFloor) {
     EXPECT_NEAR(v.y, 5.0f, 0.01f);
     EXPECT_NEAR(v.x, 0.0f, 1e-4);
     Vec3 a = ParseVec3(r["start"]), b = ParseVec3(r["end"]);
-    // 140 steps of 0.01 s with v(n) = 5 (1 - 0.9^n): 0.05 (140 - 9).
-    EXPECT_NEAR(b.y - a.y, 6.55f, 0.03f);
+    // 70 steps of 0.02 s with v(n) = 5 (1 - 0.8^n): 0.1 (70 - 4).
+    EXPECT_NEAR(b.y - a.y, 6.6f, 0.03f);
     EXPECT_NEAR(b.z, 0.001f, 1e-3) << "stays on the floor";
     EXPECT_FLOAT_EQ(ParseFloat(r["input"]), 0) << "the input is consumed";
 }
 
-TEST_P(BothPrograms, DiagonalInputIsFasterAndTurningIsAQuarterTurnFor90) {
-    WorldScript s = Walk(GetParam(), "floor.area", 200);
-    s.Every(60, 200, "moveright 1");
-    s.At(200, "player.momentum", "velocity");
-    s.At(200, "moveturn 90");
-    s.At(201, "player.orientation", "turned");
-    s.At(201, "player.headtilt 80");
-    s.At(201, "movetilt 20");
-    s.At(202, "player.headtilt", "tilt");
-    s.frames = 202;
+TEST_P(PlayerInBoth, DiagonalInputIsFasterAndTurningIsAQuarterTurnFor90) {
+    WorldScript s = Walk(GetParam(), "floor.area", 100); // 5 m, short of the walls
+    s.Every(60, 100, "moveright 1");
+    s.At(100, StateName(GetParam(), "player"), "velocity");
+    s.At(100, "moveturn 90");
+    s.At(101, "player.orientation", "turned");
+    s.At(101, "player.headtilt 80");
+    s.At(101, "movetilt 20");
+    s.At(102, "player.headtilt", "tilt");
+    s.frames = 102;
     WorldResult r = RunWorld(s, std::string("diagonal_") + GetParam());
     ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
     Vec3 v = ParseVec3(r["velocity"]);
@@ -54,10 +54,10 @@ TEST_P(BothPrograms, DiagonalInputIsFasterAndTurningIsAQuarterTurnFor90) {
     EXPECT_FLOAT_EQ(ParseFloat(r["tilt"]), 90);
 }
 
-TEST_P(BothPrograms, StopsAtAWall) {
+TEST_P(PlayerInBoth, StopsAtAWall) {
     WorldScript s = Walk(GetParam(), "wall.area", 300); // wall from y = 4
     s.At(300, "player.position", "end");
-    s.At(300, "player.momentum", "velocity");
+    s.At(300, StateName(GetParam(), "player"), "velocity");
     WorldResult r = RunWorld(s, std::string("wall_") + GetParam());
     ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
     Vec3 p = ParseVec3(r["end"]);
@@ -98,27 +98,27 @@ TEST(PlayerSteps, StepUpOnlyInTesselcsgAndOnlyUpTo04) {
     }
 }
 
-TEST_P(BothPrograms, JumpsFromTheGroundOnly) {
+TEST_P(PlayerInBoth, JumpsFromTheGroundOnly) {
     WorldScript s;
     s.program = GetParam();
     s.level = "floor.area";
     s.frames = 62;
     s.At(60, "movejump 1");
-    s.At(61, "player.momentum", "jump");
+    s.At(61, StateName(GetParam(), "player"), "jump");
     s.At(61, "player.groundcontact", "ground");
     s.At(61, "movejump 1"); // in the air: nothing
-    s.At(62, "player.momentum", "air");
+    s.At(62, StateName(GetParam(), "player"), "air");
     WorldResult r = RunWorld(s, std::string("jump_") + GetParam());
     ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
     // The jump speed, then one step of gravity (the drag of a standing player
     // is 0).
-    EXPECT_NEAR(ParseVec3(r["jump"]).z, 5.0f - 10.0f * 0.01f, 1e-3);
+    EXPECT_NEAR(ParseVec3(r["jump"]).z, 5.0f - 10.0f * 0.02f, 1e-3);
     EXPECT_EQ(r["ground"], "0");
     Vec3 air = ParseVec3(r["air"]);
-    EXPECT_LT(air.z, 4.9f);
-    EXPECT_GT(air.z, 4.7f);
+    // Air damping 1 and gravity: 4.8 + (-10 - 4.8) * 0.02.
+    EXPECT_NEAR(air.z, 4.504f, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(World, BothPrograms, ::testing::Values("tesselcsg", "tesselbsp"));
+INSTANTIATE_TEST_SUITE_P(World, PlayerInBoth, ::testing::Values("tesselcsg", "tesselbsp"));
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -21,6 +22,12 @@ inline std::string WorldSource(const std::string& path) {
     return ReadTextFile(std::string(TESSEL_SOURCE_DIR) + "/" + path);
 }
 
+// The console name of a body's third state field: tesselbsp keeps the
+// velocity there, tesselcsg the momentum.
+inline std::string StateName(const std::string& program, const std::string& body) {
+    return body + (program == "tesselbsp" ? ".velocity" : ".momentum");
+}
+
 struct WorldScript {
     struct Line {
         int frame;
@@ -29,7 +36,10 @@ struct WorldScript {
     };
     std::string program = "tesselcsg";
     std::string level;          // file under tests/data/world, loaded before frame 1
-    float deltat = 0.01f;       // FixDeltaT
+    // FixDeltaT. At 0.01 an idle player falls exactly its 0.001 clearance in a
+    // frame and touches the floor only every other frame; 0.02 is a plain
+    // 50 frames a second.
+    float deltat = 0.02f;
     int frames = 0;
     std::vector<Line> lines;
     std::map<std::string, std::string> files; // extra files: name -> text
