@@ -7,13 +7,15 @@ namespace {
 
 template <class T> void CopyList(List<T>& to, const List<T>& from) {
     to.SetSize(from.num);
-    for (int i = 0; i < from.num; i++) to.element[i] = from.element[i];
+    for (int i = 0; i < from.num; i++)
+        to.element[i] = from.element[i];
 }
 
 // One past the last half-edge of the face that starts at s.
 inline int FaceEnd(const HalfEdge* e, int n, int s) {
     int t = s + 1;
-    while (t < n && e[t].p == e[s].p) t++;
+    while (t < n && e[t].p == e[s].p)
+        t++;
     return t;
 }
 
@@ -25,7 +27,8 @@ void LinkOpposites(Convex* c) {
     int end[CONVEX_MAXEDGES];
     for (int s = 0; s < n;) {
         int t = FaceEnd(e, n, s);
-        for (int i = s; i < t; i++) end[i] = e[i + 1 < t ? i + 1 : s].v;
+        for (int i = s; i < t; i++)
+            end[i] = e[i + 1 < t ? i + 1 : s].v;
         s = t;
     }
     for (int i = 0; i < n; i++)
@@ -74,9 +77,10 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
         return CROP_OK;
     }
 
-    short newof[CONVEX_MAXEDGES];  // emitted half-edge standing for an old one
+    short newof[CONVEX_MAXEDGES];   // emitted half-edge standing for an old one
     short crossof[CONVEX_MAXEDGES]; // crossing point made on an old half-edge
-    for (int i = 0; i < ne; i++) newof[i] = crossof[i] = -1;
+    for (int i = 0; i < ne; i++)
+        newof[i] = crossof[i] = -1;
     struct Point { // plain storage: float3 would zero the table on every crop
         float x, y, z;
     } crossing[CONVEX_MAXVERTICES];
@@ -135,7 +139,8 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
     for (int s = 0; s < ne && !full;) {
         const int t = FaceEnd(e, ne, s);
         bool under = false;
-        for (int i = s; i < t; i++) under |= side[e[i].v] == UNDER;
+        for (int i = s; i < t; i++)
+            under |= side[e[i].v] == UNDER;
         if (!under) { // dropped: such a face emits nothing
             s = t;
             continue;
@@ -153,7 +158,7 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
                     emit(newv[a], h);
                 else if (side[e[n2].v] == UNDER)
                     emit(newv[a], -1); // the edge lies in the cutting plane
-            } else if (sa == UNDER) { // leaving through the plane
+            } else if (sa == UNDER) {  // leaving through the plane
                 int x = crossingpoint(h, a, b);
                 emit(newv[a], h);
                 emit(x, -1);
@@ -183,7 +188,8 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
         short from[CONVEX_MAXCAPEDGES], to[CONVEX_MAXCAPEDGES];
         short startat[CONVEX_MAXVERTICES];
         bool used[CONVEX_MAXCAPEDGES];
-        for (int i = 0; i < nvout; i++) startat[i] = -1;
+        for (int i = 0; i < nvout; i++)
+            startat[i] = -1;
         for (int r = 0; r < ncuts; r++) {
             const int k = cuts[r];
             const int p = oute[k].p;
@@ -228,7 +234,8 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
     if (total) std::memcpy(out->edges.element, oute, total * sizeof(HalfEdge));
     out->planes.SetSize(nplanes);
     const int nface = ncuts ? nplanes - 1 : nplanes;
-    for (int i = 0; i < nface; i++) out->planes.element[i] = c->planes.element[keptplane[i]];
+    for (int i = 0; i < nface; i++)
+        out->planes.element[i] = c->planes.element[keptplane[i]];
     if (ncuts) out->planes.element[nface] = plane;
     return CROP_OK;
 }
@@ -251,7 +258,8 @@ Convex* ConvexBox(const float3& m, const float3& M) {
     c->planes[5] = Plane(float3(0, 0, 1), -M.z);
     c->edges.SetSize(24);
     for (int f = 0; f < 6; f++)
-        for (int j = 0; j < 4; j++) c->edges[f * 4 + j] = HalfEdge{-1, loops[f][j], (unsigned char)f};
+        for (int j = 0; j < 4; j++)
+            c->edges[f * 4 + j] = HalfEdge{-1, loops[f][j], (unsigned char)f};
     LinkOpposites(c);
     return c;
 }
@@ -304,7 +312,8 @@ float ConvexVolume(const Convex* c) {
         if (e[s].p < c->planes.num) {
             const Plane& plane = c->planes.element[e[s].p];
             bool inside = true;
-            for (int i = s; i < t; i++) inside &= e[i].v < nv;
+            for (int i = s; i < t; i++)
+                inside &= e[i].v < nv;
             if (inside) {
                 const float3& w0 = c->vertices.element[e[s].v];
                 for (int j = s + 2; j < t; j++) {
@@ -320,7 +329,8 @@ float ConvexVolume(const Convex* c) {
 }
 
 void ConvexTranslate(Convex* c, const float3& offset) {
-    for (int i = 0; i < c->vertices.num; i++) c->vertices.element[i] += offset;
+    for (int i = 0; i < c->vertices.num; i++)
+        c->vertices.element[i] += offset;
     for (int i = 0; i < c->planes.num; i++)
         c->planes.element[i].dist -= dot(c->planes.element[i].normal, offset);
 }

@@ -15,19 +15,19 @@
 // 8-bit vertex and plane indices keep a half-edge at 4 bytes, so the whole
 // cell stays in a few cache lines while it is cropped.
 struct HalfEdge {
-    short adj;        // opposite half-edge (same edge, other face)
-    unsigned char v;  // vertex this half-edge starts at
-    unsigned char p;  // face (plane) this half-edge bounds
+    short adj;       // opposite half-edge (same edge, other face)
+    unsigned char v; // vertex this half-edge starts at
+    unsigned char p; // face (plane) this half-edge bounds
 };
 static_assert(sizeof(HalfEdge) == 4, "HalfEdge must stay compact");
 
 // Limits of a cell that can be cropped, and of what a crop may produce.
 enum {
-    CONVEX_MAXVERTICES = 128,  // in and out
-    CONVEX_MAXEDGES = 256,     // half-edges, in and out
-    CONVEX_MAXPLANES = 256,    // in
+    CONVEX_MAXVERTICES = 128,   // in and out
+    CONVEX_MAXEDGES = 256,      // half-edges, in and out
+    CONVEX_MAXPLANES = 256,     // in
     CONVEX_MAXCROPPLANES = 128, // out, the cap included
-    CONVEX_MAXCAPEDGES = 128,  // edges of the cap a crop makes
+    CONVEX_MAXCAPEDGES = 128,   // edges of the cap a crop makes
 };
 
 class Convex {

@@ -6,7 +6,8 @@
 BrepFace* BrepFaceClone(const BrepFace* face) {
     BrepFace* f = new BrepFace(face->normal, face->dist, face->material);
     if (face->vertex.num) f->vertex.Allocate(face->vertex.num);
-    for (int i = 0; i < face->vertex.num; i++) f->vertex.Add(face->vertex[i]);
+    for (int i = 0; i < face->vertex.num; i++)
+        f->vertex.Add(face->vertex[i]);
     f->ugradient = face->ugradient;
     f->vgradient = face->vgradient;
     f->uvoffset = face->uvoffset;
@@ -30,7 +31,8 @@ float BrepFaceArea(const BrepFace* face) {
 
 int BrepFaceTest(const BrepFace* face, const float3& normal, float dist, float t) {
     int flag = COPLANAR;
-    for (int i = 0; i < face->vertex.num; i++) flag |= PlaneTest(normal, dist, face->vertex[i], t);
+    for (int i = 0; i < face->vertex.num; i++)
+        flag |= PlaneTest(normal, dist, face->vertex[i], t);
     return flag;
 }
 

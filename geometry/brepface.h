@@ -10,9 +10,9 @@
 
 class BrepFace {
   public:
-    float3 normal;      // unit, out of the solid
-    float dist = 0.0f;  // plane offset
-    int material = 0;   // 1-based into the level's materials; 0 untextured
+    float3 normal;       // unit, out of the solid
+    float dist = 0.0f;   // plane offset
+    int material = 0;    // 1-based into the level's materials; 0 untextured
     List<float3> vertex; // owned corner positions
     float3 ugradient;
     float3 vgradient;

@@ -74,8 +74,7 @@ VolumeSums VolumeIntegrals(const Polyhedron* p) {
             inside &= f->vertex[j] >= 0 && f->vertex[j] < p->vertices.num;
         if (!inside) continue;
         const float3& v0 = p->vertices[f->vertex[0]];
-        const float3 n =
-            TriangleNormal(v0, p->vertices[f->vertex[1]], p->vertices[f->vertex[2]]);
+        const float3 n = TriangleNormal(v0, p->vertices[f->vertex[1]], p->vertices[f->vertex[2]]);
         const float w = -dot(n, v0);
 
         // Project along the normal's largest component; ties go to the later
@@ -146,8 +145,7 @@ float3x3 InertiaTensor(const Polyhedron* p) {
 #if TESSEL_CSG
 float3x3 BoxInertia(const float3& extents, float mass) {
     const float twelfth = 0.083333336f;
-    const float a2 = extents.x * extents.x, b2 = extents.y * extents.y,
-                c2 = extents.z * extents.z;
+    const float a2 = extents.x * extents.x, b2 = extents.y * extents.y, c2 = extents.z * extents.z;
     return float3x3(mass * (b2 + c2) * twelfth, 0, 0, 0, mass * (a2 + c2) * twelfth, 0, 0, 0,
                     mass * (a2 + b2) * twelfth);
 }

@@ -20,7 +20,8 @@ ConvexPtr Crop(const Convex* c, const Plane& p, bool* refused = nullptr) {
 int NextOf(const Convex* c, int e) {
     const HalfEdge* h = c->edges.element;
     if (e + 1 < c->edges.num && h[e + 1].p == h[e].p) return e + 1;
-    while (e > 0 && h[e - 1].p == h[e].p) e--;
+    while (e > 0 && h[e - 1].p == h[e].p)
+        e--;
     return e;
 }
 
@@ -80,13 +81,15 @@ void ExpectEqualConvex(const Convex* a, const Convex* b) {
     ASSERT_EQ(a->vertices.num, b->vertices.num);
     ASSERT_EQ(a->edges.num, b->edges.num);
     ASSERT_EQ(a->planes.num, b->planes.num);
-    for (int i = 0; i < a->vertices.num; i++) EXPECT_TRUE(a->vertices[i] == b->vertices[i]);
+    for (int i = 0; i < a->vertices.num; i++)
+        EXPECT_TRUE(a->vertices[i] == b->vertices[i]);
     for (int i = 0; i < a->edges.num; i++) {
         EXPECT_EQ(a->edges[i].adj, b->edges[i].adj);
         EXPECT_EQ(a->edges[i].v, b->edges[i].v);
         EXPECT_EQ(a->edges[i].p, b->edges[i].p);
     }
-    for (int i = 0; i < a->planes.num; i++) EXPECT_TRUE(a->planes[i] == b->planes[i]);
+    for (int i = 0; i < a->planes.num; i++)
+        EXPECT_TRUE(a->planes[i] == b->planes[i]);
 }
 
 Plane Through(const float3& normal, const float3& point) {
@@ -107,7 +110,8 @@ TEST(Convex, BoxNumbering) {
                              Plane(float3(0, -1, 0), 2), Plane(float3(0, 1, 0), -6),
                              Plane(float3(0, 0, -1), 3), Plane(float3(0, 0, 1), -8)};
     ASSERT_EQ(box->planes.num, 6);
-    for (int f = 0; f < 6; f++) EXPECT_TRUE(box->planes[f] == planes[f]) << "plane " << f;
+    for (int f = 0; f < 6; f++)
+        EXPECT_TRUE(box->planes[f] == planes[f]) << "plane " << f;
     std::vector<std::vector<int>> loops = {{0, 1, 3, 2}, {6, 7, 5, 4}, {0, 4, 5, 1},
                                            {3, 7, 6, 2}, {0, 2, 6, 4}, {1, 5, 7, 3}};
     EXPECT_EQ(Loops(box.get()), loops);
@@ -158,7 +162,8 @@ TEST(Convex, TestAgainstPlanes) {
         {"touching a corner", Through(float3(1, 1, 1), float3(1, 1, 1)), UNDER},
         {"diagonal", Through(float3(1, -1, 0), float3(0, 0, 0)), SPLIT},
     };
-    for (const Case& c : cases) EXPECT_EQ(ConvexTest(cube.get(), c.plane), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(ConvexTest(cube.get(), c.plane), c.expected) << c.name;
     Convex empty;
     EXPECT_EQ(ConvexTest(&empty, Plane(float3(0, 0, 1), 1)), COPLANAR);
 }
@@ -182,8 +187,7 @@ TEST(Convex, CropTable) {
         {"diagonal x = y", Through(float3(1, -1, 0), float3(0, 0, 0)), 6, 5, 18, 0.5f, true},
         {"hexagon", Through(float3(1, 1, 1), float3(0.5f, 0.5f, 0.5f)), 10, 7, 30, 0.5f, true},
         {"corner kept", Through(float3(1, 1, 1), float3(0.5f, 0, 0)), 4, 4, 12, 1 / 48.f, true},
-        {"corner off", Through(float3(-1, -1, -1), float3(0.5f, 0, 0)), 10, 7, 30, 47 / 48.f,
-         true},
+        {"corner off", Through(float3(-1, -1, -1), float3(0.5f, 0, 0)), 10, 7, 30, 47 / 48.f, true},
         {"touching a corner", Plane(float3(1, 1, 1) / r3, -r3), 8, 6, 24, 1, false},
         // The plane holds one edge from outside: the cut runs both ways
         // along it, and the cap is that edge's two half-edges.
@@ -220,18 +224,21 @@ TEST(Convex, CropNumbering) {
                                     float3(1, 1, 0),    float3(0, 0, 0.5f), float3(0, 1, 0.5f),
                                     float3(1, 1, 0.5f), float3(1, 0, 0.5f)};
         ASSERT_EQ(r->vertices.num, 8);
-        for (int i = 0; i < 8; i++) EXPECT_TRUE(r->vertices[i] == vertices[i]) << i;
+        for (int i = 0; i < 8; i++)
+            EXPECT_TRUE(r->vertices[i] == vertices[i]) << i;
         std::vector<std::vector<int>> loops = {{0, 4, 5, 1}, {3, 6, 7, 2}, {0, 2, 7, 4},
                                                {6, 3, 1, 5}, {0, 1, 3, 2}, {5, 4, 7, 6}};
         EXPECT_EQ(Loops(r.get()), loops);
-        for (int f = 0; f < 5; f++) EXPECT_TRUE(r->planes[f] == cube->planes[f]) << f;
+        for (int f = 0; f < 5; f++)
+            EXPECT_TRUE(r->planes[f] == cube->planes[f]) << f;
     }
     {
         SCOPED_TRACE("z = 1");
         // The top face lies in the plane: dropped, and the cap takes its
         // place at the end, starting from the first face's cut edge.
         ConvexPtr r = Crop(cube.get(), Plane(float3(0, 0, 1), -1));
-        for (int i = 0; i < 8; i++) EXPECT_TRUE(r->vertices[i] == cube->vertices[i]) << i;
+        for (int i = 0; i < 8; i++)
+            EXPECT_TRUE(r->vertices[i] == cube->vertices[i]) << i;
         std::vector<std::vector<int>> loops = {{0, 1, 3, 2}, {6, 7, 5, 4}, {0, 4, 5, 1},
                                                {3, 7, 6, 2}, {0, 2, 6, 4}, {3, 1, 5, 7}};
         EXPECT_EQ(Loops(r.get()), loops);
@@ -243,7 +250,8 @@ TEST(Convex, CropNumbering) {
         const float3 vertices[6] = {float3(0, 0, 0), float3(0, 0, 1), float3(0, 1, 0),
                                     float3(0, 1, 1), float3(1, 1, 0), float3(1, 1, 1)};
         ASSERT_EQ(r->vertices.num, 6);
-        for (int i = 0; i < 6; i++) EXPECT_TRUE(r->vertices[i] == vertices[i]) << i;
+        for (int i = 0; i < 6; i++)
+            EXPECT_TRUE(r->vertices[i] == vertices[i]) << i;
         std::vector<std::vector<int>> loops = {
             {0, 1, 3, 2}, {3, 5, 4, 2}, {0, 2, 4}, {1, 5, 3}, {1, 0, 4, 5}};
         EXPECT_EQ(Loops(r.get()), loops);
@@ -269,7 +277,8 @@ TEST(Convex, RandomCropsStayConsistent) {
             // Through a point between the centroid and a corner, so most
             // planes really cut.
             float3 centre;
-            for (int i = 0; i < cell->vertices.num; i++) centre += cell->vertices[i];
+            for (int i = 0; i < cell->vertices.num; i++)
+                centre += cell->vertices[i];
             centre /= (float)cell->vertices.num;
             const float3& corner = cell->vertices[rng() % cell->vertices.num];
             Plane p = Through(n, Lerp(centre, corner, 0.5f * (unit(rng) + 1) * 0.9f));
@@ -297,10 +306,8 @@ TEST(Convex, NearlyCoplanarCropsAreSoundOrRefused) {
     std::mt19937 rng(99);
     std::uniform_real_distribution<float> tiny(-3e-5f, 3e-5f);
     ConvexPtr cube(ConvexCube(0, 1));
-    const float3 normals[] = {float3(0, 0, 1), float3(1, 0, 1), float3(1, 1, 1),
-                              float3(1, -1, 0)};
-    const float3 points[] = {float3(0, 0, 1), float3(1, 0, 1), float3(1, 1, 1),
-                             float3(0, 0, 0)};
+    const float3 normals[] = {float3(0, 0, 1), float3(1, 0, 1), float3(1, 1, 1), float3(1, -1, 0)};
+    const float3 points[] = {float3(0, 0, 1), float3(1, 0, 1), float3(1, 1, 1), float3(0, 0, 0)};
     int refusals = 0;
     for (int k = 0; k < 4; k++) {
         for (int trial = 0; trial < 200; trial++) {
@@ -376,7 +383,8 @@ TEST(Convex, LimitsAreEnforced) {
     const Plane half(float3(0, 0, 1), -0.5f);
     {
         ConvexPtr big(ConvexCopy(cube.get()));
-        for (int i = 8; i <= CONVEX_MAXVERTICES; i++) big->vertices.Add(float3(0.5f, 0.5f, 0.5f));
+        for (int i = 8; i <= CONVEX_MAXVERTICES; i++)
+            big->vertices.Add(float3(0.5f, 0.5f, 0.5f));
         bool refused = false;
         ConvexPtr r = Crop(big.get(), half, &refused);
         EXPECT_TRUE(refused);

@@ -10,7 +10,8 @@ namespace {
 BrepFace* Polygon(const std::vector<float3>& corners, const float3& normal = float3(0, 0, 1),
                   float dist = 0.0f) {
     BrepFace* f = new BrepFace(normal, dist);
-    for (const float3& c : corners) f->vertex.Add(c);
+    for (const float3& c : corners)
+        f->vertex.Add(c);
     return f;
 }
 
@@ -116,18 +117,23 @@ TEST(BrepFace, ClipKeepsTheUnderPartInOrder) {
         Plane plane;
         std::vector<float3> expected;
     } cases[] = {
-        {"half", Plane(float3(1, 0, 0), -0.5f),
+        {"half",
+         Plane(float3(1, 0, 0), -0.5f),
          {float3(0, 0, 0), float3(0.5f, 0, 0), float3(0.5f, 1, 0), float3(0, 1, 0)}},
-        {"other half", Plane(float3(-1, 0, 0), 0.5f),
+        {"other half",
+         Plane(float3(-1, 0, 0), 0.5f),
          {float3(0.5f, 0, 0), float3(1, 0, 0), float3(1, 1, 0), float3(0.5f, 1, 0)}},
         // Through two corners: no crossing is inserted, the far corner goes.
-        {"diagonal", Plane(normalize(float3(1, 1, 0)), -std::sqrt(0.5f)),
+        {"diagonal",
+         Plane(normalize(float3(1, 1, 0)), -std::sqrt(0.5f)),
          {float3(0, 0, 0), float3(1, 0, 0), float3(0, 1, 0)}},
         // Through one corner and an edge: the corner stays, one crossing.
-        {"corner and edge", Plane(normalize(float3(2, 1, 0)), -2 / std::sqrt(5.0f)),
+        {"corner and edge",
+         Plane(normalize(float3(2, 1, 0)), -2 / std::sqrt(5.0f)),
          {float3(0, 0, 0), float3(1, 0, 0), float3(0.5f, 1, 0), float3(0, 1, 0)}},
         // Cutting off corner 0: the crossings wrap around the loop's end.
-        {"first corner off", Plane(normalize(float3(-1, -1, 0)), 0.5f * std::sqrt(0.5f)),
+        {"first corner off",
+         Plane(normalize(float3(-1, -1, 0)), 0.5f * std::sqrt(0.5f)),
          {float3(0.5f, 0, 0), float3(1, 0, 0), float3(1, 1, 0), float3(0, 1, 0),
           float3(0, 0.5f, 0)}},
     };

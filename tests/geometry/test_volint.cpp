@@ -17,10 +17,12 @@ using PolyPtr = std::unique_ptr<Polyhedron>;
 // counter-clockwise order seen from outside.
 PolyPtr Build(const std::vector<float3>& corners, const std::vector<std::vector<int>>& faces) {
     PolyPtr p(new Polyhedron());
-    for (const float3& c : corners) p->vertices.Add(c);
+    for (const float3& c : corners)
+        p->vertices.Add(c);
     for (const std::vector<int>& loop : faces) {
         Face* f = new Face(p.get());
-        for (int i : loop) f->vertex.Add(i);
+        for (int i : loop)
+            f->vertex.Add(i);
     }
     return p;
 }
@@ -43,7 +45,8 @@ PolyPtr Box(const float3& m, const float3& M, bool triangles = false) {
 
 void ExpectMatrixNear(const float3x3& a, const float3x3& b, float tolerance) {
     for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++) EXPECT_NEAR(a[i][j], b[i][j], tolerance) << i << "," << j;
+        for (int j = 0; j < 3; j++)
+            EXPECT_NEAR(a[i][j], b[i][j], tolerance) << i << "," << j;
 }
 
 // Twelve times the tensor of a box about its centre, per unit mass.
@@ -58,8 +61,10 @@ void ExpectUnitBox(const Polyhedron* box) {
     EXPECT_NEAR(s.Tx, 0.5f, 1e-6f);
     EXPECT_NEAR(s.Ty, 0.5f, 1e-6f);
     EXPECT_NEAR(s.Tz, 0.5f, 1e-6f);
-    for (float t : {s.Txx, s.Tyy, s.Tzz}) EXPECT_NEAR(t, 1 / 3.f, 1e-6f);
-    for (float t : {s.Txy, s.Tyz, s.Tzx}) EXPECT_NEAR(t, 1 / 4.f, 1e-6f);
+    for (float t : {s.Txx, s.Tyy, s.Tzz})
+        EXPECT_NEAR(t, 1 / 3.f, 1e-6f);
+    for (float t : {s.Txy, s.Tyz, s.Tzx})
+        EXPECT_NEAR(t, 1 / 4.f, 1e-6f);
     float3 c = CentreOfMass(box);
     EXPECT_NEAR(c.x, 0.5f, 1e-6f);
     EXPECT_NEAR(c.y, 0.5f, 1e-6f);
@@ -100,7 +105,8 @@ TEST(VolInt, BoxTable) {
             float3 centre = CentreOfMass(box.get());
             EXPECT_NEAR(magnitude(centre), 0, 1e-5f);
             float3x3 expected = CentredBoxTensor(e);
-            for (int i = 0; i < 3; i++) expected[i] /= 12.0f;
+            for (int i = 0; i < 3; i++)
+                expected[i] /= 12.0f;
             ExpectMatrixNear(InertiaTensor(box.get()), expected, 1e-5f * expected[0][0] + 1e-6f);
         }
     }
@@ -136,9 +142,12 @@ TEST(VolInt, TetrahedronAndParallelAxes) {
     PolyPtr tet = Build(corners, faces);
     VolumeSums s = VolumeIntegrals(tet.get());
     EXPECT_NEAR(s.volume, 1 / 6.f, 1e-7f);
-    for (float t : {s.Tx, s.Ty, s.Tz}) EXPECT_NEAR(t, 1 / 24.f, 1e-7f);
-    for (float t : {s.Txx, s.Tyy, s.Tzz}) EXPECT_NEAR(t, 1 / 60.f, 1e-7f);
-    for (float t : {s.Txy, s.Tyz, s.Tzx}) EXPECT_NEAR(t, 1 / 120.f, 1e-7f);
+    for (float t : {s.Tx, s.Ty, s.Tz})
+        EXPECT_NEAR(t, 1 / 24.f, 1e-7f);
+    for (float t : {s.Txx, s.Tyy, s.Tzz})
+        EXPECT_NEAR(t, 1 / 60.f, 1e-7f);
+    for (float t : {s.Txy, s.Tyz, s.Tzx})
+        EXPECT_NEAR(t, 1 / 120.f, 1e-7f);
 
     // Moved away from the origin, the tensor about the origin is the one
     // about the centre plus the point-mass term of the centre (parallel
