@@ -5,6 +5,7 @@
 #include "bsp/bsp.h"
 #include "bsp/bspfile.h"
 #include "bsp/convex.h"
+#include "core/zrparse.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 #include "tests/bsp/bsp_fixture.h"
@@ -15,6 +16,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <dirent.h>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -335,4 +338,47 @@ TEST(AreaLoadProgram, LoadAndSaveThroughTheConsole) {
         ASSERT_GE(empty.size(), 15u);
         EXPECT_EQ(empty.substr(empty.size() - 15), "area_bsp  NULL\n");
     }
+}
+
+// ------------------------------------------------- hostile and found inputs
+
+// Every file under tests/data/fuzz (hand-made hostile inputs and whatever
+// the fuzzer has found) goes through all three readers: the answer is "OK"
+// or names the file, the parser's stack is empty again, and nothing leaks.
+TEST(AreaLoad, HostileInputsAreAnsweredNotCrashed) {
+    InDirectory d("area-hostile");
+    const std::string dir = std::string(TESSEL_SOURCE_DIR) + "/tests/data/fuzz";
+    DIR* listing = opendir(dir.c_str());
+    ASSERT_NE(listing, nullptr);
+    std::map<std::string, std::string> answers;
+    while (dirent* e = readdir(listing)) {
+        std::string name = e->d_name;
+        if (name[0] == '.') continue;
+        WriteTextFile(name, ReadTextFile(dir + "/" + name));
+        Area a;
+        std::string read = ReadAreaFile(name.c_str(), a);
+        a.Clear();
+        BSPNode* root = nullptr;
+        char message[512];
+        if (ReadBSPFile(name.c_str(), &root, message, sizeof message)) delete root;
+        std::string load = AreaLoad(name.c_str());
+        EXPECT_EQ(read, load) << name;
+        EXPECT_TRUE(load == "OK" || load.compare(0, name.size(), name) == 0)
+            << name << ": " << load;
+        if (load != "OK") {
+            EXPECT_EQ(area.bsp, nullptr) << name;
+        }
+        area.Clear();
+        EXPECT_EQ(InputStack.num, 0) << name;
+        EXPECT_EQ(CurrentChar, nullptr) << name;
+        answers[name] = load;
+    }
+    closedir(listing);
+    EXPECT_EQ(answers["huge-count.area"],
+              "huge-count.area line 4: file ends after 2 of 2000000000 vertices");
+    EXPECT_EQ(answers["nul-bytes.area"], "nul-bytes.area line 3: vertex z missing");
+    EXPECT_EQ(answers["bsp-in-area-no-shell.area"], "bsp-in-area-no-shell.area: no shell");
+    EXPECT_EQ(answers["tree-without-root.area"],
+              "tree-without-root.area line 9: plane normal x missing");
+    EXPECT_EQ(answers["open-list-at-eof.area"], "OK");
 }

@@ -29,4 +29,5 @@ done
 cd "$build"
 # Small inputs keep the whole AreaLoad quick; a slow input is a hang.
 ./fuzz_levelfiles -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+    -dict="$root/tools/fuzz/levelfiles.dict" \
     -rss_limit_mb=2048 -print_final_stats=1 "$corpus"
