@@ -16,7 +16,27 @@ PrivateDisplay* GLScene::display = nullptr;
 bool GLScene::opened = false;
 Camera* GLScene::camera = nullptr;
 
+// SDL keeps its display connection until the process ends, so the virtual
+// display and the window are opened once, by the first suite, and closed
+// after the last.
+namespace {
+class WindowEnvironment : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        delete GLScene::camera;
+        GLScene::camera = nullptr;
+        area.Clear();
+        if (GLScene::opened) DestroyMainWindow();
+        GLScene::opened = false;
+        delete GLScene::display;
+        GLScene::display = nullptr;
+    }
+};
+::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+} // namespace
+
 void GLScene::SetUpTestSuite() {
+    if (display) return;
     display = new PrivateDisplay;
     if (!display->Ok()) return;
     PrepareWindowedEnvironment();
@@ -25,15 +45,7 @@ void GLScene::SetUpTestSuite() {
     camera = new Camera("rendertest");
 }
 
-void GLScene::TearDownTestSuite() {
-    delete camera;
-    camera = nullptr;
-    area.Clear();
-    if (opened) DestroyMainWindow();
-    opened = false;
-    delete display;
-    display = nullptr;
-}
+void GLScene::TearDownTestSuite() { area.Clear(); }
 
 void GLScene::SetUp() {
     ASSERT_TRUE(display->Ok()) << "Xvfb could not be started";

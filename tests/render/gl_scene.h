@@ -24,6 +24,7 @@ class GLScene : public ::testing::Test {
     // Places the test camera and loads its view, as the world frame does.
     void LookFrom(const float3& eye, const Quaternion& orientation);
 
+  public:
     static PrivateDisplay* display;
     static bool opened;
     static Camera* camera;

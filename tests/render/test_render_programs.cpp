@@ -1,0 +1,159 @@
+// What the programs draw, read back through snapshot in a real window: the
+// level from its display list over tesselbsp's red, the level from the tree
+// in the fixed colours, and a body's shadow on the floor.
+#include "tests/platform/window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RGB {
+    int r, g, b;
+};
+
+RGB At(const Snapshot& s, int x, int y) {
+    const unsigned char* p = s.At(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+class Programs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!display.Ok()) GTEST_FAIL() << "Xvfb could not be started";
+        // Mesa's software rasteriser keeps two blocks of a compiled display
+        // list's vertex store past the context; the rest is the platform's.
+        std::string supp = std::string(TESSEL_SOURCE_DIR) + "/tests/render/lsan.supp";
+        setenv("LSAN_OPTIONS", ("suppressions=" + supp + ":print_suppressions=0").c_str(), 1);
+        PrepareWindowedEnvironment();
+    }
+
+    // A fresh directory with the test level and the player's hull; the
+    // camera stays where the lines put it (the holder follows nobody), and
+    // the clock runs in fixed steps so that frames are alike.
+    std::string Level(const std::string& name) {
+        std::string dir = FreshDirectory(name);
+        for (const char* f : {"room.area", "playerhull"}) {
+            std::string cmd = std::string("cp '") + TESSEL_SOURCE_DIR + "/data/" + f + "' '" + dir + "/'";
+            EXPECT_EQ(std::system(cmd.c_str()), 0);
+        }
+        return dir;
+    }
+
+    ProgramRun Run(const char* binary, const std::string& dir, const std::vector<std::string>& lines,
+                   const std::vector<std::string>& timed, int frames) {
+        std::vector<std::string> args = {"--frames", std::to_string(frames), "--exec", "AreaLoad room.area",
+                                         "--exec", "camholder.target nobody", "--exec", "FixDeltaT 0.02"};
+        for (const std::string& l : lines) {
+            args.push_back("--exec");
+            args.push_back(l);
+        }
+        for (size_t i = 0; i + 1 < timed.size(); i += 2) {
+            args.push_back("--at");
+            args.push_back(timed[i]);
+            args.push_back(timed[i + 1]);
+        }
+        return RunProgram(binary, args, dir);
+    }
+
+    PrivateDisplay display;
+};
+
+TEST_F(Programs, TechnicalTestDrawsTheLevelFromItsDisplayListOverRed) {
+    // From outside the room, 24 units in front of its open side: the room
+    // fills the middle of the view and the red background the corners.
+    std::string dir = Level("render-displaylist");
+    ProgramRun run = Run(TESSELBSP_BIN, dir, {"camera.position 0 -30 3", "camera.orientation 0 90 0"},
+                         {"1", "snapshot direct.tga", "1", "compile_display_list", "2", "snapshot list.tga"}, 3);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Snapshot direct = ReadSnapshot(dir + "/direct.tga"), list = ReadSnapshot(dir + "/list.tga");
+    ASSERT_TRUE(direct.Ok());
+    ASSERT_TRUE(list.Ok());
+
+    for (const Snapshot* s : {&direct, &list}) {
+        RGB corner = At(*s, 5, 500), wall = At(*s, 320, 300);
+        EXPECT_EQ(corner.r, 255);
+        EXPECT_EQ(corner.g, 0);
+        EXPECT_EQ(corner.b, 0);
+        // Untextured (the level's images are missing) and lit: grey.
+        EXPECT_GT(wall.r, 100);
+        EXPECT_EQ(wall.r, wall.g);
+        EXPECT_EQ(wall.g, wall.b);
+    }
+    // The display list draws what the faces drew one by one (above the
+    // overlay's frame-rate line).
+    int differ = 0;
+    for (int y = 20; y < 512; y++)
+        for (int x = 0; x < 512; x++) {
+            RGB a = At(direct, x, y), b = At(list, x, y);
+            if (a.r != b.r || a.g != b.g || a.b != b.b) differ++;
+        }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(Programs, TreeDrawingShowsTheCeilingInTheBaseColour) {
+    // Inside the room looking straight up: the ceiling faces down, away from
+    // all three lights. cellrender then hides the level, unless bsprender.
+    std::string dir = Level("render-bsptree");
+    ProgramRun run = Run(TESSELCSG_BIN, dir, {"camera.position 0 0 3", "camera.orientation 0 180 0", "bsprender 1"},
+                         {"1", "snapshot tree.tga", "1", "countbrepfaces", "1", "bsprender 0", "1", "cellrender 1",
+                          "2", "snapshot hidden.tga", "2", "cellrender 0", "3", "snapshot textured.tga"},
+                         4);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> out = run.Lines();
+    bool counted = false;
+    for (const std::string& l : out)
+        if (!l.empty() && std::atoi(l.c_str()) >= 6) counted = true;
+    EXPECT_TRUE(counted) << "countbrepfaces: at least the room's six sides";
+
+    Snapshot tree = ReadSnapshot(dir + "/tree.tga");
+    ASSERT_TRUE(tree.Ok());
+    RGB c = At(tree, 320, 320);
+    // 0.3 and 0.4 of 255: GL may round 76.5 either way.
+    EXPECT_TRUE(c.r == 76 || c.r == 77) << c.r;
+    EXPECT_EQ(c.g, c.r);
+    EXPECT_EQ(c.b, 102);
+
+    Snapshot hidden = ReadSnapshot(dir + "/hidden.tga");
+    ASSERT_TRUE(hidden.Ok());
+    RGB h = At(hidden, 320, 320);
+    EXPECT_EQ(h.r + h.g + h.b, 0) << "the black background";
+
+    Snapshot textured = ReadSnapshot(dir + "/textured.tga");
+    ASSERT_TRUE(textured.Ok());
+    RGB t = At(textured, 320, 320);
+    EXPECT_GT(t.r, 100);
+    EXPECT_EQ(t.r, t.b) << "lit grey, not the tree's colours";
+}
+
+TEST_F(Programs, BoxShadowDarkensTheFloorByHalf) {
+    // A cube held still above the floor, seen from straight above; the
+    // light is far up towards +X +Y, so the shadow falls towards -X -Y.
+    std::string dir = Level("render-shadow");
+    ProgramRun run = Run(TESSELCSG_BIN, dir,
+                         {"camera.position 0 0 11", "camera.orientation 0 0 0", "spawnbox cube 1 1 1",
+                          "cube.position 0 0 2.5", "puttorest cube"},
+                         {"2", "snapshot on.tga", "2", "shadow 0", "3", "snapshot off.tga"}, 4);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Snapshot on = ReadSnapshot(dir + "/on.tga"), off = ReadSnapshot(dir + "/off.tga");
+    ASSERT_TRUE(on.Ok());
+    ASSERT_TRUE(off.Ok());
+
+    // 11 - 0 = 11 to the floor: 4.56 units from the centre to the edge.
+    auto px = [](float world) { return 256 + (int)(world / (11.0f * 0.41421356f) * 256); };
+    int shadowX = px(-2.0f), shadowY = px(-2.0f);
+    RGB lit = At(off, shadowX, shadowY), dark = At(on, shadowX, shadowY);
+    EXPECT_GT(lit.r, 100);
+    EXPECT_NEAR(dark.r, lit.r / 2, 1);
+    EXPECT_NEAR(dark.g, lit.g / 2, 1);
+    EXPECT_NEAR(dark.b, lit.b / 2, 1);
+    // On the far side of the cube the floor is lit either way.
+    RGB farside = At(on, px(2.5f), px(2.5f)), farsideOff = At(off, px(2.5f), px(2.5f));
+    EXPECT_EQ(farside.r, farsideOff.r);
+    EXPECT_GT(farside.r, 100);
+}
+
+} // namespace
