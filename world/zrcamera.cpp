@@ -53,6 +53,8 @@ CameraView ComputeCameraView(const Camera& camera, float aspect) {
     // clang-format on
     CameraView view;
     std::memset(&view, 0, sizeof view);
+    // A lens the console made unusable keeps a sane projection.
+    if (!(viewangle > 0.0f && viewangle < 180.0f)) viewangle = 45.0f;
 
     // gluPerspective: f = cot(fovy / 2).
     float f = 1.0f / std::tan(viewangle * DEG_TO_RAD * 0.5f);

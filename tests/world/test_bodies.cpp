@@ -96,6 +96,58 @@ TEST_P(BodiesInBoth, PickAndDragABox) {
     EXPECT_EQ(r["grabmode"], "1");
 }
 
+// pullpush 2 over frames adding up to one second doubles the grab distance;
+// grabmode 3 turns the held box about its origin; spawnbox takes a name and
+// half-extents.
+TEST_P(BodiesInBoth, PullPushTurnAndSpawnBoxArguments) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 300;
+    s.At(0, "solidsearchlimit 3");
+    s.At(60, "spawnbox", "spawn");
+    s.At(61, "spawnbox", "spawn2");
+    s.At(62, "spawnbox crate 1 1 1", "crate");
+    s.At(62, "spawnbox flat 1 0 1", "flat");
+    s.At(200, "box2.position 4 3 0.5"); // out of the way
+    s.At(200, "crate.position -4 3 1.5");
+    s.At(200, "MouseLeft 1");
+    s.At(200, "grabmode 2");
+    s.At(200, "player.headtilt -31");
+    s.At(205, "selbuf", "picked");
+    s.At(205, "anchor.position", "before");
+    s.At(205, "camera.position", "camera");
+    s.Every(205, 255, "pullpush 2");
+    s.At(256, "anchor.position", "after");
+    s.At(256, "grabmode 3");
+    s.At(256, "box.orientation", "unturned");
+    s.At(256, "moveturn 20");
+    s.At(260, "box.orientation", "turned");
+    s.At(260, "box.position", "turnedat");
+    s.At(256, "box.position", "turnfrom");
+    s.At(260, "pullpush x", "pullpush");
+    WorldResult r = RunWorld(s, std::string("pullpush_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["spawn2"].rfind("Spawned box box2 at", 0), 0u) << r["spawn2"];
+    EXPECT_EQ(r["crate"].rfind("Spawned box crate at", 0), 0u) << r["crate"];
+    EXPECT_EQ(r["flat"].rfind("spawnbox: ", 0), 0u) << r["flat"];
+    EXPECT_EQ(r["picked"], "Hit Body box");
+    Vec3 c = ParseVec3(r["camera"]), a0 = ParseVec3(r["before"]), a1 = ParseVec3(r["after"]);
+    auto dist = [&](const Vec3& a) {
+        return std::sqrt((a.x - c.x) * (a.x - c.x) + (a.y - c.y) * (a.y - c.y) +
+                         (a.z - c.z) * (a.z - c.z));
+    };
+    EXPECT_NEAR(dist(a1) / dist(a0), 2.0f, 1e-3);
+    // Turned about its origin, which stays where it was.
+    Vec3 u = ParseVec3(r["unturned"]), t = ParseVec3(r["turned"]);
+    EXPECT_GT(std::fabs(t.x - u.x) + std::fabs(t.y - u.y) + std::fabs(t.z - u.z), 1.0f);
+    Vec3 p0 = ParseVec3(r["turnfrom"]), p1 = ParseVec3(r["turnedat"]);
+    EXPECT_FLOAT_EQ(p0.x, p1.x);
+    EXPECT_FLOAT_EQ(p0.y, p1.y);
+    EXPECT_FLOAT_EQ(p0.z, p1.z);
+    EXPECT_EQ(r["pullpush"], "ok");
+}
+
 // The solid around a plain room is only a few large cells; a search limit of
 // 5 makes it count as the attached level mass.
 TEST(Debris, IsolationCutsALooseBlockIntoFallingBodies) {
