@@ -132,7 +132,7 @@ TEST_F(Window, TypedLineReachesTheConsoleAndItsTextFades) {
                          "xdotool key Return\n"
                          "xdotool type --delay 15 'echo hello'\n"
                          "xdotool key Return\n" +
-                         Hold("F12") + WaitFor(dir + "/snap001.tga") + "sleep 2.5\n" + Hold("F12") +
+                         Hold("F12") + WaitFor(dir + "/snap001.tga") + "sleep 3\n" + Hold("F12") +
                          WaitFor(dir + "/snap002.tga") + "xdotool key Escape\n";
     ProgramRun run = RunWithScript(TESSELCSG_BIN,
                                    {"--frames", "200000", "--exec", "bind \\123 snapshot", "--at", "1",
@@ -164,7 +164,7 @@ TEST_F(Window, TypedLineReachesTheConsoleAndItsTextFades) {
     EXPECT_GT(earlyCount, 100) << "both lines are shown";
     EXPECT_EQ(earlyCount, lateCount) << "the same texts, fading";
     EXPECT_GT(earlyRed, 190) << "still nearly yellow";
-    EXPECT_LT(lateRed, earlyRed - 60) << "turning green";
+    EXPECT_LT(lateRed, earlyRed - 80) << "turning green";
     EXPECT_GT(lateRed, 0) << "not gone yet";
 }
 
