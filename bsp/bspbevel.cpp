@@ -56,9 +56,7 @@ void BevelLeaf(BSPNode* leaf) {
 }
 
 void BevelItNow() {
-#if 0 // until the area module is in the build
     BSPBevel(area.bsp);
-#endif
 }
 
 ConsoleFunc cf_bevelbsptree("bevelbsptree", &bevelbsptree);

@@ -2,6 +2,7 @@
 // exist in that program's state only.
 #include "tests/bsp/bsp_fixture.h"
 
+#include "bsp/area.h"
 #include "console/zrconsole.h"
 
 #include <gtest/gtest.h>
@@ -129,5 +130,16 @@ TEST(BSPBevel, ConsoleNamesOnlyInTheTechnicalTest) {
     EXPECT_EQ(FindConsoleFunc("bevelitnow") != nullptr, bsp);
 #if TESSEL_BSP
     EXPECT_STREQ(EvaluateCommand("bevelbsptree"), "1");
+    // bevelitnow bevels the current level's tree, and does nothing without.
+    area.Clear();
+    EvaluateCommand("bevelitnow");
+    List<BrepFace*> faces;
+    Tetrahedron(faces, float3(0, 0, 0), 1);
+    area.bsp = BuildTree(faces, Box{float3(-5, -5, -5), float3(5, 5, 5)}, -10, 10);
+    FreeFaces(faces);
+    int internal = Stats(area.bsp).internal;
+    EvaluateCommand("bevelitnow");
+    EXPECT_EQ(Stats(area.bsp).internal, internal + 6); // a chain of six planes
+    area.Clear();
 #endif
 }
