@@ -16,6 +16,7 @@ using namespace carving;
 // The level becomes the current area's tree for the length of a test.
 struct CarvedLevel {
     CarvedLevel() {
+        if (!CutterShape(0)) MakeCutterShapes();
         area.Clear();
         area.bsp = BuildLevel();
     }
@@ -56,7 +57,7 @@ TEST(Cutters, ShapesAreTheSameOnEveryRun) {
     // The volumes pin the generator, the crops and the compile together.
     const double volumes[CUTTER_SHAPES] = {0.549732, 0.622997, 0.781006, 0.919961, 0.655389,
                                            0.605377, 0.732671, 0.770640, 0.691223, 0.704261};
-    if (!CutterShape(0)) MakeCutterShapes();
+    CarvedLevel level;
     for (int i = 0; i < CUTTER_SHAPES; i++) {
         ASSERT_NE(CutterShape(i), nullptr);
         EXPECT_NEAR(EmptyVolume(CutterShape(i)), volumes[i], 1e-4) << "shape " << i;
