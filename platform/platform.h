@@ -6,8 +6,11 @@
 
 extern int Headless; // 1: no window, no GL context, no sound device
 
-// Opens the program's one window with its GL context. Headless: nothing to
-// open, always true. On failure the reason has been shown and false returns.
+// Opens the program's one window with its GL context (double-buffered RGBA,
+// 32 depth bits or the deepest the system has, 8 stencil bits) and starts
+// the FPS trace. Headless: nothing to open, the trace starts all the same,
+// always true. On failure the reason has been shown (standard error, and a
+// message box where the display allows) and false returns.
 bool OpenWindow(const char* title);
 // Handles every waiting message without blocking, updates the mouse state,
 // advances the clock and polls the key bindings. False once the user quits.
@@ -34,15 +37,17 @@ unsigned int Milliseconds();
 void GetPointerScreenPosition(int* x, int* y);
 void SetPointerScreenPosition(int x, int y);
 
-// The shell's own GL steps of every frame; nothing happens when headless.
+// The shell's own GL steps of every frame; no GL call is made when headless.
 // BeginFrameGL clears colour and depth to the colour given and enables depth
-// testing, back-face culling, lighting and light 0. EndFrameGL draws the
+// testing, back-face culling, lighting and light 0. EndFrameGL shows the
 // console line being typed, resets the modelview matrix and draws the
-// overlay of texts and traces.
+// overlay of texts and traces; headless the texts still age and the traces
+// still run. DrawCrosshair (in platform/zrclock.cpp) draws the view's centre.
 void BeginFrameGL(float red, float green, float blue);
 void EndFrameGL();
 void DrawCrosshair();
 
-// Sound device. Headless opens none.
+// Sound device (platform/sound.h has the sounds). Headless opens none; without
+// an audio device the program runs silently after one message.
 void InitSound();
 void ShutdownSound();
