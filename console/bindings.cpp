@@ -57,7 +57,7 @@ void PollBindings() {
         if (BindingDown(b)) {
             bool run = b->repeat || !b->held;
             b->held = 1;
-            if (run) {
+            if (run && b->press[0]) { // a release-only binding has nothing to press
                 std::memcpy(command, b->press, sizeof command);
                 EvaluateCommand(command);
             }
