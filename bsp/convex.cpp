@@ -240,6 +240,78 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
     return CROP_OK;
 }
 
+// How close two vertices must be for the fallback of the crop to merge them.
+const float MERGEWIDTH = 10 * PAPERWIDTH;
+
+// Merges vertices that coincide within MERGEWIDTH and rebuilds the loops
+// and pairing without the edges and faces that vanish: the cell a crop of
+// the same region would have made had rounding not kept such vertices
+// apart. Vertices keep their order (each merged into its first copy), faces
+// theirs. False when the merged loops cannot be paired consistently.
+bool MergeCoincident(const Convex* c, Convex* out) {
+    const int nv = c->vertices.num, ne = c->edges.num;
+    const float3* v = c->vertices.element;
+    const HalfEdge* e = c->edges.element;
+    unsigned char rep[CONVEX_MAXVERTICES], renum[CONVEX_MAXVERTICES];
+    int nrep = 0;
+    for (int i = 0; i < nv; i++) {
+        rep[i] = (unsigned char)i;
+        for (int j = 0; j < i; j++) {
+            const float3 d = v[i] - v[j];
+            if (rep[j] == j && dot(d, d) <= MERGEWIDTH * MERGEWIDTH) {
+                rep[i] = (unsigned char)j;
+                break;
+            }
+        }
+        if (rep[i] == i) renum[i] = (unsigned char)nrep++;
+    }
+    HalfEdge loop[CONVEX_MAXEDGES];
+    unsigned char end[CONVEX_MAXEDGES];
+    short start[CONVEX_MAXPLANES + 1];
+    unsigned char keep[CONVEX_MAXPLANES];
+    int n = 0, nf = 0;
+    for (int s = 0; s < ne;) {
+        const int t = FaceEnd(e, ne, s);
+        const int first = n;
+        for (int i = s; i < t; i++) {
+            const unsigned char w = renum[rep[e[i].v]];
+            if (n > first && loop[n - 1].v == w) continue;
+            loop[n++] = HalfEdge{-1, w, (unsigned char)nf};
+        }
+        while (n - first > 1 && loop[n - 1].v == loop[first].v)
+            n--;
+        if (n - first < 3) { // the face has collapsed to an edge or a point
+            n = first;
+        } else {
+            start[nf] = (short)first;
+            keep[nf++] = e[s].p;
+        }
+        s = t;
+    }
+    start[nf] = (short)n;
+    for (int f = 0; f < nf; f++)
+        for (int k = start[f]; k < start[f + 1]; k++)
+            end[k] = loop[k + 1 < start[f + 1] ? k + 1 : start[f]].v;
+    for (int k = 0; k < n; k++) {
+        for (int j = 0; j < n; j++) {
+            if (loop[j].v != end[k] || end[j] != loop[k].v) continue;
+            if (loop[k].adj >= 0) return false; // an edge with three sides
+            loop[k].adj = (short)j;
+        }
+        if (loop[k].adj < 0) return false;
+    }
+    out->vertices.SetSize(nrep);
+    for (int i = 0; i < nv; i++)
+        if (rep[i] == i) out->vertices.element[renum[i]] = v[i];
+    out->edges.SetSize(n);
+    for (int k = 0; k < n; k++)
+        out->edges.element[k] = loop[k];
+    out->planes.SetSize(nf);
+    for (int f = 0; f < nf; f++)
+        out->planes.element[f] = c->planes.element[keep[f]];
+    return true;
+}
+
 } // namespace
 
 Convex* ConvexBox(const float3& m, const float3& M) {
@@ -286,21 +358,22 @@ int ConvexTest(const Convex* c, const Plane& plane) {
 Convex* ConvexCrop(const Convex* c, const Plane& plane, bool* refused) {
     if (refused) *refused = false;
     Convex* out = new Convex();
-    if (!WellFormed(c)) {
-        if (refused) *refused = true;
-        return out;
+    CropStatus status = WellFormed(c) ? Crop(c, plane, PAPERWIDTH, out) : CROP_LIMIT;
+    if (status == CROP_INCONSISTENT) {
+        // Near-degenerate cuts can classify a face's corners in a pattern no
+        // convex face has: vertices that earlier crops left only a rounding
+        // apart, or corners on both sides of the paper. Merge the first and
+        // widen the paper for the second.
+        Convex merged;
+        const Convex* cell = MergeCoincident(c, &merged) ? &merged : c;
+        float tolerance = PAPERWIDTH;
+        for (int attempt = 0; attempt < 3 && status == CROP_INCONSISTENT; attempt++) {
+            status = Crop(cell, plane, tolerance, out);
+            tolerance *= 10.0f;
+        }
     }
-    // Near-degenerate cuts can classify a face's corners against the plane
-    // in a pattern no convex face has (rounding on both sides of the paper);
-    // a wider tolerance merges those corners into the plane.
-    float tolerance = PAPERWIDTH;
-    for (int attempt = 0; attempt < 3; attempt++, tolerance *= 10.0f) {
-        CropStatus status = Crop(c, plane, tolerance, out);
-        if (status == CROP_OK) return out;
-        if (status == CROP_LIMIT) break;
-    }
-    if (refused) *refused = true;
-    return out;
+    if (status != CROP_OK && refused) *refused = true;
+    return out; // empty unless the crop succeeded
 }
 
 float ConvexVolume(const Convex* c) {

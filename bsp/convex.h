@@ -61,12 +61,16 @@ int ConvexTest(const Convex* c, const Plane& plane);
 // A cell wholly under the plane comes back as an equal copy; one with no
 // vertex under it comes back without faces (volume 0).
 //
-// Refusal: when c exceeds the limits above, is not a well-formed cell, or
-// the result would exceed them, the crop returns an empty convex (no
-// vertices, edges or planes) and sets *refused to true when refused is
-// given (false otherwise). Inputs so close to the plane that the cut's
-// topology comes out inconsistent are cropped again with a wider tolerance
-// before being refused.
+// Degenerate cells: when rounding leaves the cut inconsistent (corners of
+// one face on both sides of the paper, or vertices that earlier crops left
+// a hair's breadth apart), the crop merges vertices closer than 1e-4 and
+// tries again with the paper widened up to 1e-3. Only such cells are
+// numbered differently from the rule above.
+//
+// Refusal: when c exceeds the limits above, is not a well-formed cell, the
+// result would exceed them, or no consistent result was found, the crop
+// returns an empty convex (no vertices, edges or planes) and sets *refused
+// to true when refused is given (false otherwise). It never returns null.
 Convex* ConvexCrop(const Convex* c, const Plane& plane, bool* refused = nullptr);
 
 // Volume, by the faces' areas times their planes' offsets over three; 0 for

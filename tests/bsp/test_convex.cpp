@@ -335,14 +335,15 @@ TEST(Convex, NearlyCoplanarCropsAreSoundOrRefused) {
 
 // Deep chains of crops by planes through the cell's own vertices, as a
 // compile makes them: cells of a large box get slivers and vertices that
-// rounding merges. Every crop is consistent or refused with an empty result,
-// and the halves of each plane add up where neither was refused.
+// rounding leaves a hair's breadth apart, which the crop must merge. Every
+// crop is consistent or refused with an empty result, refusals are very
+// rare, and the halves of each plane add up where neither was refused.
 TEST(Convex, PlanesThroughVerticesOfDeepCells) {
     std::mt19937 rng(2024);
     std::uniform_int_distribution<int> lattice(-4, 4);
     std::uniform_real_distribution<float> unit(0, 1);
     int crops = 0, refusals = 0;
-    for (int run = 0; run < 60; run++) {
+    for (int run = 0; run < 150; run++) {
         ConvexPtr cell(ConvexBox(float3(-37, -12, -5), float3(41, 30, 17)));
         for (int step = 0; step < 25 && cell->vertices.num; step++) {
             float3 n(lattice(rng), lattice(rng), lattice(rng));
@@ -373,7 +374,7 @@ TEST(Convex, PlanesThroughVerticesOfDeepCells) {
             if (next->planes.num) cell = std::move(next);
         }
     }
-    EXPECT_LT(refusals * 100, crops); // rare, and only for such degenerate cells
+    EXPECT_LE(refusals * 1000, crops);
 }
 
 // Inputs beyond the limits, or not shaped like a cell, are refused with an
