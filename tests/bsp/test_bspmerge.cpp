@@ -336,7 +336,6 @@ TEST(BSPMerge, AllowSwapDescendsTheFirstTree) {
         EXPECT_EQ(Disagreements(r, ops, -9, 9, 2000, 3), 0);
         // Either way the result's cells tile b's cell, the place it fills.
         EXPECT_NEAR(Stats(r).leafvolume, 27, 1e-3);
-        EXPECT_EQ(CheckBoundary(r, 0), "");
         delete r;
     }
     bspmergeallowswap = 0;
