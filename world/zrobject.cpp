@@ -4,6 +4,9 @@
 #include "geometry/polyhedron.h"
 #include "geometry/volint.h"
 #include "world/meshfile.h"
+#include "world/zrcamholder.h"
+#include "world/zrobjcontrol.h"
+#include "world/zrpick.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,6 +42,10 @@ Object::~Object() {
 
 void FreeWorldBodies() {
     while (bodies.num) delete bodies[bodies.num - 1];
+    player = nullptr;
+    camholder = nullptr;
+    anchor = nullptr;
+    selectedbody = nullptr;
     for (int i = worldshapes.num - 1; i >= 0; i--) delete worldshapes[i];
     worldshapes.SetSize(0);
     for (int i = displaymeshes.num - 1; i >= 0; i--) delete displaymeshes[i];

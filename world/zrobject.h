@@ -54,7 +54,8 @@ Polyhedron* DisplayMesh(int handle);
 // them); freed with the display meshes by FreeWorldBodies.
 void KeepShape(Polyhedron* shape);
 // Shut-down: deletes every body (objects included), then the kept shapes and
-// the display meshes, so that nothing is left for a leak check.
+// the display meshes, so that nothing is left for a leak check. The player,
+// the camera holder and the drag state are forgotten with them.
 void FreeWorldBodies();
 
 enum {

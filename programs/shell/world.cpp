@@ -1,11 +1,15 @@
 #include "programs/shell/world.h"
 
+#include "bsp/bsprender.h"
+#include "physics/bodydraw.h"
 #include "physics/physics.h"
 #if TESSEL_CSG
 #include "bsp/cutters.h"
 #endif
+#include "platform/platform.h"
 #include "platform/zrclock.h"
 #include "programs/shell/programvars.h"
+#include "world/worlddraw.h"
 #include "world/zrcamera.h"
 #include "world/zrcamholder.h"
 #include "world/zrobjcontrol.h"
@@ -24,8 +28,8 @@ void WorldStartUp() {
 
 // Picking acts on the poses of the previous frame, the player moves before
 // the physics step and is corrected after it, and the camera is placed after
-// everything has moved. Drawing is not part of the world yet: the frame runs
-// the same with or without a window.
+// everything has moved, then everything is drawn through its view. Headless
+// nothing is drawn: the frame runs the same with or without a window.
 void WorldFrame() {
     Camera* cam = maincamera;
     float3 start = cam->position;
@@ -36,6 +40,13 @@ void WorldFrame() {
     PhysicsStep();
     PlayerCollide();
     CamHolderUpdate();
+    if (!Headless) {
+        SetupView(*cam);
+        DrawLevel(cam->position);
+        PhysicsDraw(player);
+        DrawObjects();
+        PlayerDraw();
+    }
 }
 
 // The bodies and objects live to the end of the run; they go here, after
@@ -44,8 +55,4 @@ void WorldShutDown() {
     delete maincamera;
     maincamera = nullptr;
     FreeWorldBodies();
-    player = nullptr;
-    camholder = nullptr;
-    anchor = nullptr;
-    selectedbody = nullptr;
 }
