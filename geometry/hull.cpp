@@ -104,10 +104,13 @@ bool Opposite(const Face* f, const Face* g) {
 
 } // namespace
 
-int CancelOppositePairs(Polyhedron* p) {
+namespace {
+
+// CancelOppositePairs over the faces from index first on.
+int CancelOppositePairsFrom(Polyhedron* p, int first) {
     List<Face*>& face = p->face;
     int deleted = 0;
-    for (int i = face.num - 1; i >= 0; i--) {
+    for (int i = face.num - 1; i >= first; i--) {
         for (int k = i + 1; k < face.num && i < face.num; k++) {
             if (!Opposite(face[i], face[k])) continue;
             delete face[k];
@@ -116,6 +119,12 @@ int CancelOppositePairs(Polyhedron* p) {
         }
     }
     return deleted;
+}
+
+} // namespace
+
+int CancelOppositePairs(Polyhedron* p) {
+    return CancelOppositePairsFrom(p, 0);
 }
 
 // Incremental: each point outside the hull so far replaces every face it
@@ -137,6 +146,7 @@ Polyhedron* ConvexHull(const Polyhedron* points) {
     for (int n = m - 1; n >= 0; n--) {
         if (IsSeed(seed, n) || Duplicate(p, seed, n)) continue;
         int c = face.num;
+        int kept = c; // faces from before this point that are still there
         for (int i = c - 1; i >= 0; i--) {
             Face* f = face[i];
             if (f->vertex.Contains(n)) continue;
@@ -146,8 +156,11 @@ Polyhedron* ConvexHull(const Polyhedron* points) {
             new Face(polyhedron, n, b, d);
             new Face(polyhedron, n, d, a);
             delete f;
+            kept--;
         }
-        if (face.num > 2) CancelOppositePairs(polyhedron);
+        // Only the new triangles, which all hold point n, can cancel: start
+        // the scan there. The result is that of scanning every face.
+        if (face.num > 2) CancelOppositePairsFrom(polyhedron, kept);
     }
     for (int i = 0; i < face.num; i++) LinkNeighbors(face, face[i]);
 #if ZR_CHECKED

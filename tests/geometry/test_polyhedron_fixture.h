@@ -2,6 +2,7 @@
 #pragma once
 
 #include "geometry/polyhedron.h"
+#include "geometry/volint.h"
 #include "tests/core/math_expect.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,16 @@ inline PolyPtr UnitCube() {
     return PolyPtr(BoxPolyhedron(float3(0, 0, 0), float3(1, 1, 1)));
 }
 
-// Volume by the divergence theorem: each face fan's triangles with the
-// origin as cones, signed by orientation. Computed in double so that it is
-// independent of the code under test.
+// The solid's volume, from the mass-properties module.
 inline double Volume(const Polyhedron* p) {
+    return VolumeIntegrals(p).volume;
+}
+
+// Volume by the divergence theorem over each face's fan of triangles, in
+// double. The random solids' cut faces have many corners, often with the
+// first three nearly on a line; the mass-properties module takes its normal
+// from those three and drifts there, so the sums over random cuts use this.
+inline double FanVolume(const Polyhedron* p) {
     double v = 0.0;
     for (int i = 0; i < p->face.num; i++) {
         const Face* f = p->face[i];

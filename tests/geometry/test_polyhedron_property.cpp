@@ -79,7 +79,7 @@ TEST(PolyhedronProperty, HullsAreClosedAndConvex) {
             Random r(seed);
             PolyPtr hull = RandomHull(r, c);
             EXPECT_TRUE(Sound(hull.get()));
-            EXPECT_GT(Volume(hull.get()), 0.0);
+            EXPECT_GT(FanVolume(hull.get()), 0.0);
             for (int i = 0; i < hull->vertices.num; i++)
                 for (int k = 0; k < hull->face.num; k++)
                     ASSERT_NE(PlaneTest(*hull->face[k], hull->vertices[i], 1e-4f), OVER)
@@ -97,13 +97,13 @@ TEST(PolyhedronProperty, TwoSidesOfAPlaneMakeTheWhole) {
                 PolyPtr under = RandomHull(r, c);
                 Random again(seed * 7 + kind);
                 PolyPtr over = RandomHull(again, c);
-                double whole = Volume(under.get());
+                double whole = FanVolume(under.get());
                 Plane plane = RandomPlane(r, under.get(), kind);
                 under->Crop(plane);
                 over->Crop(-plane);
                 ASSERT_TRUE(Sound(under.get()));
                 ASSERT_TRUE(Sound(over.get()));
-                EXPECT_NEAR(Volume(under.get()) + Volume(over.get()), whole, 1e-5 * (1 + whole));
+                EXPECT_NEAR(FanVolume(under.get()) + FanVolume(over.get()), whole, 1e-5 * (1 + whole));
                 for (int i = 0; i < under->face.num; i++)
                     for (int j = 0; j < under->face[i]->vertex.num; j++)
                         EXPECT_NE(PlaneTest(plane, under->face[i]->Vertex(j)), OVER);
@@ -117,12 +117,12 @@ TEST(PolyhedronProperty, CropAfterCropStaysSound) {
         for (unsigned seed = 1; seed <= 10; seed++) {
             Random r(1000 + seed);
             PolyPtr p = RandomHull(r, c);
-            double volume = Volume(p.get());
+            double volume = FanVolume(p.get());
             for (int step = 0; step < 12 && p->face.num; step++) {
                 SCOPED_TRACE(::testing::Message() << c.name << " seed " << seed << " step " << step);
                 p->Crop(RandomPlane(r, p.get(), step % 3));
                 ASSERT_TRUE(Sound(p.get()));
-                double v = Volume(p.get());
+                double v = FanVolume(p.get());
                 EXPECT_LE(v, volume + 1e-6);
                 volume = v;
             }
@@ -136,11 +136,11 @@ TEST(PolyhedronProperty, SimplifiedHullsAreSound) {
             SCOPED_TRACE(::testing::Message() << c.name << " seed " << seed);
             Random r(5000 + seed);
             Polyhedron* p = RandomHull(r, c).release();
-            double before = Volume(p);
+            double before = FanVolume(p);
             PolyPtr s(SimplifyHull(&p, 0.03f));
             ASSERT_TRUE(Sound(s.get()));
             // Removing faces only ever adds to the solid.
-            EXPECT_GE(Volume(s.get()), before - 1e-5);
+            EXPECT_GE(FanVolume(s.get()), before - 1e-5);
             int k;
             EXPECT_GE(ShallowestFace(s.get(), &k), 0.03f);
         }
