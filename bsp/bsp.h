@@ -84,13 +84,18 @@ void BSPScale(BSPNode* node, float s);
 // --------------------------------------------------------------- merging
 // Every node of the trees passed in must have a cell. The trees are
 // consumed: their nodes are reused in the result or deleted. A null tree
-// stands for no tree and yields the other one.
+// stands for no tree and yields the other one. The result's cells tile b's
+// root cell: where a piece of a takes the place of one of b's leaves, its
+// cells are cropped again from that leaf's cell, so a small tree (a carving
+// shape, whose cells end at its own cube) merged into a large one leaves no
+// region without a cell.
 
 // Splits a tree by a plane into the part under it and the part over it
-// (either may come back null).
+// (either may come back null), splitting cells and boundary polygons.
 void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
                   BSPNode** over);
-// Solid where a or b is solid; built on b's structure.
+// Solid where a or b is solid; built on b's structure. Boundary polygons
+// are carried along but not brought up to date.
 BSPNode* BSPUnion(BSPNode* a, BSPNode* b);
 // Solid where both are solid; built on b's structure. Boundary polygons of
 // both trees survive where they bound the common solid.
