@@ -50,8 +50,10 @@ void BM_WindowedFrame(benchmark::State& state) {
         }
     }
     FillOverlay(state.range(0) != 0);
-    for (auto _ : state) Frame();
-    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        Frame();
+    state.counters["fps"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WindowedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -64,7 +66,8 @@ void BM_HeadlessFrame(benchmark::State& state) {
         EndFrameGL();
     }
     Headless = saved;
-    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
 

@@ -23,16 +23,21 @@ static struct BindingsOwner {
 } bindingsOwner;
 static int completionOffset = 0;
 
-void SetKeyStateQuery(KeyStateQuery query) { keyStateQuery = query ? query : QueryKeyState; }
+void SetKeyStateQuery(KeyStateQuery query) {
+    keyStateQuery = query ? query : QueryKeyState;
+}
 
-KeyBinding::KeyBinding() { KeyBindings.Add(this); }
+KeyBinding::KeyBinding() {
+    KeyBindings.Add(this);
+}
 
 KeyBinding::~KeyBinding() {
     if (KeyBindings.Contains(this)) KeyBindings.Remove(this);
 }
 
 void RemoveAllBindings() {
-    while (KeyBindings.num) delete KeyBindings[KeyBindings.num - 1];
+    while (KeyBindings.num)
+        delete KeyBindings[KeyBindings.num - 1];
 }
 
 // ---------------------------------------------------------------------------
@@ -74,15 +79,20 @@ void PollBindings() {
 // ---------------------------------------------------------------------------
 // bind and keysdown
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+static bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Resolves a key name to its code and state variable; false when unknown.
 static bool ResolveKeyName(const char* name, int* key, int** state) {
     static const struct {
         const char* name;
         int key;
-    } named[] = {{"SPACE", VK_SPACE_CODE}, {"LEFT", VK_LEFT_CODE}, {"UP", VK_UP_CODE},
-                 {"RIGHT", VK_RIGHT_CODE}, {"DOWN", VK_DOWN_CODE}};
+    } named[] = {{"SPACE", VK_SPACE_CODE},
+                 {"LEFT", VK_LEFT_CODE},
+                 {"UP", VK_UP_CODE},
+                 {"RIGHT", VK_RIGHT_CODE},
+                 {"DOWN", VK_DOWN_CODE}};
     *state = nullptr;
     if (!strcasecmp(name, "MouseLeft")) {
         *key = 0;
@@ -132,8 +142,8 @@ static const char* ListBindings() {
         // would garble the line: the mouse buttons show their names, other
         // unprintable codes the \number form that binds them.
         if (b->state)
-            std::snprintf(item, sizeof item, " %s(%d)", b->state == &MouseLeft ? "MouseLeft" : "MouseRight",
-                          b->key);
+            std::snprintf(item, sizeof item, " %s(%d)",
+                          b->state == &MouseLeft ? "MouseLeft" : "MouseRight", b->key);
         else if (b->key < 32 || b->key > 126)
             std::snprintf(item, sizeof item, " \\%d(%d)", b->key, b->key);
         else
@@ -148,17 +158,20 @@ static const char* ListBindings() {
 
 static const char* Bind(const char* param) {
     if (!param) param = "";
-    while (IsBlank(*param)) param++;
+    while (IsBlank(*param))
+        param++;
     if (!*param) return ListBindings();
 
     char name[64];
     size_t n = 0;
-    while (param[n] && !IsBlank(param[n])) n++;
+    while (param[n] && !IsBlank(param[n]))
+        n++;
     if (n >= sizeof name) return "sorry, only basic alpha chars at this time";
     std::memcpy(name, param, n);
     name[n] = 0;
     const char* command = param + n;
-    while (IsBlank(*command)) command++;
+    while (IsBlank(*command))
+        command++;
 
     int key = 0;
     int* state = nullptr;
@@ -187,9 +200,11 @@ static const char* Bind(const char* param) {
 
     // Removal: the first word of the command is 0 or NULL.
     const char* word = command;
-    while (IsBlank(*word)) word++;
+    while (IsBlank(*word))
+        word++;
     size_t wl = 0;
-    while (word[wl] && !IsBlank(word[wl])) wl++;
+    while (word[wl] && !IsBlank(word[wl]))
+        wl++;
     if ((wl == 1 && word[0] == '0') || (wl == 4 && !strncasecmp(word, "NULL", 4))) {
         if (!b) {
             FormatReturnValue("%s didn't have a binding anyway", name);
@@ -219,7 +234,8 @@ static const char* Bind(const char* param) {
         b->release[0] = 0;
         b->repeat = plus ? 1 : 0;
     }
-    FormatReturnValue("%s binding for %s \"%s\" %s", verb, name, command, (plus || minus) ? "repeat" : "once");
+    FormatReturnValue("%s binding for %s \"%s\" %s", verb, name, command,
+                      (plus || minus) ? "repeat" : "once");
     return returnvalue;
 }
 

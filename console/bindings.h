@@ -16,12 +16,12 @@ enum {
 // down while that integer is non-zero; the others ask the keyboard. Creating
 // a binding appends it to KeyBindings, destroying it removes it.
 struct KeyBinding {
-    unsigned char key = 0;                    // virtual-key code; 0 for the mouse buttons
-    char press[BINDING_COMMAND_SIZE] = {};    // evaluated while down (see repeat)
-    char release[BINDING_COMMAND_SIZE] = {};  // evaluated in every frame while up; empty: none
-    int repeat = 0;                           // non-zero: press runs every frame while down
-    int held = 0;                             // down in the previous poll
-    int* state = nullptr;                     // MouseLeft / MouseRight, or null
+    unsigned char key = 0;                   // virtual-key code; 0 for the mouse buttons
+    char press[BINDING_COMMAND_SIZE] = {};   // evaluated while down (see repeat)
+    char release[BINDING_COMMAND_SIZE] = {}; // evaluated in every frame while up; empty: none
+    int repeat = 0;                          // non-zero: press runs every frame while down
+    int held = 0;                            // down in the previous poll
+    int* state = nullptr;                    // MouseLeft / MouseRight, or null
 
     KeyBinding();
     ~KeyBinding();
@@ -31,8 +31,8 @@ struct KeyBinding {
 
 extern List<KeyBinding*> KeyBindings; // in order of creation
 
-extern int ConsoleTyping;                     // the user is typing a console line
-extern char ConsoleLine[CONSOLE_LINE_SIZE];   // the line being (or last) typed
+extern int ConsoleTyping;                   // the user is typing a console line
+extern char ConsoleLine[CONSOLE_LINE_SIZE]; // the line being (or last) typed
 
 // Once per frame from the message pump, unless ConsoleTyping is set.
 void PollBindings();

@@ -40,16 +40,20 @@ void PrintText(const char* text, int column, int row, float duration) {
 }
 
 void ClearOverlay() {
-    for (int i = 0; i < OverlayTexts.num; i++) delete OverlayTexts[i];
+    for (int i = 0; i < OverlayTexts.num; i++)
+        delete OverlayTexts[i];
     OverlayTexts.SetSize(0);
-    for (int i = 0; i < Traces.num; i++) delete[] Traces[i];
+    for (int i = 0; i < Traces.num; i++)
+        delete[] Traces[i];
     Traces.SetSize(0);
 }
 
 static bool BeginTextPass();
 static void EndTextPass();
 // Drawing needs a GL context; headless or before the window there is none.
-static bool CanDraw() { return !Headless && HaveGLContext(); }
+static bool CanDraw() {
+    return !Headless && HaveGLContext();
+}
 
 void DrawOverlay() {
     bool pass = CanDraw() && OverlayTexts.num && BeginTextPass();
@@ -86,7 +90,8 @@ void DrawOverlay() {
 
 static const char* Trace(const char* param) {
     if (!param) param = "";
-    if (std::strlen(param) >= TRACE_LINE_SIZE) return "trace refused: the line is longer than 255 characters";
+    if (std::strlen(param) >= TRACE_LINE_SIZE)
+        return "trace refused: the line is longer than 255 characters";
     for (int i = 0; i < Traces.num; i++)
         if (!std::strcmp(Traces[i], param)) return "already being traced";
     char* copy = new char[std::strlen(param) + 1];

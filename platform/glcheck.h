@@ -9,10 +9,10 @@
 void ReportGLError(const char* call, const char* file, int line);
 
 #if ZR_CHECKED
-#define GL_CHECK(call)                               \
-    do {                                             \
-        call;                                        \
-        ReportGLError(#call, __FILE__, __LINE__);    \
+#define GL_CHECK(call)                                                                             \
+    do {                                                                                           \
+        call;                                                                                      \
+        ReportGLError(#call, __FILE__, __LINE__);                                                  \
     } while (0)
 #else
 #define GL_CHECK(call) call

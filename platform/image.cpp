@@ -41,7 +41,9 @@ void SwapRedBlue(unsigned char* pixels, int width, int height, int bpp) {
 
 enum { TGA_HEADER_SIZE = 18, TGA_TRUECOLOUR = 2, TGA_TOP_LEFT = 0x20 };
 
-static unsigned Word(const unsigned char* p) { return (unsigned)p[0] | ((unsigned)p[1] << 8); }
+static unsigned Word(const unsigned char* p) {
+    return (unsigned)p[0] | ((unsigned)p[1] << 8);
+}
 
 // Reads one open file; anything but a plain uncompressed true-colour image
 // of 3 or 4 bytes per pixel, complete to its last byte, is refused.
@@ -73,7 +75,8 @@ unsigned char* ReadTGA(const char* name, int* width, int* height, int* bpp) {
     FILE* f = std::fopen(name, "rb");
     if (!f) {
         char withExtension[IMAGE_NAME_SIZE + 8];
-        if ((size_t)std::snprintf(withExtension, sizeof withExtension, "%s.tga", name) >= sizeof withExtension)
+        if ((size_t)std::snprintf(withExtension, sizeof withExtension, "%s.tga", name) >=
+            sizeof withExtension)
             return nullptr;
         f = std::fopen(withExtension, "rb");
     }
@@ -108,7 +111,8 @@ static bool WriteTGAFile(FILE* f, int width, int height, int bpp, const unsigned
 }
 
 bool WriteTGA(const char* name, int width, int height, int bpp, const unsigned char* pixels) {
-    if (!name || !pixels || width <= 0 || height <= 0 || width > 65535 || height > 65535 || (bpp != 3 && bpp != 4))
+    if (!name || !pixels || width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
+        (bpp != 3 && bpp != 4))
         return false;
     FILE* f = std::fopen(name, "wb");
     if (!f) return false;
@@ -154,7 +158,8 @@ unsigned int LoadTexture(const char* name) {
     GLint alignment;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // rows are packed
-    gluBuild2DMipmaps(GL_TEXTURE_2D, bpp, width, height, bpp == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, bpp, width, height, bpp == 3 ? GL_RGB : GL_RGBA,
+                      GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -182,7 +187,8 @@ void TakePendingSnapshots() {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     int width = viewport[2], height = viewport[3];
-    unsigned char* pixels = new unsigned char[(size_t)(width > 0 ? width : 1) * (height > 0 ? height : 1) * 3];
+    unsigned char* pixels =
+        new unsigned char[(size_t)(width > 0 ? width : 1) * (height > 0 ? height : 1) * 3];
     GLint alignment, readBuffer;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
@@ -220,7 +226,8 @@ static const char* Snapshot(const char* param) {
     char name[IMAGE_NAME_SIZE];
     if (param && *param) {
         size_t n = 0;
-        while (param[n] && param[n] != ' ' && param[n] != '\t') n++;
+        while (param[n] && param[n] != ' ' && param[n] != '\t')
+            n++;
         if (n >= sizeof name) return "snapshot: file name too long";
         std::memcpy(name, param, n);
         name[n] = 0;

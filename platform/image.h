@@ -7,8 +7,8 @@
 #pragma once
 
 enum {
-    IMAGE_NAME_SIZE = 256,     // names longer than 255 characters find no image
-    IMAGE_MAX_SIDE = 16384,    // larger images are refused
+    IMAGE_NAME_SIZE = 256,  // names longer than 255 characters find no image
+    IMAGE_MAX_SIDE = 16384, // larger images are refused
 };
 
 // Reads an uncompressed true-colour TGA (24 or 32 bits, no ID field, no

@@ -30,7 +30,9 @@ static const struct {
     {"sounds/ricochet.wav", {0, 0, 0}, {0, 0, 0}},
 };
 
-bool SoundDeviceOpen() { return deviceOpen; }
+bool SoundDeviceOpen() {
+    return deviceOpen;
+}
 
 void InitSound() {
     if (Headless || deviceOpen) return;
@@ -38,7 +40,8 @@ void InitSound() {
     std::fflush(stdout);
     // Without a device the program goes on silently.
     if (!alutInit(nullptr, nullptr)) {
-        std::fprintf(stderr, "no audio device, running without sound (%s)\n", alutGetErrorString(alutGetError()));
+        std::fprintf(stderr, "no audio device, running without sound (%s)\n",
+                     alutGetErrorString(alutGetError()));
         return;
     }
     deviceOpen = true;
@@ -113,7 +116,9 @@ void PlayImpactSound(float gain) {
     impactSource = (impactSource + 1) % 2;
 }
 
-static void SoundTest() { PlayImpactSound(1.0f); }
+static void SoundTest() {
+    PlayImpactSound(1.0f);
+}
 
 static ConsoleFunc cf_soundpitch("soundpitch", &soundpitch);
 static ConsoleFunc cf_soundgain("soundgain", &soundgain);

@@ -32,10 +32,13 @@ static ConsoleFunc cf_tmp("tmp", &tmp);
 
 unsigned int Milliseconds() {
     using namespace std::chrono;
-    return (unsigned int)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return (unsigned int)duration_cast<milliseconds>(steady_clock::now().time_since_epoch())
+        .count();
 }
 
-bool HaveGLContext() { return context != nullptr; }
+bool HaveGLContext() {
+    return context != nullptr;
+}
 
 void ReportGLError(const char* call, const char* file, int line) {
     if (!context) return;
@@ -78,8 +81,9 @@ static SDL_Window* CreateGLWindow(const char* title) {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, f[0]);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, f[1]);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_Window* w = SDL_CreateWindow(title, 0, 0, WindowWidth, WindowHeight,
-                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        SDL_Window* w =
+            SDL_CreateWindow(title, 0, 0, WindowWidth, WindowHeight,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (w) return w;
     }
     return nullptr;
@@ -99,7 +103,8 @@ bool OpenWindow(const char* title) {
     if (!window) {
         // Tell a window that cannot exist at all from one that only lacks a
         // usable pixel format.
-        SDL_Window* plain = SDL_CreateWindow("", 0, 0, WindowWidth, WindowHeight, SDL_WINDOW_HIDDEN);
+        SDL_Window* plain =
+            SDL_CreateWindow("", 0, 0, WindowWidth, WindowHeight, SDL_WINDOW_HIDDEN);
         if (!plain) return Fail("CreateWindow() failed:  Cannot create a window.");
         SDL_DestroyWindow(plain);
         return Fail("ChoosePixelFormat() failed:  Cannot find a suitable pixel format.");
@@ -216,11 +221,20 @@ static void HandleEvent(const SDL_Event& e) {
         // text input events.
         switch (e.key.keysym.sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: TypedCharacter(13); break;
-        case SDLK_TAB: TypedCharacter(9); break;
-        case SDLK_BACKSPACE: TypedCharacter(8); break;
-        case SDLK_ESCAPE: TypedCharacter(27); break;
-        default: break;
+        case SDLK_KP_ENTER:
+            TypedCharacter(13);
+            break;
+        case SDLK_TAB:
+            TypedCharacter(9);
+            break;
+        case SDLK_BACKSPACE:
+            TypedCharacter(8);
+            break;
+        case SDLK_ESCAPE:
+            TypedCharacter(27);
+            break;
+        default:
+            break;
         }
         break;
     }

@@ -30,21 +30,30 @@ void Press(int code) {
     keys[code] = true;
     pressedSinceQuery[code] = true;
 }
-void Release(int code) { keys[code] = false; }
+void Release(int code) {
+    keys[code] = false;
+}
 
 // Counters the bound commands change.
 int hits = 0;
 int released = 0;
-void Hit() { hits++; }
-void Released() { released++; }
+void Hit() {
+    hits++;
+}
+void Released() {
+    released++;
+}
 ConsoleFunc cf_hit("zzb_hit", Hit);
 ConsoleFunc cf_released("zzb_released", Released);
 
-std::string Eval(const std::string& line) { return EvaluateCommand(line.c_str()); }
+std::string Eval(const std::string& line) {
+    return EvaluateCommand(line.c_str());
+}
 
 const OverlayText* TextAt(int column, int row) {
     for (int i = 0; i < OverlayTexts.num; i++)
-        if (OverlayTexts[i]->column == column && OverlayTexts[i]->row == row) return OverlayTexts[i];
+        if (OverlayTexts[i]->column == column && OverlayTexts[i]->row == row)
+            return OverlayTexts[i];
     return nullptr;
 }
 std::string TextAtCell(int column, int row) {
@@ -100,7 +109,8 @@ TEST_F(Bindings, BindAnswers) {
         {"bind mouseleft 0", "mouseleft no longer bound to zzb_hit"},
         {"   bind   \t  x \t zzb_hit  ", "adding binding for X \"zzb_hit\" once"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Eval(c.line), c.answer) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.line), c.answer) << c.line;
     // \112 is F1's code; the letters are their upper-case characters.
     int codes[4] = {};
     int n = 0;
@@ -130,7 +140,8 @@ TEST_F(Bindings, OnceRepeatAndRelease) {
     EXPECT_EQ(released, 1);
 
     Press('Q');
-    for (int frame = 0; frame < 3; frame++) PollBindings();
+    for (int frame = 0; frame < 3; frame++)
+        PollBindings();
     EXPECT_EQ(hits, 1) << "once: only the first frame of a press";
     EXPECT_EQ(released, 4);
 
@@ -138,7 +149,8 @@ TEST_F(Bindings, OnceRepeatAndRelease) {
     PollBindings();
     Press('Q');
     Press('W');
-    for (int frame = 0; frame < 3; frame++) PollBindings();
+    for (int frame = 0; frame < 3; frame++)
+        PollBindings();
     EXPECT_EQ(hits, 1 + 1 + 3) << "a new press of Q, and W every frame";
     EXPECT_EQ(released, 5);
 }
@@ -159,7 +171,8 @@ TEST_F(Bindings, MouseBindingsFollowTheirVariables) {
     EXPECT_EQ(hits, 0);
     MouseLeft = 1;
     MouseRight = 1;
-    for (int frame = 0; frame < 4; frame++) PollBindings();
+    for (int frame = 0; frame < 4; frame++)
+        PollBindings();
     EXPECT_EQ(hits, 4);
     EXPECT_EQ(released, 1);
     MouseLeft = 0;
@@ -189,7 +202,8 @@ TEST_F(Bindings, KeysdownListsCodesAndStopsAtTheResultLimit) {
     EXPECT_EQ(Eval("keysdown"), "32( ) 65(A) ");
     EXPECT_EQ(Eval("keysdown"), "65(A) ");
 
-    for (int c = 1; c < 256; c++) Press(c);
+    for (int c = 1; c < 256; c++)
+        Press(c);
     std::string all = Eval("keysdown");
     EXPECT_LT(all.size(), (size_t)CONSOLE_RESULT_LIMIT);
     EXPECT_GT(all.size(), (size_t)CONSOLE_RESULT_LIMIT - 8);
@@ -200,7 +214,8 @@ TEST_F(Bindings, KeysdownListsCodesAndStopsAtTheResultLimit) {
 
 TEST_F(Bindings, HeadlessEveryKeyIsUp) {
     SetKeyStateQuery(nullptr); // the platform's own answer
-    for (int c = 0; c < 256; c++) EXPECT_EQ(QueryKeyState(c), 0);
+    for (int c = 0; c < 256; c++)
+        EXPECT_EQ(QueryKeyState(c), 0);
     EXPECT_EQ(Eval("keysdown"), "");
 }
 
@@ -208,7 +223,8 @@ TEST_F(Bindings, HeadlessEveryKeyIsUp) {
 // The console line
 
 void Type(const char* s) {
-    for (; *s; s++) ConsoleLineKey((unsigned char)*s);
+    for (; *s; s++)
+        ConsoleLineKey((unsigned char)*s);
 }
 
 int zzc_value = 7;
@@ -244,7 +260,8 @@ TEST_F(Bindings, TypingEditsAndEnterEvaluates) {
 
 TEST_F(Bindings, AFullLineReplacesItsLastCharacter) {
     StartConsoleTyping();
-    for (int i = 0; i < CONSOLE_LINE_SIZE - 1; i++) ConsoleLineKey('x');
+    for (int i = 0; i < CONSOLE_LINE_SIZE - 1; i++)
+        ConsoleLineKey('x');
     ConsoleLineKey('y');
     ConsoleLineKey('z');
     EXPECT_EQ(std::strlen(ConsoleLine), (size_t)CONSOLE_LINE_SIZE - 1);
@@ -276,7 +293,8 @@ TEST_F(Bindings, TabCompletesDescribesAndLists) {
 TEST_F(Bindings, RepeatedTabsPageThroughALongList) {
     int v = 0;
     std::vector<std::unique_ptr<ConsoleFunc>> names;
-    for (int i = 0; i < 20; i++) names.emplace_back(new ConsoleFunc(("zzp" + std::to_string(100 + i)).c_str(), &v));
+    for (int i = 0; i < 20; i++)
+        names.emplace_back(new ConsoleFunc(("zzp" + std::to_string(100 + i)).c_str(), &v));
     StartConsoleTyping();
     Type("zzp");
     ConsoleLineKey(9);

@@ -12,11 +12,14 @@
 
 namespace {
 
-std::string Eval(const std::string& line) { return EvaluateCommand(line.c_str()); }
+std::string Eval(const std::string& line) {
+    return EvaluateCommand(line.c_str());
+}
 
 const OverlayText* TextAt(int column, int row) {
     for (int i = 0; i < OverlayTexts.num; i++)
-        if (OverlayTexts[i]->column == column && OverlayTexts[i]->row == row) return OverlayTexts[i];
+        if (OverlayTexts[i]->column == column && OverlayTexts[i]->row == row)
+            return OverlayTexts[i];
     return nullptr;
 }
 
@@ -123,15 +126,15 @@ TEST_F(Overlay, GridPlacement) {
         int length, column, row;
         float x, y;
     } cases[] = {
-        {5, 0, 0, 0, 35.0f / 36},        // top-left
+        {5, 0, 0, 0, 35.0f / 36}, // top-left
         {5, 10, 1, 10.0f / 51, 34.0f / 36},
-        {5, 0, -1, 0, 0},                 // bottom row
-        {5, 0, -36, 0, 35.0f / 36},       // counted from the bottom up to the top
-        {5, 0, -40, 0, 35.0f / 36},       // still negative: row 0
-        {5, 0, 36, 0, 0},                 // beyond the last row: the last row
+        {5, 0, -1, 0, 0},                   // bottom row
+        {5, 0, -36, 0, 35.0f / 36},         // counted from the bottom up to the top
+        {5, 0, -40, 0, 35.0f / 36},         // still negative: row 0
+        {5, 0, 36, 0, 0},                   // beyond the last row: the last row
         {5, -1, 0, 46.0f / 51, 35.0f / 36}, // ends at the right edge
         {5, 49, 0, 46.0f / 51, 35.0f / 36}, // pushed back inside
-        {60, 3, 0, 0, 35.0f / 36},        // wider than the window: column 0
+        {60, 3, 0, 0, 35.0f / 36},          // wider than the window: column 0
     };
     for (const Case& c : cases) {
         float x, y;

@@ -79,7 +79,8 @@ TEST_F(GL, ReshapeSetsViewportAndPerspective) {
     EXPECT_NEAR(p[10], (clipfar + clipnear) / (clipnear - clipfar), 1e-4);
     EXPECT_NEAR(p[14], 2 * clipfar * clipnear / (clipnear - clipfar), 1e-4);
     EXPECT_FLOAT_EQ(p[11], -1);
-    for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f);
+    for (int i = 0; i < 16; i++)
+        EXPECT_FLOAT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f);
     EXPECT_STREQ(EvaluateCommand("reshape"), "win=640x480 fov=45 clip=0.100,50.0");
 }
 
@@ -87,7 +88,8 @@ TEST_F(GL, TexturesHaveEveryMipmapLevelAndPackedRows) {
     std::string dir = FreshDirectory("gl-texture");
     // 2 x 2 RGB: rows of 6 bytes, not a multiple of 4.
     std::vector<unsigned char> rgb(12);
-    for (int i = 0; i < 12; i++) rgb[i] = (unsigned char)(20 * i);
+    for (int i = 0; i < 12; i++)
+        rgb[i] = (unsigned char)(20 * i);
     ASSERT_TRUE(WriteTGA((dir + "/odd.tga").c_str(), 2, 2, 3, rgb.data()));
     std::vector<unsigned char> rgba(8 * 4 * 4, 200);
     ASSERT_TRUE(WriteTGA((dir + "/wide.tga").c_str(), 8, 4, 4, rgba.data()));
@@ -150,7 +152,8 @@ TEST_F(GL, GlyphsAreDrawnPixelForPixel) {
             for (int col = 0; col < 8; col++) {
                 bool on = glyph[row] & (0x80 >> col);
                 int x = g * 10 + col; // glyphs advance by 10 pixels
-                EXPECT_EQ(p[((size_t)row * 20 + x) * 3], on ? 255 : 0) << "glyph " << g << " row " << row << " col " << col;
+                EXPECT_EQ(p[((size_t)row * 20 + x) * 3], on ? 255 : 0)
+                    << "glyph " << g << " row " << row << " col " << col;
             }
     }
 }
@@ -172,7 +175,8 @@ TEST_F(GL, TextsSitOnTheirGridCells) {
     EXPECT_LT(maxX, 510);
     std::vector<unsigned char> corner = ReadBack(0, 0, 10, 14);
     int lit = 0;
-    for (size_t i = 1; i < corner.size(); i += 3) lit += corner[i] != 0;
+    for (size_t i = 1; i < corner.size(); i += 3)
+        lit += corner[i] != 0;
     EXPECT_GT(lit, 5);
 }
 
@@ -200,7 +204,8 @@ TEST_F(GL, OverlayAndCrosshairHandTheStateBack) {
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
     EXPECT_FLOAT_EQ(m[12], 1);
     glGetFloatv(GL_PROJECTION_MATRIX, after);
-    for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(after[i], projection[i]);
+    for (int i = 0; i < 16; i++)
+        EXPECT_FLOAT_EQ(after[i], projection[i]);
 
     DrawCrosshair(); // loads the identity modelview and leaves it selected
     glGetIntegerv(GL_MATRIX_MODE, &mode);
@@ -211,7 +216,8 @@ TEST_F(GL, OverlayAndCrosshairHandTheStateBack) {
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     glGetFloatv(GL_PROJECTION_MATRIX, after);
-    for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(after[i], projection[i]);
+    for (int i = 0; i < 16; i++)
+        EXPECT_FLOAT_EQ(after[i], projection[i]);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
@@ -281,7 +287,9 @@ void PushButton(int button, bool down, int x, int y) {
 }
 
 int zzp_presses = 0;
-void ZzpPress() { zzp_presses++; }
+void ZzpPress() {
+    zzp_presses++;
+}
 ConsoleFunc cf_zzp("zzpump_press", ZzpPress);
 
 TEST_F(GL, PumpTypesCharactersAndEscapeQuitsOnlyOutsideTheLine) {
@@ -329,7 +337,8 @@ TEST_F(GL, PumpTypesCharactersAndEscapeQuitsOnlyOutsideTheLine) {
     DrawTextRaster("W", 0.5f, 0.5f);
     std::vector<unsigned char> p = ReadBack(256, 254, 8, FONT_ROWS);
     int lit = 0;
-    for (unsigned char v : p) lit += v != 0;
+    for (unsigned char v : p)
+        lit += v != 0;
     EXPECT_GT(lit, 10);
 }
 
@@ -348,7 +357,8 @@ void RestPointerAt(int x, int y) {
 TEST_F(GL, KeysRunTheirBindingsThroughThePump) {
     // Nothing left down or pressed by earlier tests.
     KeyTableReleaseAll();
-    for (int c = 0; c < 256; c++) KeyTableQuery(c);
+    for (int c = 0; c < 256; c++)
+        KeyTableQuery(c);
     RemoveAllBindings();
     zzp_presses = 0;
     EvaluateCommand("bind \\112 +zzpump_press"); // F1

@@ -23,7 +23,9 @@ std::string Dir() {
     static std::string dir = FreshDirectory("platform-image");
     return dir;
 }
-std::string PathOf(const std::string& name) { return Dir() + "/" + name; }
+std::string PathOf(const std::string& name) {
+    return Dir() + "/" + name;
+}
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -97,7 +99,8 @@ TEST(Tga, WrittenFilesReadBackBottomRowFirst) {
     EXPECT_EQ(file[16], 24);
     EXPECT_EQ(file[17], 32) << "top-left origin";
     // Top row first in the file, blue first in each pixel.
-    EXPECT_EQ(Bytes(file.begin() + 18, file.end()), (Bytes{255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0}));
+    EXPECT_EQ(Bytes(file.begin() + 18, file.end()),
+              (Bytes{255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0}));
 
     Image im = ReadTga(PathOf("rt.tga"));
     ASSERT_TRUE(im.found);
@@ -191,7 +194,9 @@ void WriteJpeg(const std::string& path, int w, int h, bool grey, unsigned char r
     std::fclose(f);
 }
 
-bool Near(int a, int b) { return a - b <= 3 && b - a <= 3; }
+bool Near(int a, int b) {
+    return a - b <= 3 && b - a <= 3;
+}
 
 TEST(Jpeg, ColourAndGreyDecodeToRgbTopRowFirst) {
     WriteJpeg(PathOf("colour.jpg"), 16, 16, false, 200, 40, 90);
@@ -231,7 +236,8 @@ TEST(LoadImage, SearchOrder) {
     // Each candidate file holds a 1 x 1 image whose red value names it; the
     // files are removed one by one, so each load finds the next in order.
     const char* tgaCandidates[] = {"stone", "stone.tga", "textures/stone", "textures/stone.tga"};
-    for (int i = 0; i < 4; i++) WriteBytes(tgaCandidates[i], TgaFile(1, 1, 24, 0, {0, 0, (unsigned char)(i + 1)}));
+    for (int i = 0; i < 4; i++)
+        WriteBytes(tgaCandidates[i], TgaFile(1, 1, 24, 0, {0, 0, (unsigned char)(i + 1)}));
     WriteJpeg("stone.jpg", 8, 8, true, 100, 0, 0);
     WriteJpeg("textures/stone.jpg", 8, 8, true, 200, 0, 0);
     for (int i = 0; i < 4; i++) {

@@ -20,13 +20,16 @@ bool Has(const ProgramRun& run, const std::string& line) {
     return false;
 }
 
-bool Is(const unsigned char* p, int r, int g, int b) { return p[0] == r && p[1] == g && p[2] == b; }
+bool Is(const unsigned char* p, int r, int g, int b) {
+    return p[0] == r && p[1] == g && p[2] == b;
+}
 
 // Whether a pixel of exactly this colour lies within the box.
 bool ColourIn(const Snapshot& s, int x0, int y0, int x1, int y1, int r, int g, int b) {
     for (int y = y0; y <= y1; y++)
         for (int x = x0; x <= x1; x++)
-            if (x >= 0 && y >= 0 && x < s.width && y < s.height && Is(s.At(x, y), r, g, b)) return true;
+            if (x >= 0 && y >= 0 && x < s.width && y < s.height && Is(s.At(x, y), r, g, b))
+                return true;
     return false;
 }
 
@@ -35,9 +38,11 @@ void ExpectCrosshair(const Snapshot& s, int bgR, int bgG, int bgB) {
     int cx = s.width / 2, cy = s.height / 2;
     int reachY = s.height / 20, reachX = s.width / 20; // 0.1 of the half sizes
     for (int d : {-reachY + 3, -5, 5, reachY - 3})
-        EXPECT_TRUE(ColourIn(s, cx - 2, cy + d, cx + 1, cy + d, 255, 255, 0)) << "yellow at dy " << d;
+        EXPECT_TRUE(ColourIn(s, cx - 2, cy + d, cx + 1, cy + d, 255, 255, 0))
+            << "yellow at dy " << d;
     for (int d : {-reachX + 3, -5, 5, reachX - 3})
-        EXPECT_TRUE(ColourIn(s, cx + d, cy - 2, cx + d, cy + 1, 255, 0, 255)) << "magenta at dx " << d;
+        EXPECT_TRUE(ColourIn(s, cx + d, cy - 2, cx + d, cy + 1, 255, 0, 255))
+            << "magenta at dx " << d;
     EXPECT_TRUE(Is(s.At(cx, cy + reachY + 6), bgR, bgG, bgB)) << "the lines end";
     EXPECT_TRUE(Is(s.At(cx + reachX + 6, cy), bgR, bgG, bgB));
 }
@@ -53,25 +58,30 @@ class Window : public ::testing::Test {
 
 // A script line that waits until a file the program snapshots is written.
 std::string WaitFor(const std::string& path) {
-    return "n=0; while [ ! -s '" + path + "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n";
+    return "n=0; while [ ! -s '" + path +
+           "' ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n";
 }
 
 // Waits for the program's first frame and gives its window the keyboard.
 std::string FocusScript(const std::string& dir, const char* title) {
-    return WaitFor(dir + "/started.tga") + "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '" +
-           std::string(title) + "' | head -n1)\n" + "xdotool windowfocus --sync $wid\n" +
+    return WaitFor(dir + "/started.tga") +
+           "wid=$(timeout 20 xdotool search --sync --onlyvisible --name '" + std::string(title) +
+           "' | head -n1)\n" + "xdotool windowfocus --sync $wid\n" +
            "xdotool mousemove --window $wid 400 100\n";
 }
 
 // Holding a key across a few frames: bindings poll, they do not see taps.
-std::string Hold(const std::string& key) { return "xdotool keydown " + key + "; sleep 0.25; xdotool keyup " + key + "\n"; }
+std::string Hold(const std::string& key) {
+    return "xdotool keydown " + key + "; sleep 0.25; xdotool keyup " + key + "\n";
+}
 
 TEST_F(Window, BackgroundsCrosshairAndTraceText) {
     std::string dir = FreshDirectory("window-colours");
-    ProgramRun run = RunProgram(TESSELCSG_BIN,
-                                {"--frames", "4", "--at", "1", "reshape", "--at", "2", "snapshot black.tga",
-                                 "--at", "2", "glclearcolor 0 0 1", "--at", "3", "snapshot blue.tga"},
-                                dir);
+    ProgramRun run =
+        RunProgram(TESSELCSG_BIN,
+                   {"--frames", "4", "--at", "1", "reshape", "--at", "2", "snapshot black.tga",
+                    "--at", "2", "glclearcolor 0 0 1", "--at", "3", "snapshot blue.tga"},
+                   dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Has(run, "win=512x512 fov=45 clip=0.100,50.0"));
     EXPECT_TRUE(Has(run, "wrote out image"));
@@ -97,7 +107,8 @@ TEST_F(Window, BackgroundsCrosshairAndTraceText) {
 
 TEST_F(Window, TechnicalTestClearsToRed) {
     std::string dir = FreshDirectory("window-red");
-    ProgramRun run = RunProgram(TESSELBSP_BIN, {"--frames", "2", "--at", "1", "snapshot red.tga"}, dir);
+    ProgramRun run =
+        RunProgram(TESSELBSP_BIN, {"--frames", "2", "--at", "1", "snapshot red.tga"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Snapshot red = ReadSnapshot(dir + "/red.tga");
     ASSERT_TRUE(red.Ok());
@@ -135,8 +146,8 @@ TEST_F(Window, TypedLineReachesTheConsoleAndItsTextFades) {
                          Hold("F12") + WaitFor(dir + "/snap001.tga") + "sleep 3\n" + Hold("F12") +
                          WaitFor(dir + "/snap002.tga") + "xdotool key Escape\n";
     ProgramRun run = RunWithScript(TESSELCSG_BIN,
-                                   {"--frames", "200000", "--exec", "bind \\123 snapshot", "--at", "1",
-                                    "snapshot started.tga"},
+                                   {"--frames", "200000", "--exec", "bind \\123 snapshot", "--at",
+                                    "1", "snapshot started.tga"},
                                    dir, script);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -182,9 +193,10 @@ TEST_F(Window, KeysButtonsTypingAndResize) {
                          "xdotool windowsize $wid 640 480\nsleep 0.5\n" + Hold("F12") +
                          WaitFor(dir + "/snap002.tga") + "xdotool key Escape\n";
     ProgramRun run = RunWithScript(TESSELCSG_BIN,
-                                   {"--frames", "200000", "--exec", "bind \\112 snapshot f1.tga", "--exec",
-                                    "bind k \"snapshot key[keysdown]\"", "--exec", "bind MouseLeft snapshot mouse.tga",
-                                    "--exec", "bind \\123 snapshot", "--at", "1", "snapshot started.tga"},
+                                   {"--frames", "200000", "--exec", "bind \\112 snapshot f1.tga",
+                                    "--exec", "bind k \"snapshot key[keysdown]\"", "--exec",
+                                    "bind MouseLeft snapshot mouse.tga", "--exec",
+                                    "bind \\123 snapshot", "--at", "1", "snapshot started.tga"},
                                    dir, script);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -212,15 +224,19 @@ TEST(WindowFailure, NoDisplayExitsWithOneAndTheReason) {
     const char* previous = std::getenv("DISPLAY");
     std::string keep = previous ? previous : "";
     unsetenv("DISPLAY");
-    ProgramRun run = RunProgram(TESSELBSP_BIN, {"--frames", "1"}, FreshDirectory("window-nodisplay"));
+    ProgramRun run =
+        RunProgram(TESSELBSP_BIN, {"--frames", "1"}, FreshDirectory("window-nodisplay"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("RegisterClass() failed:  Cannot register window class."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("RegisterClass() failed:  Cannot register window class."),
+              std::string::npos)
+        << run.err;
 
     // A display without OpenGL: SDL's dummy driver.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     run = RunProgram(TESSELCSG_BIN, {"--frames", "1"}, FreshDirectory("window-nogl"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("ChoosePixelFormat() failed:  Cannot find a suitable pixel format."), std::string::npos)
+    EXPECT_NE(run.err.find("ChoosePixelFormat() failed:  Cannot find a suitable pixel format."),
+              std::string::npos)
         << run.err;
     if (previous) setenv("DISPLAY", keep.c_str(), 1);
 }
@@ -235,8 +251,8 @@ std::vector<short> WavSamples(const std::string& path) {
     size_t pos = 12;
     while (pos + 8 <= f.size()) {
         std::string id = f.substr(pos, 4);
-        size_t size = (unsigned char)f[pos + 4] | (unsigned char)f[pos + 5] << 8 | (unsigned char)f[pos + 6] << 16 |
-                      (size_t)(unsigned char)f[pos + 7] << 24;
+        size_t size = (unsigned char)f[pos + 4] | (unsigned char)f[pos + 5] << 8 |
+                      (unsigned char)f[pos + 6] << 16 | (size_t)(unsigned char)f[pos + 7] << 24;
         pos += 8;
         if (id == "data") {
             // The writer may not have patched the size of a file still open.
@@ -254,12 +270,15 @@ TEST_F(Window, SoundtestWritesSamples) {
     std::string dir = FreshDirectory("window-sound");
     LinkSounds(dir);
     std::string wav = dir + "/out.wav";
-    WriteTextFile(dir + "/alsoft.conf", "[general]\nchannels = stereo\nsample-type = int16\n[wave]\nfile = " + wav + "\n");
+    WriteTextFile(dir + "/alsoft.conf",
+                  "[general]\nchannels = stereo\nsample-type = int16\n[wave]\nfile = " + wav +
+                      "\n");
     PrepareWindowedEnvironment("wave", dir + "/alsoft.conf");
-    std::string script = FocusScript(dir, "Technical Test - by Vask Tessel") + "sleep 1\nxdotool key Escape\n";
+    std::string script =
+        FocusScript(dir, "Technical Test - by Vask Tessel") + "sleep 1\nxdotool key Escape\n";
     ProgramRun run = RunWithScript(TESSELBSP_BIN,
-                                   {"--frames", "200000", "--exec", "soundtest", "--exec", "soundtest", "--at", "1",
-                                    "snapshot started.tga"},
+                                   {"--frames", "200000", "--exec", "soundtest", "--exec",
+                                    "soundtest", "--at", "1", "snapshot started.tga"},
                                    dir, script);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("OpenAL demonstration application"), std::string::npos);
@@ -275,8 +294,9 @@ TEST_F(Window, WithoutAnAudioDeviceTheProgramRunsSilently) {
     std::string dir = FreshDirectory("window-nosound");
     LinkSounds(dir);
     PrepareWindowedEnvironment("nosuchdriver");
-    ProgramRun run = RunProgram(TESSELBSP_BIN, {"--frames", "2", "--exec", "soundtest", "--at", "2", "echo still here"},
-                                dir);
+    ProgramRun run =
+        RunProgram(TESSELBSP_BIN,
+                   {"--frames", "2", "--exec", "soundtest", "--at", "2", "echo still here"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Has(run, "still here"));
     EXPECT_NE(run.err.find("no audio device, running without sound"), std::string::npos) << run.err;
@@ -290,20 +310,51 @@ namespace {
 // the mouse bindings follow their variables.
 TEST(HeadlessProgram, BindingsArePolledWithEveryKeyUp) {
     ProgramRun run = RunProgram(TESSELBSP_BIN,
-                                {"--headless", "--frames", "3", "--exec", "bind MouseLeft +\"ViewAngle [add [ViewAngle] 1]\"",
-                                 "--exec", "bind w clipfar 7", "--exec", "bind w -clipnear 0.5", "--exec", "MouseLeft 1",
-                                 "--at", "2", "ViewAngle", "--at", "2", "MouseLeft 0", "--at", "3", "ViewAngle",
-                                 "--at", "3", "clipfar", "--at", "3", "clipnear", "--at", "3", "keysdown",
-                                 "--at", "3", "snapshot", "--at", "3", "trace FPS"},
+                                {"--headless",
+                                 "--frames",
+                                 "3",
+                                 "--exec",
+                                 "bind MouseLeft +\"ViewAngle [add [ViewAngle] 1]\"",
+                                 "--exec",
+                                 "bind w clipfar 7",
+                                 "--exec",
+                                 "bind w -clipnear 0.5",
+                                 "--exec",
+                                 "MouseLeft 1",
+                                 "--at",
+                                 "2",
+                                 "ViewAngle",
+                                 "--at",
+                                 "2",
+                                 "MouseLeft 0",
+                                 "--at",
+                                 "3",
+                                 "ViewAngle",
+                                 "--at",
+                                 "3",
+                                 "clipfar",
+                                 "--at",
+                                 "3",
+                                 "clipnear",
+                                 "--at",
+                                 "3",
+                                 "keysdown",
+                                 "--at",
+                                 "3",
+                                 "snapshot",
+                                 "--at",
+                                 "3",
+                                 "trace FPS"},
                                 FreshDirectory("headless-bindings"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // The quotes keep the brackets for the frames that run the binding.
-    EXPECT_EQ(run.Lines(), (std::vector<std::string>{
-                               "adding binding for MouseLeft \"\"ViewAngle [add [ViewAngle] 1]\"\" repeat",
-                               "adding binding for W \"clipfar 7\" once",
-                               "changing binding for W \"clipnear 0.5\" repeat", "1", "47.000000", "0",
-                               "47.000000", "50.000000", "0.500000", "", "snapshot: no window to capture",
-                               "already being traced"}));
+    EXPECT_EQ(run.Lines(),
+              (std::vector<std::string>{
+                  "adding binding for MouseLeft \"\"ViewAngle [add [ViewAngle] 1]\"\" repeat",
+                  "adding binding for W \"clipfar 7\" once",
+                  "changing binding for W \"clipnear 0.5\" repeat", "1", "47.000000", "0",
+                  "47.000000", "50.000000", "0.500000", "", "snapshot: no window to capture",
+                  "already being traced"}));
 }
 
 } // namespace

@@ -13,8 +13,12 @@
 
 // The same suppressions for the in-process window tests, whose leak checker
 // starts before any test could set its options.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 
 PrivateDisplay::PrivateDisplay() {
     int fds[2];
@@ -28,8 +32,8 @@ PrivateDisplay::PrivateDisplay() {
             dup2(devnull, 2);
         }
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               (char*)nullptr);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
