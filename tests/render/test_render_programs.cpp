@@ -20,7 +20,7 @@ RGB At(const Snapshot& s, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
-class Programs : public ::testing::Test {
+class ProgramPictures : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!display.Ok()) GTEST_FAIL() << "Xvfb could not be started";
@@ -62,7 +62,7 @@ class Programs : public ::testing::Test {
     PrivateDisplay display;
 };
 
-TEST_F(Programs, TechnicalTestDrawsTheLevelFromItsDisplayListOverRed) {
+TEST_F(ProgramPictures, TechnicalTestDrawsTheLevelFromItsDisplayListOverRed) {
     // From outside the room, 24 units in front of its open side: the room
     // fills the middle of the view and the red background the corners.
     std::string dir = Level("render-displaylist");
@@ -94,7 +94,7 @@ TEST_F(Programs, TechnicalTestDrawsTheLevelFromItsDisplayListOverRed) {
     EXPECT_EQ(differ, 0);
 }
 
-TEST_F(Programs, TreeDrawingShowsTheCeilingInTheBaseColour) {
+TEST_F(ProgramPictures, TreeDrawingShowsTheCeilingInTheBaseColour) {
     // Inside the room looking straight up: the ceiling faces down, away from
     // all three lights. cellrender then hides the level, unless bsprender.
     std::string dir = Level("render-bsptree");
@@ -129,7 +129,7 @@ TEST_F(Programs, TreeDrawingShowsTheCeilingInTheBaseColour) {
     EXPECT_EQ(t.r, t.b) << "lit grey, not the tree's colours";
 }
 
-TEST_F(Programs, BoxShadowDarkensTheFloorByHalf) {
+TEST_F(ProgramPictures, BoxShadowDarkensTheFloorByHalf) {
     // A cube held still above the floor, seen from straight above; the
     // light is far up towards +X +Y, so the shadow falls towards -X -Y.
     std::string dir = Level("render-shadow");
