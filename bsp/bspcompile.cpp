@@ -129,18 +129,14 @@ float PlaneCost(List<BrepFace*>& faces, const float3& normal, float dist, Convex
     return CostAndCounts(FlatFaces(faces), normal, dist, cell, counts);
 }
 
-BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
-    if (faces.num == 0) {
-        BSPNode* leaf = new BSPNode();
-        leaf->isleaf = kind;
-        leaf->cell = cell;
-        return leaf;
-    }
-    SortByArea(faces);
+namespace {
 
+// The partition plane for a sorted, non-empty list: the cheapest face plane
+// of the smallest polygons, then, for longer lists, any axis plane through
+// one of their corners that is strictly cheaper and really separates.
+Plane ChoosePlane(const List<BrepFace*>& faces, Convex* cell) {
     const BrepFace* splitface = nullptr; // the face of the first candidate
-    float3 bestnormal;
-    float bestdist = 0.0f;
+    Plane best;
     float bestcost = 0.0f;
     const int candidates = std::min(faces.num, MAX_CANDIDATES);
     const FlatFaces flat(faces);
@@ -149,8 +145,7 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
         float cost = CostAndCounts(flat, faces[i]->normal, faces[i]->dist, cell, counts);
         if (!splitface || cost < bestcost) {
             if (!splitface) splitface = faces[i];
-            bestnormal = faces[i]->normal;
-            bestdist = faces[i]->dist;
+            best = Plane(faces[i]->normal, faces[i]->dist);
             bestcost = cost;
         }
     }
@@ -164,8 +159,7 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
                     float d = -v[a];
                     float cost = CostAndCounts(flat, axes[a], d, cell, counts);
                     if (cost < bestcost && counts.Separates()) {
-                        bestnormal = axes[a];
-                        bestdist = d;
+                        best = Plane(axes[a], d);
                         bestcost = cost;
                     }
                 }
@@ -173,20 +167,32 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
         }
     }
     ZR_ASSERT(splitface);
+    return best;
+}
 
-    BSPNode* node = new BSPNode(bestnormal, bestdist);
+} // namespace
+
+BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
+    if (faces.num == 0) {
+        BSPNode* leaf = new BSPNode();
+        leaf->isleaf = kind;
+        leaf->cell = cell;
+        return leaf;
+    }
+    SortByArea(faces);
+    const Plane plane = ChoosePlane(faces, cell);
+    BSPNode* node = new BSPNode(plane.normal, plane.dist);
     node->cell = cell;
 
     // Divide, walking from the last polygon to the first. Split pieces are
     // ours and only guide the choices below this node.
     List<BrepFace*> under, over, pieces;
-    int coplanar = 0;
     for (int i = faces.num - 1; i >= 0; i--) {
         BrepFace* p = faces[i];
         switch (BrepFaceTest(p, node->normal, node->dist, FUZZYWIDTH)) {
         case OVER: over.Add(p); break;
         case UNDER: under.Add(p); break;
-        case COPLANAR: coplanar++; break;
+        case COPLANAR: break; // coplanar polygons end here
         default: {
             BrepFace* ovr = BrepFaceClip(BrepFaceClone(p), -node->normal, -node->dist);
             ZR_ASSERT(ovr);
@@ -213,7 +219,6 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
             ZR_ASSERT(dot(node->normal,under[i]->Vertex(j))+node->dist <= FUZZYWIDTH);
     // clang-format on
 #endif
-    (void)coplanar; // coplanar polygons end here
 
     Convex* undercell = cell ? ConvexCrop(cell, Plane(node->normal, node->dist)) : nullptr;
     Convex* overcell = cell ? ConvexCrop(cell, Plane(-node->normal, -node->dist)) : nullptr;
