@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -266,28 +267,61 @@ std::vector<short> WavSamples(const std::string& path) {
     return samples;
 }
 
-TEST_F(Window, SoundtestWritesSamples) {
-    std::string dir = FreshDirectory("window-sound");
+// Runs the technical test for about a second with OpenAL Soft writing its
+// stereo output to a wave file; the samples, left and right interleaved.
+std::vector<short> RunWithWaveOutput(const std::string& name, const std::vector<std::string>& lines,
+                                     ProgramRun* run) {
+    std::string dir = FreshDirectory(name);
     LinkSounds(dir);
     std::string wav = dir + "/out.wav";
-    WriteTextFile(dir + "/alsoft.conf",
-                  "[general]\nchannels = stereo\nsample-type = int16\n[wave]\nfile = " + wav +
-                      "\n");
+    WriteTextFile(
+        dir + "/alsoft.conf",
+        "[general]\nchannels = stereo\nsample-type = int16\nhrtf = false\n[wave]\nfile = " + wav +
+            "\n");
     PrepareWindowedEnvironment("wave", dir + "/alsoft.conf");
     std::string script =
         FocusScript(dir, "Technical Test - by Vask Tessel") + "sleep 1\nxdotool key Escape\n";
-    ProgramRun run = RunWithScript(TESSELBSP_BIN,
-                                   {"--frames", "200000", "--exec", "soundtest", "--exec",
-                                    "soundtest", "--at", "1", "snapshot started.tga"},
-                                   dir, script);
+    std::vector<std::string> args = {"--frames", "200000", "--at", "1", "snapshot started.tga"};
+    for (const std::string& l : lines) {
+        args.push_back("--exec");
+        args.push_back(l);
+    }
+    *run = RunWithScript(TESSELBSP_BIN, args, dir, script);
+    return WavSamples(wav);
+}
+
+TEST_F(Window, SoundtestWritesSamples) {
+    ProgramRun run;
+    std::vector<short> samples =
+        RunWithWaveOutput("window-sound", {"soundtest", "soundtest"}, &run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("OpenAL demonstration application"), std::string::npos);
-    std::vector<short> samples = WavSamples(wav);
     ASSERT_GT(samples.size(), 4000u) << "the device ran for a while";
     int loud = 0;
     for (short s : samples)
         if (s > 2000 || s < -2000) loud++;
     EXPECT_GT(loud, 500);
+}
+
+TEST_F(Window, SoundpositionMovesImpactsToTheOtherSide) {
+    // The energy of the left and the right channel of one impact.
+    auto balance = [](const std::vector<short>& samples) {
+        double left = 0, right = 0;
+        for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+            left += (double)samples[i] * samples[i];
+            right += (double)samples[i + 1] * samples[i + 1];
+        }
+        return (left - right) / (left + right + 1);
+    };
+    ProgramRun run;
+    double one =
+        balance(RunWithWaveOutput("window-pan1", {"soundposition 2 0 -1", "soundtest"}, &run));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    double other =
+        balance(RunWithWaveOutput("window-pan2", {"soundposition -2 0 -1", "soundtest"}, &run));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(std::abs(one), 0.2) << one;
+    EXPECT_LT(one * other, 0) << one << " " << other << ": opposite sides";
 }
 
 TEST_F(Window, WithoutAnAudioDeviceTheProgramRunsSilently) {
