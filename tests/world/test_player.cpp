@@ -119,6 +119,20 @@ TEST_P(PlayerInBoth, JumpsFromTheGroundOnly) {
     EXPECT_NEAR(air.z, 4.504f, 1e-3);
 }
 
+// Without the hull file the player has nothing to draw but still lands,
+// walks and is stopped by walls: its collision is the cylinder.
+TEST_P(PlayerInBoth, WalksWithoutAHullFile) {
+    WorldScript s = Walk(GetParam(), "wall.area", 200);
+    s.playerhull = false;
+    s.At(200, "player.position", "end");
+    WorldResult r = RunWorld(s, std::string("nohull_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    Vec3 p = ParseVec3(r["end"]);
+    EXPECT_GT(p.y, 3.45f);
+    EXPECT_LT(p.y, 3.5f);
+    EXPECT_NEAR(p.z, 0.001f, 1e-3);
+}
+
 INSTANTIATE_TEST_SUITE_P(World, PlayerInBoth, ::testing::Values("tesselcsg", "tesselbsp"));
 
 } // namespace

@@ -41,6 +41,7 @@ struct WorldScript {
     // 50 frames a second.
     float deltat = 0.02f;
     int frames = 0;
+    bool playerhull = true; // write data/playerhull into the directory
     std::vector<Line> lines;
     std::map<std::string, std::string> files; // extra files: name -> text
 
@@ -69,7 +70,7 @@ struct WorldResult {
 
 inline WorldResult RunWorld(const WorldScript& s, const std::string& dirname) {
     std::string dir = FreshDirectory(dirname);
-    WriteTextFile(dir + "/playerhull", WorldSource("data/playerhull"));
+    if (s.playerhull) WriteTextFile(dir + "/playerhull", WorldSource("data/playerhull"));
     WriteTextFile(dir + "/crate", WorldSource("data/crate"));
     for (const auto& f : s.files) WriteTextFile(dir + "/" + f.first, f.second);
 
