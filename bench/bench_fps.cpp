@@ -28,11 +28,16 @@ struct Case {
 
 const int kBoxes = 8;
 
-// The scene: the room with its display list, a few boxes on the floor near
-// the player so that the shadows have volumes to draw.
+// The scene: the room with its display list, a row of boxes on the floor in
+// front of the player (the camera follows it) so that the shadows have
+// volumes to draw.
 std::vector<std::string> SceneLines(const Case& c) {
     std::vector<std::string> lines = {"AreaLoad room.area", "compile_display_list"};
-    for (int i = 0; i < kBoxes; i++) lines.push_back("spawnbox");
+    for (int i = 0; i < kBoxes; i++) {
+        std::string name = "benchbox" + std::to_string(i);
+        lines.push_back("spawnbox " + name);
+        lines.push_back(name + ".position " + std::to_string((i - kBoxes / 2) * 1.2f) + " 4 0.5");
+    }
     if (std::string(c.program) == "tesselcsg") lines.push_back("bsprender " + std::to_string(c.bsprender));
     lines.push_back("shadow " + std::to_string(c.shadow));
     return lines;
@@ -64,7 +69,7 @@ std::string Today() {
 } // namespace
 
 int main(int argc, char** argv) {
-    int shortRun = 20, longRun = 320;
+    int shortRun = 20, longRun = 620;
     if (argc > 1) longRun = std::atoi(argv[1]);
     PrivateDisplay display;
     if (!display.Ok()) {
@@ -86,6 +91,7 @@ int main(int argc, char** argv) {
     if (getloadavg(&load, 1) != 1) load = -1;
     std::printf("# %s, %u cores, load %.2f\n", Today().c_str(), std::thread::hardware_concurrency(), load);
     std::printf("# frames %d minus %d, window 512x512, Mesa software renderer\n", longRun, shortRun);
+    std::fflush(stdout); // before the runs fork
     const Case cases[] = {
         {"tesselcsg", TESSELCSG_BIN, 0, 0}, {"tesselcsg", TESSELCSG_BIN, 0, 1}, {"tesselcsg", TESSELCSG_BIN, 1, 0},
         {"tesselcsg", TESSELCSG_BIN, 1, 1}, {"tesselbsp", TESSELBSP_BIN, 0, 0}, {"tesselbsp", TESSELBSP_BIN, 0, 1},
