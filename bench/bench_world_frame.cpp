@@ -49,7 +49,8 @@ void BuildScene() {
             for (const float3& p : carving::kPillars)
                 if (std::fabs(x - p.x) < 1.1f && std::fabs(y - p.y) < 1.1f) nearPillar = true;
             if (nearPillar || (std::fabs(x) < 1.0f && std::fabs(y - 1) < 1.0f)) continue;
-            Polyhedron* shape = BoxPolyhedron(float3(-0.5f, -0.3f, -0.1f), float3(0.5f, 0.3f, 0.1f));
+            Polyhedron* shape =
+                BoxPolyhedron(float3(-0.5f, -0.3f, -0.1f), float3(0.5f, 0.3f, 0.1f));
             KeepShape(shape);
             RigidBody* b = new RigidBody("box", shape);
             b->position = float3(x, y, 1.0f + 0.4f * (float)((i + j) % 5));
@@ -79,7 +80,8 @@ void Frame(int frame) {
 
 int Awake() {
     int n = 0;
-    for (int i = 0; i < bodies.num; i++) n += bodies[i]->dynamic && bodies[i]->rest <= dead;
+    for (int i = 0; i < bodies.num; i++)
+        n += bodies[i]->dynamic && bodies[i]->rest <= dead;
     return n;
 }
 
@@ -88,7 +90,8 @@ void BM_WorldFrameSettle(benchmark::State& state) {
         state.PauseTiming();
         BuildScene();
         state.ResumeTiming();
-        for (int f = 0; f < kSettleFrames; f++) Frame(f);
+        for (int f = 0; f < kSettleFrames; f++)
+            Frame(f);
     }
     state.counters["frames"] = kSettleFrames;
     state.counters["awake_after"] = Awake();
@@ -98,8 +101,10 @@ BENCHMARK(BM_WorldFrameSettle)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_WorldFrameRest(benchmark::State& state) {
     BuildScene();
     int f = 0;
-    for (; f < kSettleFrames; f++) Frame(f);
-    for (auto _ : state) Frame(f++);
+    for (; f < kSettleFrames; f++)
+        Frame(f);
+    for (auto _ : state)
+        Frame(f++);
     state.counters["awake"] = Awake();
     state.counters["bodies"] = bodies.num;
 }

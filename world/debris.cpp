@@ -2,7 +2,6 @@
 
 #if TESSEL_CSG
 
-#include "core/math3d.h" // before bsp/area.h, which uses float3
 #include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/bsphit.h"
@@ -44,8 +43,7 @@ static void WalkFace(BSPNode* node, BrepFace* face, List<BSPNode*>& found) {
             break;
         }
     }
-    if (node && face && node->isleaf == UNDER && node->searchmark != searchcounter)
-        found.Add(node);
+    if (node && face && node->isleaf == UNDER && node->searchmark != searchcounter) found.Add(node);
     delete face;
 }
 
@@ -59,7 +57,8 @@ void SolidSearch(BSPNode* root, BSPNode* start, List<BSPNode*>& found) {
         if (!leaf->cell) continue;
         List<BrepFace*> faces;
         ConvexFacesInward(leaf->cell, faces);
-        for (int k = 0; k < faces.num; k++) WalkFace(root, faces[k], found);
+        for (int k = 0; k < faces.num; k++)
+            WalkFace(root, faces[k], found);
     }
 }
 
@@ -125,7 +124,8 @@ const char* Isolation(const char*) {
         leaf->isleaf = OVER;
         if (leaf->cell && leaf->cell->vertices.num) MakeDebris(leaf);
         // Its polygons no longer bound the level.
-        for (int k = leaf->brep.num - 1; k >= 0; k--) delete leaf->brep[k];
+        for (int k = leaf->brep.num - 1; k >= 0; k--)
+            delete leaf->brep[k];
         leaf->brep.num = 0;
     }
     countnodescleaned = 0;

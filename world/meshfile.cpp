@@ -122,8 +122,10 @@ bool CheckBlock(LevelReader& r, const MeshBlock& b) {
 
 Polyhedron* MakePolyhedron(const MeshBlock& b) {
     Polyhedron* p = new Polyhedron();
-    for (const float3& v : b.verts) p->vertices.Add(v);
-    for (const float3& t : b.tverts) p->tverts.Add(t);
+    for (const float3& v : b.verts)
+        p->vertices.Add(v);
+    for (const float3& t : b.tverts)
+        p->tverts.Add(t);
     if (p->tverts.num == 0) p->tverts.Add(float3(0, 0, 0));
     for (const MeshFace& mf : b.faces) {
         Face* f = new Face();

@@ -15,8 +15,9 @@
 #include <cstring>
 
 static bool UsableLens(const Camera& c) {
-    return std::isfinite(c.viewangle) && c.viewangle > 0.0f && c.viewangle < 180.0f && std::isfinite(c.clipnear) &&
-           std::isfinite(c.clipfar) && c.clipnear > 0.0f && c.clipfar > c.clipnear;
+    return std::isfinite(c.viewangle) && c.viewangle > 0.0f && c.viewangle < 180.0f &&
+           std::isfinite(c.clipnear) && std::isfinite(c.clipfar) && c.clipnear > 0.0f &&
+           c.clipfar > c.clipnear;
 }
 
 void SetupView(const Camera& camera) {
@@ -32,14 +33,17 @@ void SetupView(const Camera& camera) {
         glLoadMatrixf(view.modelview.data());
     } else {
         glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(PoseMatrix(Inverse(camera.orientation) * (-camera.position), Inverse(camera.orientation)).data());
+        glLoadMatrixf(PoseMatrix(Inverse(camera.orientation) * (-camera.position),
+                                 Inverse(camera.orientation))
+                          .data());
     }
 }
 
 int DisplayMeshHandle(const Object* object) {
     for (int i = 0; i < object->properties.num; i++) {
         const ObjectProperty* p = object->properties[i];
-        if (p->name && std::strcmp(p->name, "displaymesh") == 0) return p->value ? std::atoi(p->value) : 0;
+        if (p->name && std::strcmp(p->name, "displaymesh") == 0)
+            return p->value ? std::atoi(p->value) : 0;
     }
     return 0;
 }

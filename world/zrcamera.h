@@ -11,8 +11,8 @@ enum { CAMERA_NAME_SIZE = 64 }; // names of up to 63 characters
 class Camera {
   public:
     char name[CAMERA_NAME_SIZE];
-    float3 position;        // eye point in the world
-    Quaternion orientation; // camera space to world space
+    float3 position;         // eye point in the world
+    Quaternion orientation;  // camera space to world space
     float viewangle = 45.0f; // vertical field of view, degrees
     float clipnear = 0.1f;
     float clipfar = 100.0f;

@@ -1,6 +1,5 @@
 #include "world/zrcamholder.h"
 
-#include "core/math3d.h" // before bsp/area.h, which uses float3
 #include "bsp/area.h"
 #include "bsp/bsphit.h"
 #include "console/zrconsole.h"
@@ -78,7 +77,8 @@ const char* SpawnBox(const char* argument) {
     if (argument) std::sscanf(argument, "%55s%f%f%f", name, &half.x, &half.y, &half.z);
     // A box needs a volume, and the level contacts only see bodies that
     // reach less than 5 from their origin. A negative extent is the same box.
-    for (int i = 0; i < 3; i++) half[i] = std::fabs(half[i]);
+    for (int i = 0; i < 3; i++)
+        half[i] = std::fabs(half[i]);
     if (!(half.x > 0 && half.y > 0 && half.z > 0) || !(magnitude(half) < 5.0f))
         return "spawnbox: half-extents must be above 0 and the corners less than 5 from the centre";
     Polyhedron* box = BoxPolyhedron(-half, half);

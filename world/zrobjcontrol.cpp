@@ -1,6 +1,5 @@
 #include "world/zrobjcontrol.h"
 
-#include "core/math3d.h" // before bsp/area.h, which uses float3
 #include "bsp/area.h"
 #include "bsp/bsphit.h"
 #include "console/zrconsole.h"
@@ -44,7 +43,9 @@ static ConsoleFunc cf_mouse_sensitivity("mouse_sensitivity", &mouse_sensitivity)
 
 // The controller keeps the player's velocity in the body's third state
 // field, in both programs.
-static float3& Velocity(RigidBody* b) { return b->momentum; }
+static float3& Velocity(RigidBody* b) {
+    return b->momentum;
+}
 
 void PlayerCreate() {
     bool opened, found;
@@ -103,8 +104,8 @@ void PlayerMove() {
     // Idle on a slope: cancel the part of gravity along the ground so the
     // player does not slide down.
     float3 slope;
-    if (groundcontact && movejump == 0 && moveforward == 0 && movebackward == 0 &&
-        moveright == 0 && moveleft == 0)
+    if (groundcontact && movejump == 0 && moveforward == 0 && movebackward == 0 && moveright == 0 &&
+        moveleft == 0)
         slope = groundnormal * (groundnormal.z * gravity.z) - float3(0, 0, gravity.z);
 
     if (groundcontact) {

@@ -17,7 +17,9 @@ List<Object*> objects;
 List<Polyhedron*> displaymeshes;
 static List<Polyhedron*> worldshapes;
 
-void KeepShape(Polyhedron* shape) { worldshapes.Add(shape); }
+void KeepShape(Polyhedron* shape) {
+    worldshapes.Add(shape);
+}
 
 Object::Object(const char* name, Polyhedron* polyhedron) : RigidBody(name, polyhedron) {
     dynamic = 0;
@@ -30,7 +32,8 @@ Object::~Object() {
     char prefix[RIGIDBODY_NAME_SIZE + 2];
     std::snprintf(prefix, sizeof prefix, "%s.", name);
     RemoveConsoleFuncsWithPrefix(prefix);
-    for (int i = properties.num - 1; i >= 0; i--) delete properties[i];
+    for (int i = properties.num - 1; i >= 0; i--)
+        delete properties[i];
     properties.SetSize(0);
     for (int i = 0; i < objects.num; i++) {
         if (objects[i] == this) {
@@ -41,14 +44,17 @@ Object::~Object() {
 }
 
 void FreeWorldBodies() {
-    while (bodies.num) delete bodies[bodies.num - 1];
+    while (bodies.num)
+        delete bodies[bodies.num - 1];
     player = nullptr;
     camholder = nullptr;
     anchor = nullptr;
     selectedbody = nullptr;
-    for (int i = worldshapes.num - 1; i >= 0; i--) delete worldshapes[i];
+    for (int i = worldshapes.num - 1; i >= 0; i--)
+        delete worldshapes[i];
     worldshapes.SetSize(0);
-    for (int i = displaymeshes.num - 1; i >= 0; i--) delete displaymeshes[i];
+    for (int i = displaymeshes.num - 1; i >= 0; i--)
+        delete displaymeshes[i];
     displaymeshes.SetSize(0);
 }
 
@@ -99,8 +105,12 @@ float3 PropertyFloat3(Object* object, const char* name) {
     return v;
 }
 
-void SetProperty(Object* object, const char* name, int v) { Property(object, name) = String(v); }
-void SetProperty(Object* object, const char* name, float v) { Property(object, name) = String(v); }
+void SetProperty(Object* object, const char* name, int v) {
+    Property(object, name) = String(v);
+}
+void SetProperty(Object* object, const char* name, float v) {
+    Property(object, name) = String(v);
+}
 void SetProperty(Object* object, const char* name, const float3& v) {
     Property(object, name) = String(v);
 }
@@ -147,14 +157,16 @@ static bool PointsSpanSolid(const List<float3>& pts) {
     float3 n = cross(ab, pts[c] - pts[a]);
     if (!(best > 1e-6f * extent * extent)) return false;
     best = 0;
-    for (int i = 0; i < pts.num; i++) best = std::fmax(best, std::fabs(dot(n, pts[i] - pts[a])));
+    for (int i = 0; i < pts.num; i++)
+        best = std::fmax(best, std::fabs(dot(n, pts[i] - pts[a])));
     return best > 1e-6f * extent * extent * extent;
 }
 
 // Moves a polyhedron by -c: vertices shift and every face's plane is
 // recomputed from its shifted corners.
 static void ShiftPolyhedron(Polyhedron* p, const float3& c) {
-    for (int i = 0; i < p->vertices.num; i++) p->vertices[i] -= c;
+    for (int i = 0; i < p->vertices.num; i++)
+        p->vertices[i] -= c;
     for (int i = 0; i < p->face.num; i++) {
         p->face[i]->dist += dot(p->face[i]->normal, c);
         p->face[i]->ComputePlane();
@@ -188,8 +200,9 @@ const char* SpawnObject(const char* argument) {
     }
     if (mesh->vertices.num > SPAWN_HULL_POINTS) {
         delete mesh;
-        std::snprintf(result, sizeof result, "%s: more than %d vertices for a hull: nothing spawned",
-                      word, SPAWN_HULL_POINTS);
+        std::snprintf(result, sizeof result,
+                      "%s: more than %d vertices for a hull: nothing spawned", word,
+                      SPAWN_HULL_POINTS);
         return result;
     }
     if (!PointsSpanSolid(mesh->vertices)) {

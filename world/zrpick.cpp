@@ -84,7 +84,8 @@ void DragUpdate(int mode, const float3& start, const float3& end) {
     if (!anchor) MakeAnchor();
 
     if (mode == 0) {
-        while (anchor->springs.num) DeleteSpring(anchor->springs[0]);
+        while (anchor->springs.num)
+            DeleteSpring(anchor->springs[0]);
         selbuf = "unselecting";
         selectedbody = nullptr;
         return;

@@ -22,7 +22,8 @@ TEST_P(BodiesInBoth, DroppedBoxBouncesRestsAndFreezes) {
     s.frames = 900;
     s.At(1, "spawnbox", "spawn");
     const int samples[] = {20, 40, 60, 80, 100, 120, 140, 160, 200, 300, 500, 700};
-    for (int f : samples) s.At(f, "box.position", "z" + std::to_string(f));
+    for (int f : samples)
+        s.At(f, "box.position", "z" + std::to_string(f));
     s.At(880, "box.position", "late");
     s.At(900, "box.position", "end");
     s.At(900, "energy box", "energy");

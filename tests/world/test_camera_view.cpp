@@ -10,7 +10,8 @@ namespace {
 // m applied to (p, 1) as OpenGL applies a matrix stored column by column.
 float3 Apply(const float4x4& m, const float3& p, float* w = nullptr) {
     float r[4];
-    for (int i = 0; i < 4; i++) r[i] = m[0][i] * p.x + m[1][i] * p.y + m[2][i] * p.z + m[3][i];
+    for (int i = 0; i < 4; i++)
+        r[i] = m[0][i] * p.x + m[1][i] * p.y + m[2][i] * p.z + m[3][i];
     if (w) *w = r[3];
     return float3(r[0], r[1], r[2]);
 }
@@ -28,8 +29,8 @@ TEST(CameraView, MembersLiveWithTheCamera) {
     EXPECT_STREQ(EvaluateCommand("cam7.viewangle 90"), "90.000000");
     EXPECT_EQ(c->viewangle, 90.0f);
     delete c;
-    for (const char* n : {"cam7.position", "cam7.orientation", "cam7.viewangle", "cam7.clipnear",
-                          "cam7.clipfar"})
+    for (const char* n :
+         {"cam7.position", "cam7.orientation", "cam7.viewangle", "cam7.clipnear", "cam7.clipfar"})
         EXPECT_EQ(FindConsoleFunc(n), nullptr) << n;
     for (const char* n : {"movecam", "movecamspeed", "camerahitcheck"})
         EXPECT_NE(FindConsoleFunc(n), nullptr) << n;

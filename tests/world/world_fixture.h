@@ -35,7 +35,7 @@ struct WorldScript {
         std::string key; // answers with a key can be read back
     };
     std::string program = "tesselcsg";
-    std::string level;          // file under tests/data/world, loaded before frame 1
+    std::string level; // file under tests/data/world, loaded before frame 1
     // FixDeltaT. At 0.01 an idle player falls exactly its 0.001 clearance in a
     // frame and touches the floor only every other frame; 0.02 is a plain
     // 50 frames a second.
@@ -52,7 +52,8 @@ struct WorldScript {
     // The same line at the end of each frame first .. last - 1 (inputs that a
     // binding would set every frame).
     WorldScript& Every(int first, int last, const std::string& text) {
-        for (int f = first; f < last; f++) At(f, text);
+        for (int f = first; f < last; f++)
+            At(f, text);
         return *this;
     }
 };
@@ -72,7 +73,8 @@ inline WorldResult RunWorld(const WorldScript& s, const std::string& dirname) {
     std::string dir = FreshDirectory(dirname);
     if (s.playerhull) WriteTextFile(dir + "/playerhull", WorldSource("data/playerhull"));
     WriteTextFile(dir + "/crate", WorldSource("data/crate"));
-    for (const auto& f : s.files) WriteTextFile(dir + "/" + f.first, f.second);
+    for (const auto& f : s.files)
+        WriteTextFile(dir + "/" + f.first, f.second);
 
     std::vector<WorldScript::Line> lines;
     char dt[64];
@@ -82,7 +84,8 @@ inline WorldResult RunWorld(const WorldScript& s, const std::string& dirname) {
         WriteTextFile(dir + "/" + s.level, WorldSource("tests/data/world/" + s.level));
         lines.push_back({0, "AreaLoad " + s.level, "areaload"});
     }
-    for (const auto& l : s.lines) lines.push_back(l);
+    for (const auto& l : s.lines)
+        lines.push_back(l);
 
     std::vector<std::string> args = {"--headless", "--frames", std::to_string(s.frames)};
     for (const auto& l : lines) {
@@ -93,10 +96,9 @@ inline WorldResult RunWorld(const WorldScript& s, const std::string& dirname) {
     WorldResult r;
     r.run = RunProgram(WorldBinary(s.program), args, dir);
     // The answers come frame by frame, in command-line order within a frame.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const WorldScript::Line& a, const WorldScript::Line& b) {
-                         return a.frame < b.frame;
-                     });
+    std::stable_sort(
+        lines.begin(), lines.end(),
+        [](const WorldScript::Line& a, const WorldScript::Line& b) { return a.frame < b.frame; });
     std::vector<std::string> out = r.run.Lines();
     for (size_t i = 0; i < lines.size() && i < out.size(); i++)
         if (!lines[i].key.empty()) r.answers[lines[i].key] = out[i];
