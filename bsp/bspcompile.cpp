@@ -187,12 +187,13 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
     // Divide, walking from the last polygon to the first. Split pieces are
     // ours and only guide the choices below this node.
     List<BrepFace*> under, over, pieces;
+    int coplanar = 0;
     for (int i = faces.num - 1; i >= 0; i--) {
         BrepFace* p = faces[i];
         switch (BrepFaceTest(p, node->normal, node->dist, FUZZYWIDTH)) {
         case OVER: over.Add(p); break;
         case UNDER: under.Add(p); break;
-        case COPLANAR: break; // coplanar polygons end here
+        case COPLANAR: coplanar++; break; // coplanar polygons end here
         default: {
             BrepFace* ovr = BrepFaceClip(BrepFaceClone(p), -node->normal, -node->dist);
             ZR_ASSERT(ovr);
@@ -219,6 +220,14 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
             ZR_ASSERT(dot(node->normal,under[i]->Vertex(j))+node->dist <= FUZZYWIDTH);
     // clang-format on
 #endif
+    // A sound polygon lies in its own plane, so every plane chosen removes
+    // or separates something. One whose corners are off its plane (from a
+    // bad level file) could come back whole on one side, again and again:
+    // the division stops there.
+    if (coplanar == 0 && pieces.num == 0 && (under.num == faces.num || over.num == faces.num)) {
+        under.num = 0;
+        over.num = 0;
+    }
 
     Convex* undercell = cell ? ConvexCrop(cell, Plane(node->normal, node->dist)) : nullptr;
     Convex* overcell = cell ? ConvexCrop(cell, Plane(-node->normal, -node->dist)) : nullptr;

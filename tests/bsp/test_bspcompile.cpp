@@ -152,6 +152,19 @@ TEST(BSPCompile, PolygonsWithinFuzzyWidthOfThePlaneStopThere) {
     }
 }
 
+TEST(BSPCompile, PolygonsOffTheirOwnPlaneDoNotRecurseForever) {
+    // Corners at z = 0 with a plane at z = 1, and a sliver whose corners
+    // stray from its plane: each would come back whole below its plane.
+    Faces f;
+    f.list.Add(Quad(float3(0, 0, 1), -1, float3(-1, -1, 0), float3(1, -1, 0), float3(1, 1, 0),
+                    float3(-1, 1, 0)));
+    f.list.Add(Quad(float3(1, 0, 0), 2, float3(-3, 0, 0), float3(-3, 1, 0), float3(-2.5f, 1, 1),
+                    float3(-3, 0, 1)));
+    BSPNode* t = BSPCompile(f.list, ConvexCube(-4, 4), UNDER);
+    EXPECT_LE(Stats(t).internal, 4);
+    delete t;
+}
+
 TEST(BSPCompile, SortsTheCallersListByArea) {
     Faces f;
     f.list.Add(SquareAt(0, 3));
