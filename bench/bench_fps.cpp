@@ -38,7 +38,8 @@ std::vector<std::string> SceneLines(const Case& c) {
         lines.push_back("spawnbox " + name);
         lines.push_back(name + ".position " + std::to_string((i - kBoxes / 2) * 1.2f) + " 4 0.5");
     }
-    if (std::string(c.program) == "tesselcsg") lines.push_back("bsprender " + std::to_string(c.bsprender));
+    if (std::string(c.program) == "tesselcsg")
+        lines.push_back("bsprender " + std::to_string(c.bsprender));
     lines.push_back("shadow " + std::to_string(c.shadow));
     return lines;
 }
@@ -89,18 +90,21 @@ int main(int argc, char** argv) {
 
     double load = -1;
     if (getloadavg(&load, 1) != 1) load = -1;
-    std::printf("# %s, %u cores, load %.2f\n", Today().c_str(), std::thread::hardware_concurrency(), load);
-    std::printf("# frames %d minus %d, window 512x512, Mesa software renderer\n", longRun, shortRun);
+    std::printf("# %s, %u cores, load %.2f\n", Today().c_str(), std::thread::hardware_concurrency(),
+                load);
+    std::printf("# frames %d minus %d, window 512x512, Mesa software renderer\n", longRun,
+                shortRun);
     std::fflush(stdout); // before the runs fork
     const Case cases[] = {
-        {"tesselcsg", TESSELCSG_BIN, 0, 0}, {"tesselcsg", TESSELCSG_BIN, 0, 1}, {"tesselcsg", TESSELCSG_BIN, 1, 0},
-        {"tesselcsg", TESSELCSG_BIN, 1, 1}, {"tesselbsp", TESSELBSP_BIN, 0, 0}, {"tesselbsp", TESSELBSP_BIN, 0, 1},
+        {"tesselcsg", TESSELCSG_BIN, 0, 0}, {"tesselcsg", TESSELCSG_BIN, 0, 1},
+        {"tesselcsg", TESSELCSG_BIN, 1, 0}, {"tesselcsg", TESSELCSG_BIN, 1, 1},
+        {"tesselbsp", TESSELBSP_BIN, 0, 0}, {"tesselbsp", TESSELBSP_BIN, 0, 1},
     };
     for (const Case& c : cases) {
         double a = RunSeconds(c, shortRun, dir), b = RunSeconds(c, longRun, dir);
         double fps = (a >= 0 && b > a) ? (longRun - shortRun) / (b - a) : -1;
-        std::printf("fps program=%s bsprender=%d shadow=%d boxes=%d %.1f\n", c.program, c.bsprender, c.shadow,
-                    kBoxes, fps);
+        std::printf("fps program=%s bsprender=%d shadow=%d boxes=%d %.1f\n", c.program, c.bsprender,
+                    c.shadow, kBoxes, fps);
         std::fflush(stdout);
     }
     return 0;

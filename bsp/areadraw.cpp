@@ -1,6 +1,5 @@
 #include "bsp/areadraw.h"
 
-#include "core/math3d.h" // before bsp/area.h, which uses float3
 #include "bsp/area.h"
 #include "console/zrconsole.h"
 #include "geometry/polyhedron.h"
@@ -33,7 +32,8 @@ void DrawPolyhedron(const Polyhedron* p) {
     for (int i = 0; i < p->face.num; i++) {
         const Face* f = p->face[i];
         int m = f->material;
-        if (m >= 1 && m - 1 < area.materials.num) glBindTexture(GL_TEXTURE_2D, area.materials[m - 1].texture);
+        if (m >= 1 && m - 1 < area.materials.num)
+            glBindTexture(GL_TEXTURE_2D, area.materials[m - 1].texture);
         DrawFace(p, f);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -48,7 +48,8 @@ static void DrawFacesOfMaterial(const Polyhedron* p, int material) {
 
 static void DrawLevelFacesOfMaterial(int material) {
     DrawFacesOfMaterial(area.shell, material);
-    for (int b = 0; b < area.brushes.num; b++) DrawFacesOfMaterial(area.brushes[b], material);
+    for (int b = 0; b < area.brushes.num; b++)
+        DrawFacesOfMaterial(area.brushes[b], material);
 }
 
 void CompileDisplayList() {

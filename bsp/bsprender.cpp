@@ -63,12 +63,15 @@ static ConsoleFunc cf_countunfaced("countunfaced", &countunfaced);
 // Three fixed lights, directions not normalised: the tree drawing shows the
 // shape of the carved level without depending on the scene's own lighting.
 static const float3 kBaseColour(0.3f, 0.3f, 0.4f);
-static const float3 kLightDirection[3] = {float3(-0.8f, 0.5f, 1), float3(0.8f, 0.5f, 1), float3(0, -1, 1)};
-static const float3 kLightColour[3] = {float3(1, 0.5f, 0.5f), float3(0.5f, 0.5f, 1), float3(0.5f, 1, 0.5f)};
+static const float3 kLightDirection[3] = {float3(-0.8f, 0.5f, 1), float3(0.8f, 0.5f, 1),
+                                          float3(0, -1, 1)};
+static const float3 kLightColour[3] = {float3(1, 0.5f, 0.5f), float3(0.5f, 0.5f, 1),
+                                       float3(0.5f, 1, 0.5f)};
 
 float3 BSPPolygonColour(const float3& n, float k) {
     float3 c = kBaseColour;
-    for (int i = 0; i < 3; i++) c = c + kLightColour[i] * std::max(0.0f, dot(n, kLightDirection[i] * k));
+    for (int i = 0; i < 3; i++)
+        c = c + kLightColour[i] * std::max(0.0f, dot(n, kLightDirection[i] * k));
     return float3(std::min(c.x, 1.0f), std::min(c.y, 1.0f), std::min(c.z, 1.0f));
 }
 
@@ -79,7 +82,8 @@ static void DrawTreePolygon(const BrepFace* f, float k, bool reversed) {
     int n = f->vertex.num;
     if (n == 0) return;
     float3 centroid;
-    for (int j = 0; j < n; j++) centroid = centroid + f->vertex[j];
+    for (int j = 0; j < n; j++)
+        centroid = centroid + f->vertex[j];
     centroid = centroid * (1.0f / n);
     float s = bsprenderfaceseparate;
 
@@ -104,7 +108,8 @@ static void DrawTree(const BSPNode* node, const float3& eye) {
     while (node) {
         countbspnodes++;
         if (bsprenderalpha < 1.0f)
-            for (int i = 0; i < node->brep.num; i++) DrawTreePolygon(node->brep[i], 0.3f, true);
+            for (int i = 0; i < node->brep.num; i++)
+                DrawTreePolygon(node->brep[i], 0.3f, true);
         for (int i = 0; i < node->brep.num; i++) {
             DrawTreePolygon(node->brep[i], 0.5f, false);
             countbrepfaces++;
@@ -131,7 +136,8 @@ static int WalkTree(const BSPNode* node) {
 // Every state the tree pass relies on: textured, unlit, blended; polygons
 // are drawn back to front, so depth testing stays as the frame has it.
 static void BeginTreePass() {
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_LIGHTING_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT |
+                 GL_LIGHTING_BIT);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
@@ -166,7 +172,8 @@ void DrawLevel(const float3& eye) {
         glCallList(area.displaylist);
     } else {
         DrawPolyhedron(area.shell);
-        for (int b = 0; b < area.brushes.num; b++) DrawPolyhedron(area.brushes[b]);
+        for (int b = 0; b < area.brushes.num; b++)
+            DrawPolyhedron(area.brushes[b]);
     }
     GL_CHECK(glPopAttrib());
 }

@@ -44,7 +44,8 @@ bool ShadowVolumeLoops(const Polyhedron* shape, const float3& L, float length, L
     near.SetSize(0);
     far.SetSize(0);
     if (!shape || !Outside(shape, L) || Silhouette(shape, L, near) < 3) return false;
-    for (int i = 0; i < near.num; i++) far.Add(near[i] + normalize(near[i] - L) * length);
+    for (int i = 0; i < near.num; i++)
+        far.Add(near[i] + normalize(near[i] - L) * length);
     return true;
 }
 
@@ -54,7 +55,8 @@ void ShadowVolume(const Polyhedron* shape, const float3& L, float length) {
     int n = P.num;
     glBegin(GL_TRIANGLE_FAN);
     glVertex3f(0, 0, 0);
-    for (int i = 0; i <= n; i++) glVertex3f(P[i % n].x, P[i % n].y, P[i % n].z);
+    for (int i = 0; i <= n; i++)
+        glVertex3f(P[i % n].x, P[i % n].y, P[i % n].z);
     glEnd();
     glBegin(GL_QUAD_STRIP);
     for (int i = 0; i <= n; i++) {
@@ -66,7 +68,8 @@ void ShadowVolume(const Polyhedron* shape, const float3& L, float length) {
     glBegin(GL_TRIANGLE_FAN);
     glVertex3f(apex.x, apex.y, apex.z);
     glVertex3f(Q[0].x, Q[0].y, Q[0].z);
-    for (int i = n - 1; i >= 0; i--) glVertex3f(Q[i].x, Q[i].y, Q[i].z);
+    for (int i = n - 1; i >= 0; i--)
+        glVertex3f(Q[i].x, Q[i].y, Q[i].z);
     glEnd();
 }
 
@@ -96,8 +99,8 @@ static void DrawAllVolumes(const RigidBody* blob) {
 }
 
 void DrawShadows(const RigidBody* blob) {
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_LIGHTING_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
-                 GL_STENCIL_BUFFER_BIT | GL_POLYGON_BIT | GL_CURRENT_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_LIGHTING_BIT | GL_COLOR_BUFFER_BIT |
+                 GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_POLYGON_BIT | GL_CURRENT_BIT);
     GLint stencilbits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &stencilbits);
     if (stencilbits <= 0) {
@@ -164,7 +167,8 @@ static void DrawBodies() {
         MultPose(b->position, b->orientation);
         if (b->shape) DrawPolyhedron(b->shape);
 #if TESSEL_CSG
-        else if (b->brep.num) DrawPolygonList(b->brep);
+        else if (b->brep.num)
+            DrawPolygonList(b->brep);
 #endif
         glPopMatrix();
     }

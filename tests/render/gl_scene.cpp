@@ -32,7 +32,8 @@ class WindowEnvironment : public ::testing::Environment {
         GLScene::display = nullptr;
     }
 };
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
 } // namespace
 
 void GLScene::SetUpTestSuite() {
@@ -45,7 +46,9 @@ void GLScene::SetUpTestSuite() {
     camera = new Camera("rendertest");
 }
 
-void GLScene::TearDownTestSuite() { area.Clear(); }
+void GLScene::TearDownTestSuite() {
+    area.Clear();
+}
 
 void GLScene::SetUp() {
     ASSERT_TRUE(display->Ok()) << "Xvfb could not be started";
@@ -128,6 +131,12 @@ BrepFace* Square(const float3& c, const float3& n, float h, int material) {
     return f;
 }
 
-Quaternion LookUp() { return Quaternion(float3(1, 0, 0), 180.0f * DEG_TO_RAD); }
-Quaternion LookDown() { return Quaternion(); }
-Quaternion LookAlongY() { return Quaternion(float3(1, 0, 0), 90.0f * DEG_TO_RAD); }
+Quaternion LookUp() {
+    return Quaternion(float3(1, 0, 0), 180.0f * DEG_TO_RAD);
+}
+Quaternion LookDown() {
+    return Quaternion();
+}
+Quaternion LookAlongY() {
+    return Quaternion(float3(1, 0, 0), 90.0f * DEG_TO_RAD);
+}

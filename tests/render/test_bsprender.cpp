@@ -116,7 +116,8 @@ TEST_F(BSPRender, FaceSeparationShrinksPolygonsTowardsTheirCentroid) {
     UseTree(SolidLeafWith(Square(float3(0, 0, 5), float3(0, 0, -1), 2)));
     LookFrom(float3(0, 0, 0), LookUp());
     float halfwidth = 5.0f * std::tan(22.5f * DEG_TO_RAD);
-    int outer = kCentre + (int)(1.5f / halfwidth * 256), inner = kCentre + (int)(0.5f / halfwidth * 256);
+    int outer = kCentre + (int)(1.5f / halfwidth * 256),
+        inner = kCentre + (int)(0.5f / halfwidth * 256);
     Pixel black{0, 0, 0};
 
     Draw();
@@ -139,9 +140,10 @@ TEST_F(BSPRender, TreeIsDrawnBackToFrontAndCounted) {
     // Seen from the origin looking up: an empty leaf below z = 4, a solid
     // leaf between 4 and 6 with a polygon at 5, and above 6 a solid leaf
     // with a polygon at 7 beside a solid leaf without any.
-    BSPNode* far = Node(float3(1, 0, 0), 0, SolidLeafWith(Square(float3(0, 0, 7), float3(0, 0, -1), 3)),
-                        Leaf(UNDER));
-    BSPNode* middle = Node(float3(0, 0, -1), 6, far, SolidLeafWith(Square(float3(0, 0, 5), float3(0, 0, -1), 3)));
+    BSPNode* far = Node(float3(1, 0, 0), 0,
+                        SolidLeafWith(Square(float3(0, 0, 7), float3(0, 0, -1), 3)), Leaf(UNDER));
+    BSPNode* middle =
+        Node(float3(0, 0, -1), 6, far, SolidLeafWith(Square(float3(0, 0, 5), float3(0, 0, -1), 3)));
     UseTree(Node(float3(0, 0, -1), 4, middle, Leaf(OVER)));
     LookFrom(float3(0, 0, 0), LookUp());
     EvaluateCommand("bsprenderalpha 0.5");

@@ -37,16 +37,19 @@ class ProgramPictures : public ::testing::Test {
     std::string Level(const std::string& name) {
         std::string dir = FreshDirectory(name);
         for (const char* f : {"room.area", "playerhull"}) {
-            std::string cmd = std::string("cp '") + TESSEL_SOURCE_DIR + "/data/" + f + "' '" + dir + "/'";
+            std::string cmd =
+                std::string("cp '") + TESSEL_SOURCE_DIR + "/data/" + f + "' '" + dir + "/'";
             EXPECT_EQ(std::system(cmd.c_str()), 0);
         }
         return dir;
     }
 
-    ProgramRun Run(const char* binary, const std::string& dir, const std::vector<std::string>& lines,
-                   const std::vector<std::string>& timed, int frames) {
-        std::vector<std::string> args = {"--frames", std::to_string(frames), "--exec", "AreaLoad room.area",
-                                         "--exec", "camholder.target nobody", "--exec", "FixDeltaT 0.02"};
+    ProgramRun Run(const char* binary, const std::string& dir,
+                   const std::vector<std::string>& lines, const std::vector<std::string>& timed,
+                   int frames) {
+        std::vector<std::string> args = {
+            "--frames", std::to_string(frames),    "--exec", "AreaLoad room.area",
+            "--exec",   "camholder.target nobody", "--exec", "FixDeltaT 0.02"};
         for (const std::string& l : lines) {
             args.push_back("--exec");
             args.push_back(l);
@@ -66,8 +69,9 @@ TEST_F(ProgramPictures, TechnicalTestDrawsTheLevelFromItsDisplayListOverRed) {
     // From outside the room, 24 units in front of its open side: the room
     // fills the middle of the view and the red background the corners.
     std::string dir = Level("render-displaylist");
-    ProgramRun run = Run(TESSELBSP_BIN, dir, {"camera.position 0 -30 3", "camera.orientation 0 90 0"},
-                         {"1", "snapshot direct.tga", "1", "compile_display_list", "2", "snapshot list.tga"}, 3);
+    ProgramRun run =
+        Run(TESSELBSP_BIN, dir, {"camera.position 0 -30 3", "camera.orientation 0 90 0"},
+            {"1", "snapshot direct.tga", "1", "compile_display_list", "2", "snapshot list.tga"}, 3);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Snapshot direct = ReadSnapshot(dir + "/direct.tga"), list = ReadSnapshot(dir + "/list.tga");
     ASSERT_TRUE(direct.Ok());
@@ -98,10 +102,11 @@ TEST_F(ProgramPictures, TreeDrawingShowsTheCeilingInTheBaseColour) {
     // Inside the room looking straight up: the ceiling faces down, away from
     // all three lights. cellrender then hides the level, unless bsprender.
     std::string dir = Level("render-bsptree");
-    ProgramRun run = Run(TESSELCSG_BIN, dir, {"camera.position 0 0 3", "camera.orientation 0 180 0", "bsprender 1"},
-                         {"1", "snapshot tree.tga", "1", "countbrepfaces", "1", "bsprender 0", "1", "cellrender 1",
-                          "2", "snapshot hidden.tga", "2", "cellrender 0", "3", "snapshot textured.tga"},
-                         4);
+    ProgramRun run = Run(
+        TESSELCSG_BIN, dir, {"camera.position 0 0 3", "camera.orientation 0 180 0", "bsprender 1"},
+        {"1", "snapshot tree.tga", "1", "countbrepfaces", "1", "bsprender 0", "1", "cellrender 1",
+         "2", "snapshot hidden.tga", "2", "cellrender 0", "3", "snapshot textured.tga"},
+        4);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> out = run.Lines();
     bool counted = false;
@@ -134,8 +139,8 @@ TEST_F(ProgramPictures, BoxShadowDarkensTheFloorByHalf) {
     // light is far up towards +X +Y, so the shadow falls towards -X -Y.
     std::string dir = Level("render-shadow");
     ProgramRun run = Run(TESSELCSG_BIN, dir,
-                         {"camera.position 0 0 11", "camera.orientation 0 0 0", "spawnbox cube 1 1 1",
-                          "cube.position 0 0 2.5", "puttorest cube"},
+                         {"camera.position 0 0 11", "camera.orientation 0 0 0",
+                          "spawnbox cube 1 1 1", "cube.position 0 0 2.5", "puttorest cube"},
                          {"2", "snapshot on.tga", "2", "shadow 0", "3", "snapshot off.tga"}, 4);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Snapshot on = ReadSnapshot(dir + "/on.tga"), off = ReadSnapshot(dir + "/off.tga");

@@ -15,7 +15,8 @@ namespace {
 TEST(ShadowGuard, FiveSlowFramesInARowSwitchShadowsOff) {
     shadow = 1;
     shadowslowframes = 0;
-    for (int i = 0; i < 4; i++) EXPECT_TRUE(ShadowGuard(0.2f)) << "slow frame " << i + 1;
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(ShadowGuard(0.2f)) << "slow frame " << i + 1;
     EXPECT_FALSE(ShadowGuard(0.2f));
     EXPECT_EQ(shadow, 0);
     EXPECT_FALSE(ShadowGuard(0.01f)) << "off until the user sets it again";
@@ -26,9 +27,11 @@ TEST(ShadowGuard, FiveSlowFramesInARowSwitchShadowsOff) {
 TEST(ShadowGuard, AFastFrameBetweenForgetsTheSlowOnes) {
     shadow = 1;
     shadowslowframes = 0;
-    for (int i = 0; i < 4; i++) ShadowGuard(0.2f);
+    for (int i = 0; i < 4; i++)
+        ShadowGuard(0.2f);
     EXPECT_TRUE(ShadowGuard(0.03f));
-    for (int i = 0; i < 4; i++) EXPECT_TRUE(ShadowGuard(0.2f));
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(ShadowGuard(0.2f));
     EXPECT_EQ(shadow, 1);
     // A frame between 0.05 and 0.1 neither counts nor forgets.
     EXPECT_TRUE(ShadowGuard(0.07f));

@@ -47,7 +47,8 @@ TEST_F(WorldDraw, ViewIsTheInverseOfTheCameraPoseWithTheViewportAspect) {
     LookFrom(float3(1, 2, 3), LookAlongY());
     float kept[16];
     glGetFloatv(GL_PROJECTION_MATRIX, kept);
-    for (int i = 0; i < 16; i++) EXPECT_EQ(kept[i], p[i]) << i;
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(kept[i], p[i]) << i;
     camera->viewangle = 45;
 }
 
@@ -66,7 +67,8 @@ TEST_F(WorldDraw, ObjectsShowTheirDisplayMeshAtTheirPose) {
     LookFrom(float3(0, 0, 0), LookAlongY());
     DrawObjects();
     // 10 ahead the view is 8.28 wide: x = 2 and x = -2 lie 62 pixels out.
-    Pixel right = ReadPixel(256 + 62, 256), left = ReadPixel(256 - 62, 256), middle = ReadPixel(256, 256);
+    Pixel right = ReadPixel(256 + 62, 256), left = ReadPixel(256 - 62, 256),
+          middle = ReadPixel(256, 256);
     EXPECT_GT(right.r, 0) << "the mesh, lit";
     EXPECT_EQ(left, (Pixel{0, 0, 0}));
     EXPECT_EQ(middle, (Pixel{0, 0, 0}));
