@@ -134,6 +134,41 @@ TEST_F(ProgramPictures, TreeDrawingShowsTheCeilingInTheBaseColour) {
     EXPECT_EQ(t.r, t.b) << "lit grey, not the tree's colours";
 }
 
+// Pixels that differ between two pictures, above the overlay's frame-rate
+// line.
+int Differences(const Snapshot& a, const Snapshot& b) {
+    int n = 0;
+    for (int y = 20; y < a.height && y < b.height; y++)
+        for (int x = 0; x < a.width && x < b.width; x++) {
+            RGB p = At(a, x, y), q = At(b, x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) n++;
+        }
+    return n;
+}
+
+TEST_F(ProgramPictures, CarvingShowsInTheTreeDrawingOnly) {
+    // Facing a wall from 3 units away; the carve opens a hole where the view
+    // axis meets it. The display list keeps the level as loaded.
+    std::string dir = Level("render-carve");
+    ProgramRun run =
+        Run(TESSELCSG_BIN, dir,
+            {"camera.position 0 3 3", "camera.orientation 0 90 0", "compile_display_list",
+             "bsprender 1"},
+            {"1", "snapshot tree0.tga", "1", "bsprender 0", "2", "snapshot list0.tga", "2",
+             "boolop 1", "3", "snapshot list1.tga", "3", "bsprender 1", "4", "snapshot tree1.tga"},
+            5);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    bool carved = false;
+    for (const std::string& l : run.Lines())
+        if (l == "OK") carved = true;
+    EXPECT_TRUE(carved) << run.out;
+    Snapshot tree0 = ReadSnapshot(dir + "/tree0.tga"), tree1 = ReadSnapshot(dir + "/tree1.tga");
+    Snapshot list0 = ReadSnapshot(dir + "/list0.tga"), list1 = ReadSnapshot(dir + "/list1.tga");
+    ASSERT_TRUE(tree0.Ok() && tree1.Ok() && list0.Ok() && list1.Ok());
+    EXPECT_EQ(Differences(list0, list1), 0);
+    EXPECT_GT(Differences(tree0, tree1), 1000) << "the hole's walls";
+}
+
 TEST_F(ProgramPictures, BoxShadowDarkensTheFloorByHalf) {
     // A cube held still above the floor, seen from straight above; the
     // light is far up towards +X +Y, so the shadow falls towards -X -Y.
