@@ -1,0 +1,200 @@
+// Integration: Runge-Kutta against Euler and against the exact motion under
+// a steady force, the resting and frozen states, and the spring forces.
+#include "tests/physics/physics_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace physicsfixture;
+
+namespace {
+
+const float3 HALF(0.5f, 0.3f, 0.1f);
+
+void UseRK(int on) {
+#if TESSEL_CSG
+    rungekutta = on;
+#else
+    precise = on;
+#endif
+}
+
+// One step from rest: both schemes gain the same momentum; Runge-Kutta moves
+// the body as the steady force does exactly, Euler uses the momentum at the
+// start of the step and does not move it at all.
+TEST(Integrate, RungeKuttaAgainstEulerForOneStep) {
+    for (int rk = 0; rk <= 1; rk++) {
+        Scene scene;
+        UseRK(rk);
+        RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
+        DeltaT = 0.1f;
+        Integrate(b);
+        EXPECT_NEAR(b->momentum.z, -0.5f, 1e-6f) << rk;
+        EXPECT_NEAR(b->position.z, rk ? 5.0f - 0.025f : 5.0f, 1e-6f) << rk;
+        EXPECT_EQ(b->oldposition, float3(0, 0, 5));
+    }
+}
+
+// Free fall over many steps at several step sizes: Runge-Kutta follows
+// z0 - g t^2 / 2 to rounding, Euler lags by g t dt / 2.
+TEST(Integrate, FreeFallAgainstTheExactMotion) {
+    const float steps[] = {0.005f, 0.01f, 0.02f, 0.04f};
+    for (float dt : steps) {
+        for (int rk = 0; rk <= 1; rk++) {
+            Scene scene;
+            UseRK(rk);
+            RigidBody* b = scene.Box("box", HALF, float3(0, 0, 100));
+            int n = (int)(1.0f / dt + 0.5f);
+            DeltaT = dt;
+            for (int i = 0; i < n; i++) Integrate(b);
+            float t = n * dt;
+            float exact = 100.0f - 2.5f * t * t;
+            float lag = rk ? 0.0f : 2.5f * t * dt;
+            EXPECT_NEAR(b->position.z, exact + lag, 2e-4f) << "dt " << dt << " rk " << rk;
+            EXPECT_NEAR(Velocity(b).z, -5.0f * t, 1e-4f);
+        }
+    }
+}
+
+// The time step by rest count: full while moving, begindeath/rest of it
+// while slowing, none when frozen (the start pose is still recorded).
+TEST(Integrate, RestCountShortensAndFreezesTheStep) {
+    struct Case {
+        int rest, usetimeloss;
+        float fraction;
+    } cases[] = {
+        {0, 1, 1.0f}, {10, 1, 1.0f}, {20, 1, 0.5f}, {50, 1, 0.2f}, {50, 0, 1.0f}, {99, 1, 10.0f / 99},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+#if TESSEL_CSG
+        usetimeloss = c.usetimeloss;
+#else
+        filterslow = c.usetimeloss;
+#endif
+        RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
+        b->rest = c.rest;
+        DeltaT = 0.1f;
+        Integrate(b);
+        float dt = 0.1f * c.fraction;
+        EXPECT_NEAR(b->momentum.z, -5.0f * dt, 1e-6f) << c.rest;
+        EXPECT_NEAR(b->position.z, 5.0f - 2.5f * dt * dt, 1e-6f) << c.rest;
+        EXPECT_EQ(b->rest, c.rest);
+    }
+
+    Scene scene;
+    RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
+    b->rest = 100;
+    b->position = float3(1, 1, 1); // moved since its last step
+    DeltaT = 0.1f;
+    Integrate(b);
+    EXPECT_EQ(b->position, float3(1, 1, 1));
+    EXPECT_EQ(b->momentum, float3());
+    EXPECT_EQ(b->oldposition, float3(1, 1, 1));
+    EXPECT_EQ(b->rest, 100);
+}
+
+TEST(Integrate, FastBodiesWakeUp) {
+    Scene scene;
+    RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
+    struct Case {
+        float speed;
+        int rest, after;
+    } cases[] = {{1.0f, 5, 0}, {0.2f, 5, 5}, {1.0f, 150, 0}, {0.2f, 150, 150}};
+    for (const Case& c : cases) {
+        SetVelocity(b, float3(0, 0, c.speed));
+        b->rest = c.rest;
+        Integrate(b);
+        EXPECT_EQ(b->rest, c.after) << c.speed << " " << c.rest;
+    }
+}
+
+TEST(Integrate, RunawaySpin) {
+    Scene scene;
+    RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
+    gravity_multiplier = 0;
+    b->rotation = float3(0, 0, 5000); // spin = rotation / Izz, well above 9999.9
+    DeltaT = 0.001f;
+    Integrate(b);
+    EXPECT_GT(magnitude(b->spin), 9999.9f);
+#if TESSEL_CSG
+    EXPECT_EQ(b->rotation, float3(0, 0, 0));
+#else
+    EXPECT_EQ(b->rotation, float3(0, 0, 5000)); // no guard in the technical test
+#endif
+}
+
+// Without torque the angular momentum stays and the orientation stays unit.
+TEST(Integrate, FreeSpinKeepsAngularMomentum) {
+    const float steps[] = {0.01f, 0.04f};
+    for (float dt : steps) {
+        Scene scene;
+        gravity_multiplier = 0;
+        RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
+        b->rotation = float3(0.02f, 0.01f, 0.03f);
+        DeltaT = dt;
+        for (int i = 0; i < (int)(2.0f / dt); i++) Integrate(b);
+        EXPECT_EQ(b->rotation, float3(0.02f, 0.01f, 0.03f));
+        const Quaternion& q = b->orientation;
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+        EXPECT_NEAR(magnitude(b->spin - b->worldtensorinv * b->rotation), 0.0f, 1e-6f);
+    }
+}
+
+TEST(Integrate, SpringForcesAreEqualAndOpposite) {
+    Scene scene;
+    gravity_multiplier = 0;
+    RigidBody* a = scene.Box("a", HALF, float3(0, 0, 5));
+    RigidBody* b = scene.Box("b", HALF, float3(2, 0, 5));
+    CreateSpring(a, float3(0.5f, 0, 0), b, float3(-0.5f, 0, 0), 1.0f); // points 1 apart
+    CreateSpring(a, float3(0, 0, 0), b, float3(0, 0, 0), 1.0f);         // points 2 apart
+    float3 fa, ta, fb, tb;
+    Forces(a, GetBodyState(a), &fa, &ta);
+    Forces(b, GetBodyState(b), &fb, &tb);
+    EXPECT_NEAR(fa.x, 3.0f, 1e-6f);
+    EXPECT_NEAR(magnitude(fa + fb), 0.0f, 1e-6f);
+    EXPECT_NEAR(magnitude(ta), 0.0f, 1e-6f); // both along the line through the origins
+    EXPECT_NEAR(magnitude(tb), 0.0f, 1e-6f);
+
+    // A point off the line gives a torque about the body's position.
+    Scene other;
+    gravity_multiplier = 0;
+    RigidBody* c = other.Box("c", HALF, float3(0, 0, 0));
+    RigidBody* d = other.Box("d", HALF, float3(2, 0, 0));
+    CreateSpring(c, float3(0, 1, 0), d, float3(0, 1, 0), 1.0f);
+    float3 f, t;
+    Forces(c, GetBodyState(c), &f, &t);
+    EXPECT_NEAR(magnitude(f - float3(2, 0, 0)), 0.0f, 1e-6f);
+    EXPECT_NEAR(magnitude(t - float3(0, 0, -2)), 0.0f, 1e-6f);
+}
+
+// Two bodies joined by a spring and free of gravity oscillate about their
+// common centre. The second body's step sees the first one's new pose, so
+// the centre drifts, by an amount that halves with the step.
+TEST(Integrate, SpringPairKeepsItsCentre) {
+    float drift[2];
+    const float steps[] = {0.01f, 0.02f};
+    for (int k = 0; k < 2; k++) {
+        float dt = steps[k];
+        Scene scene;
+        gravity_multiplier = 0;
+        RigidBody* a = scene.Box("a", HALF, float3(-1, 0, 5));
+        RigidBody* b = scene.Box("b", HALF, float3(1, 0, 5));
+        CreateSpring(a, float3(), b, float3(), 2.0f);
+        DeltaT = dt;
+        for (int i = 0; i < (int)(3.0f / dt + 0.5f); i++) {
+            Integrate(a);
+            Integrate(b);
+            EXPECT_LT(magnitude(a->position - b->position), 2.0f + 1e-3f);
+        }
+        float3 centre = (a->position + b->position) * 0.5f;
+        EXPECT_NEAR(centre.y, 0.0f, 1e-6f);
+        EXPECT_NEAR(centre.z, 5.0f, 1e-6f);
+        drift[k] = std::fabs(centre.x);
+    }
+    EXPECT_LT(drift[0], 0.05f);
+    EXPECT_NEAR(drift[0] / drift[1], 0.5f, 0.1f);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// Whole scenes through PhysicsStep, checked against invariants and the
+// exact free fall at more than one step size: a box dropped on the floor,
+// two boxes one on the other.
+#include "tests/physics/physics_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace physicsfixture;
+
+namespace {
+
+const float3 SPAWNBOX_HALF(0.5f, 0.3f, 0.1f);
+const float STEPS[] = {0.01f, 0.02f};
+
+// A frame's physics leaves every body clear of the floor: its step was
+// swept against the level and moved back 0.001 clear at each hit.
+const float FLOOR_TOLERANCE = 1e-3f;
+
+float Energy(const RigidBody* b) {
+    float3 v = Velocity(b);
+    float3x3 R = b->orientation.RotationMatrix();
+    float3x3 I = R * b->tensor * Transpose(R);
+    return -dot(b->position, gravity * gravity_multiplier) + 0.5f * dot(v, v) +
+           0.5f * dot(I * b->spin, b->spin);
+}
+
+// Dropped flat from rest: it falls as a free body does until it reaches the
+// floor, bounces, never sinks into the floor, loses energy, comes to rest
+// lying on the floor and freezes.
+TEST(PhysicsScene, BoxDroppedOnTheFloorBouncesAndFreezes) {
+    for (float dt : STEPS) {
+        Scene scene;
+        scene.Floor();
+        const float z0 = 2.0f;
+        RigidBody* box = scene.Box("box", SPAWNBOX_HALF, float3(0, 0, z0),
+                                   Quaternion(float3(1, 0.5f, 0), 0.05f));
+        const float e0 = Energy(box);
+        bool touched = false, bounced = false;
+        float lowest = 1e9f, highestenergy = e0;
+        int frozenat = -1;
+        scene.Simulate(20.0f, dt, [&](int frame) {
+            float t = (frame + 1) * dt;
+            if (!touched && hack_impulse == 0.0f) {
+                // Runge-Kutta is exact for the steady force of free fall.
+                EXPECT_NEAR(box->position.z, z0 - 2.5f * t * t, 1e-4f) << "dt " << dt;
+            }
+            if (hack_impulse != 0.0f) touched = true;
+            if (touched && Velocity(box).z > 0.1f) bounced = true;
+            lowest = std::min(lowest, LowestZ(box));
+            highestenergy = std::max(highestenergy, Energy(box));
+            if (frozenat < 0 && box->rest > dead) frozenat = frame;
+        });
+        EXPECT_TRUE(touched) << dt;
+        EXPECT_TRUE(bounced) << dt;
+        EXPECT_GE(lowest, -FLOOR_TOLERANCE) << dt;
+        EXPECT_LE(highestenergy, e0 + 0.01f) << dt;
+        ASSERT_GE(frozenat, 0) << dt;
+        EXPECT_GT(box->rest, dead);
+        EXPECT_LT(LowestZ(box), 0.01f) << dt; // lying on the floor, not above it
+        EXPECT_LT(box->position.z, 0.35f) << dt;
+
+        // Frozen means frozen: later frames change nothing.
+        float3 p = box->position;
+        Quaternion q = box->orientation;
+        scene.Simulate(1.0f, dt);
+        EXPECT_EQ(box->position, p);
+        EXPECT_EQ(box->orientation, q);
+    }
+}
+
+// A cube dropped onto one lying on the floor: both come to rest, the upper
+// one on top of the lower, and both freeze. A resting stack takes a contact
+// every frame, and the upper cube only counts towards rest while gravity
+// gives it less than 0.25 a frame between contacts: the step sizes here are
+// small enough for that.
+TEST(PhysicsScene, TwoBoxesComeToRestTogether) {
+    const float3 half(0.5f, 0.5f, 0.5f);
+    const float steps[] = {0.0025f, 0.005f};
+    for (float dt : steps) {
+        Scene scene;
+        scene.Floor();
+        RigidBody* lower = scene.Box("lower", half, float3(0, 0, 0.502f));
+        RigidBody* upper = scene.Box("upper", half, float3(0.05f, 0.02f, 1.7f),
+                                     Quaternion(float3(0, 0, 1), 0.1f));
+        float lowest = 1e9f;
+        int contacts = 0, frozenlower = -1, frozenupper = -1;
+        scene.Simulate(8.0f, dt, [&](int frame) {
+            lowest = std::min(lowest, std::min(LowestZ(lower), LowestZ(upper)));
+            if (FindSeparator(lower, upper)->contactcount > 0) contacts++;
+            if (frozenlower < 0 && lower->rest > dead) frozenlower = frame;
+            if (frozenupper < 0 && upper->rest > dead) frozenupper = frame;
+        });
+        EXPECT_GT(contacts, 0) << dt;
+        EXPECT_GE(lowest, -FLOOR_TOLERANCE) << dt;
+        ASSERT_GE(frozenlower, 0) << dt;
+        ASSERT_GE(frozenupper, 0) << dt;
+        // Together: the counts are tied to each other, so neither sleeps
+        // long before the other.
+        EXPECT_LT(std::abs(frozenlower - frozenupper) * dt, 0.1f) << dt;
+        EXPECT_LT(LowestZ(lower), 0.01f) << dt;
+        // On top, not beside or inside it.
+        EXPECT_GT(LowestZ(upper), HighestZ(lower) - 0.01f) << dt;
+        EXPECT_LT(LowestZ(upper), HighestZ(lower) + 0.01f) << dt;
+        EXPECT_LT(std::fabs(upper->position.x), 0.5f) << dt;
+        EXPECT_LT(std::fabs(upper->position.y), 0.5f) << dt;
+    }
+}
+
+// Bodies apart from each other and the level fall freely, all in one step,
+// whatever their creation order.
+TEST(PhysicsScene, FrozenBodiesStayPutAndOthersFall) {
+    Scene scene;
+    scene.Floor();
+    RigidBody* frozen = scene.Box("frozen", SPAWNBOX_HALF, float3(0, 0, 5));
+    RigidBody* falling = scene.Box("falling", SPAWNBOX_HALF, float3(3, 0, 5));
+    PutToRest(frozen);
+    scene.Simulate(0.5f, 0.01f);
+    EXPECT_EQ(frozen->position, float3(0, 0, 5));
+    EXPECT_NEAR(falling->position.z, 5.0f - 2.5f * 0.25f, 1e-4f);
+}
+
+} // namespace
