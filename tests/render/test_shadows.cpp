@@ -1,6 +1,8 @@
 // Stencil shadows of the bodies: the silhouette extrusion, the darkening of
 // the floor inside a body's volume in a real window, and the guard that
 // switches shadows off when frames stay slow.
+#include "bsp/convex.h"
+#include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 #include "physics/bodydraw.h"
 #include "physics/physics.h"
@@ -118,5 +120,27 @@ TEST_F(Shadows, BodyDarkensTheFloorInsideItsVolumeByHalf) {
     delete box;
     delete shape;
 }
+
+#if TESSEL_CSG
+TEST_F(Shadows, DebrisIsDrawnFromItsPolygonsAndCastsNoShadow) {
+    // A debris body: a cell with one boundary polygon facing the eye.
+    List<BrepFace*> polygons;
+    polygons.Add(Square(float3(0, 0, 0.5f), float3(0, 0, 1), 0.5f));
+    RigidBody* piece = new RigidBody(
+        "debris", ConvexBox(float3(-0.5f, -0.5f, -0.5f), float3(0.5f, 0.5f, 0.5f)), polygons);
+    piece->position = float3(0, 0, 1);
+    LookFrom(float3(0, 0, 10), LookDown());
+    DrawFloor();
+    // Where a cube's shadow would fall (x = y = -1 on the floor), beside the
+    // polygon.
+    Pixel lit = ReadPixel(256 - 62, 256 - 62);
+    PhysicsDraw(nullptr);
+    Pixel top = ReadPixel(256, 256), beside = ReadPixel(256 - 62, 256 - 62);
+    EXPECT_EQ(beside, lit) << "no volume, no shadow";
+    EXPECT_GT(top.r, 0) << "its polygon, lit";
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    delete piece;
+}
+#endif
 
 } // namespace
