@@ -17,7 +17,8 @@ static void BM_BSPCompile(benchmark::State& state) {
     for (auto _ : state) {
         // The compiler sorts the list it is given: start from the same order.
         order.num = 0;
-        for (int i = 0; i < faces.num; i++) order.Add(faces[i]);
+        for (int i = 0; i < faces.num; i++)
+            order.Add(faces[i]);
         BSPNode* t = BSPCompile(order, ConvexBox(b.lo - margin, b.hi + margin), UNDER);
         state.PauseTiming();
         stats = Stats(t);

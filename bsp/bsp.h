@@ -21,14 +21,14 @@ const float FUZZYWIDTH = 0.0009999999f;
 
 class BSPNode {
   public:
-    float3 normal;             // plane normal; zero in leaves
-    float dist = 0.0f;         // plane offset
-    BSPNode* under = nullptr;  // subtree on the under side; null in a leaf
-    BSPNode* over = nullptr;   // subtree on the over side; null in a leaf
-    int isleaf = 0;            // 0 internal, UNDER solid leaf, OVER empty leaf
-    int searchmark = 0;        // last solid-cell search that expanded this leaf
-    Convex* cell = nullptr;    // owned; null until cells are assigned
-    List<BrepFace*> brep;      // owned boundary polygons (solid leaves only)
+    float3 normal;            // plane normal; zero in leaves
+    float dist = 0.0f;        // plane offset
+    BSPNode* under = nullptr; // subtree on the under side; null in a leaf
+    BSPNode* over = nullptr;  // subtree on the over side; null in a leaf
+    int isleaf = 0;           // 0 internal, UNDER solid leaf, OVER empty leaf
+    int searchmark = 0;       // last solid-cell search that expanded this leaf
+    Convex* cell = nullptr;   // owned; null until cells are assigned
+    List<BrepFace*> brep;     // owned boundary polygons (solid leaves only)
 
     BSPNode(const float3& normal = float3(), float dist = 0.0f);
     // Deletes under, then over, then the cell, then brep from the last
@@ -92,8 +92,7 @@ void BSPScale(BSPNode* node, float s);
 
 // Splits a tree by a plane into the part under it and the part over it
 // (either may come back null), splitting cells and boundary polygons.
-void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
-                  BSPNode** over);
+void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under, BSPNode** over);
 // Solid where a or b is solid; built on b's structure. Boundary polygons
 // are carried along but not brought up to date.
 BSPNode* BSPUnion(BSPNode* a, BSPNode* b);

@@ -50,7 +50,8 @@ void BevelLeaf(BSPNode* leaf) {
     if (!node) return; // faces in all six directions already
     BSPNode* solid = new BSPNode();
     solid->isleaf = UNDER;
-    for (int i = 0; i < leaf->brep.num; i++) solid->brep.Add(leaf->brep[i]);
+    for (int i = 0; i < leaf->brep.num; i++)
+        solid->brep.Add(leaf->brep[i]);
     leaf->brep.num = 0;
     node->under = solid;
 }

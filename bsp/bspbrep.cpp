@@ -66,8 +66,12 @@ void BSPFacePush(BSPNode* node, BrepFace* face) {
             return;
         }
         switch (BrepFaceTest(face, node->normal, node->dist, PAPERWIDTH)) {
-        case UNDER: node = node->under; break;
-        case OVER: node = node->over; break;
+        case UNDER:
+            node = node->under;
+            break;
+        case OVER:
+            node = node->over;
+            break;
         case COPLANAR:
             // A wall facing the way the plane does bounds the solid below it.
             node = dot(node->normal, face->normal) > 0 ? node->under : node->over;
@@ -95,7 +99,8 @@ void PushEmptyCellWalls(BSPNode* root, BSPNode* node) {
         if (!node->cell) return;
         List<BrepFace*> walls;
         ConvexFacesInward(node->cell, walls);
-        for (int i = 0; i < walls.num; i++) BSPFacePush(root, walls[i]);
+        for (int i = 0; i < walls.num; i++)
+            BSPFacePush(root, walls[i]);
         return;
     }
     if (node->isleaf) return;
@@ -110,10 +115,11 @@ void OfferSource(const BrepFace* s, BrepFace* f) {
     if (BrepFaceTest(f, s->normal, s->dist, PAPERWIDTH) != COPLANAR) return;
     if (f->vertex.num == 0) return;
     float3 c;
-    for (int i = 0; i < f->vertex.num; i++) c += f->vertex[i];
+    for (int i = 0; i < f->vertex.num; i++)
+        c += f->vertex[i];
     c /= (float)f->vertex.num;
-    if (!SegmentPolygonHit(s->vertex.element, s->vertex.num, c + f->normal, c - f->normal,
-                           nullptr, nullptr))
+    if (!SegmentPolygonHit(s->vertex.element, s->vertex.num, c + f->normal, c - f->normal, nullptr,
+                           nullptr))
         return;
     f->material = s->material;
     f->ugradient = s->ugradient;
@@ -124,7 +130,8 @@ void OfferSource(const BrepFace* s, BrepFace* f) {
 // The source is carried whole down every side it touches.
 void CarrySource(BSPNode* node, const BrepFace* s) {
     while (node) {
-        for (int i = 0; i < node->brep.num; i++) OfferSource(s, node->brep[i]);
+        for (int i = 0; i < node->brep.num; i++)
+            OfferSource(s, node->brep[i]);
         if (node->isleaf) return;
         int side = BrepFaceTest(s, node->normal, node->dist, PAPERWIDTH);
         if (side == COPLANAR) {
@@ -148,7 +155,8 @@ void CarrySource(BSPNode* node, const BrepFace* s) {
 
 void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources) {
     PushEmptyCellWalls(root, root);
-    for (int i = 0; i < sources.num; i++) CarrySource(root, sources[i]);
+    for (int i = 0; i < sources.num; i++)
+        CarrySource(root, sources[i]);
 }
 
 // ------------------------------------------------------------ transforms
@@ -158,7 +166,8 @@ BSPNode* BSPCopy(const BSPNode* node) {
     BSPNode* copy = new BSPNode(node->normal, node->dist);
     copy->isleaf = node->isleaf;
     if (node->cell) copy->cell = ConvexCopy(node->cell);
-    for (int i = 0; i < node->brep.num; i++) copy->brep.Add(BrepFaceClone(node->brep[i]));
+    for (int i = 0; i < node->brep.num; i++)
+        copy->brep.Add(BrepFaceClone(node->brep[i]));
     copy->under = BSPCopy(node->under);
     copy->over = BSPCopy(node->over);
     return copy;
@@ -170,7 +179,8 @@ void BSPTranslate(BSPNode* node, const float3& offset) {
         if (node->cell) ConvexTranslate(node->cell, offset);
         for (int i = 0; i < node->brep.num; i++) {
             BrepFace* f = node->brep[i];
-            for (int j = 0; j < f->vertex.num; j++) f->vertex[j] += offset;
+            for (int j = 0; j < f->vertex.num; j++)
+                f->vertex[j] += offset;
             f->dist -= dot(f->normal, offset);
         }
         BSPTranslate(node->under, offset);
@@ -181,13 +191,16 @@ void BSPScale(BSPNode* node, float s) {
     for (; node; node = node->over) {
         node->dist *= s;
         if (Convex* c = node->cell) {
-            for (int i = 0; i < c->vertices.num; i++) c->vertices[i] *= s;
-            for (int i = 0; i < c->planes.num; i++) c->planes[i].dist *= s;
+            for (int i = 0; i < c->vertices.num; i++)
+                c->vertices[i] *= s;
+            for (int i = 0; i < c->planes.num; i++)
+                c->planes[i].dist *= s;
         }
         for (int i = 0; i < node->brep.num; i++) {
             BrepFace* f = node->brep[i];
             f->dist *= s;
-            for (int j = 0; j < f->vertex.num; j++) f->vertex[j] *= s;
+            for (int j = 0; j < f->vertex.num; j++)
+                f->vertex[j] *= s;
         }
         BSPScale(node->under, s);
     }

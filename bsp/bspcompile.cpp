@@ -19,7 +19,8 @@ BSPNode::~BSPNode() {
     delete under;
     delete over;
     delete cell;
-    for (int i = brep.num - 1; i >= 0; i--) delete brep[i];
+    for (int i = brep.num - 1; i >= 0; i--)
+        delete brep[i];
 }
 
 namespace {
@@ -38,11 +39,13 @@ class FlatFaces {
   public:
     explicit FlatFaces(const List<BrepFace*>& faces) : start(faces.num + 1) {
         int n = 0;
-        for (int i = 0; i < faces.num; i++) n += faces[i]->vertex.num;
+        for (int i = 0; i < faces.num; i++)
+            n += faces[i]->vertex.num;
         corners.reserve(n);
         for (int i = 0; i < faces.num; i++) {
             start[i] = (int)corners.size();
-            for (int j = 0; j < faces[i]->vertex.num; j++) corners.push_back(faces[i]->vertex[j]);
+            for (int j = 0; j < faces[i]->vertex.num; j++)
+                corners.push_back(faces[i]->vertex[j]);
         }
         start[faces.num] = (int)corners.size();
     }
@@ -65,10 +68,18 @@ float CostAndCounts(const FlatFaces& faces, const float3& normal, float dist, Co
     const int n = faces.Count();
     for (int i = 0; i < n; i++) {
         switch (faces.Test(i, normal, dist, FUZZYWIDTH)) {
-        case COPLANAR: counts.coplanar++; break;
-        case UNDER: counts.under++; break;
-        case OVER: counts.over++; break;
-        default: counts.split++; break;
+        case COPLANAR:
+            counts.coplanar++;
+            break;
+        case UNDER:
+            counts.under++;
+            break;
+        case OVER:
+            counts.over++;
+            break;
+        default:
+            counts.split++;
+            break;
         }
     }
     const int C = counts.coplanar, U = counts.under, O = counts.over, S = counts.split;
@@ -84,7 +95,8 @@ float CostAndCounts(const FlatFaces& faces, const float3& normal, float dist, Co
     // A crop that turned a cell inside out shows as a negative volume. When
     // the halves do not add up to the whole, the halves' sum is the measure.
     float volumetotal = ConvexVolume(cell);
-    if (volumetotal != 0.0f && std::fabs((volumeover + volumeunder - volumetotal) / volumetotal) > 0.01f)
+    if (volumetotal != 0.0f &&
+        std::fabs((volumeover + volumeunder - volumetotal) / volumetotal) > 0.01f)
         volumetotal = volumeover + volumeunder;
     if (volumetotal != 0.0f) {
         // clang-format off
@@ -113,13 +125,14 @@ void SortByArea(List<BrepFace*>& faces) {
     // Stable, so that equal areas keep a reproducible order.
     std::stable_sort(face.begin(), face.end(),
                      [](const AreaKey* a, const AreaKey* b) { return a->area < b->area; });
-    for (int i = 0; i < faces.num; i++) faces[i] = face[i]->face;
+    for (int i = 0; i < faces.num; i++)
+        faces[i] = face[i]->face;
     // clang-format off
     if (faces.num >= 2) ZR_ASSERT(face[0]->area<=face[1]->area);
     // clang-format on
 }
 
-const int MAX_CANDIDATES = 50;  // face planes tried, from the smallest faces
+const int MAX_CANDIDATES = 50;   // face planes tried, from the smallest faces
 const int AXIS_PLANES_ABOVE = 8; // axis planes are tried for longer lists
 
 } // namespace
@@ -191,9 +204,15 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
     for (int i = faces.num - 1; i >= 0; i--) {
         BrepFace* p = faces[i];
         switch (BrepFaceTest(p, node->normal, node->dist, FUZZYWIDTH)) {
-        case OVER: over.Add(p); break;
-        case UNDER: under.Add(p); break;
-        case COPLANAR: coplanar++; break; // coplanar polygons end here
+        case OVER:
+            over.Add(p);
+            break;
+        case UNDER:
+            under.Add(p);
+            break;
+        case COPLANAR:
+            coplanar++;
+            break; // coplanar polygons end here
         default: {
             BrepFace* ovr = BrepFaceClip(BrepFaceClone(p), -node->normal, -node->dist);
             ZR_ASSERT(ovr);
@@ -218,7 +237,7 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
     for (int i = 0; i < under.num; i++)
         for (int j = 0; j < under[i]->vertex.num; j++)
             ZR_ASSERT(dot(node->normal,under[i]->Vertex(j))+node->dist <= FUZZYWIDTH);
-    // clang-format on
+            // clang-format on
 #endif
     // A sound polygon lies in its own plane, so every plane chosen removes
     // or separates something. One whose corners are off its plane (from a
@@ -233,6 +252,7 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
     Convex* overcell = cell ? ConvexCrop(cell, Plane(-node->normal, -node->dist)) : nullptr;
     node->under = BSPCompile(under, undercell, UNDER);
     node->over = BSPCompile(over, overcell, OVER);
-    for (int i = pieces.num - 1; i >= 0; i--) delete pieces[i];
+    for (int i = pieces.num - 1; i >= 0; i--)
+        delete pieces[i];
     return node;
 }

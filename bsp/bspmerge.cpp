@@ -24,12 +24,14 @@ void DeleteNodeOnly(BSPNode* node) {
 
 // Moves the polygons of from to the end of to, from the last to the first.
 void TakePolygonsReversed(BSPNode* to, BSPNode* from) {
-    for (int i = from->brep.num - 1; i >= 0; i--) to->brep.Add(from->brep[i]);
+    for (int i = from->brep.num - 1; i >= 0; i--)
+        to->brep.Add(from->brep[i]);
     from->brep.num = 0;
 }
 
 void TakePolygonsInOrder(BSPNode* to, BSPNode* from) {
-    for (int i = 0; i < from->brep.num; i++) to->brep.Add(from->brep[i]);
+    for (int i = 0; i < from->brep.num; i++)
+        to->brep.Add(from->brep[i]);
     from->brep.num = 0;
 }
 
@@ -60,7 +62,8 @@ BSPNode* TidyHalf(BSPNode* half) {
 
 // Files every polygon of from into the solid leaves of to, in order.
 void FilePolygons(BSPNode* from, BSPNode* to) {
-    for (int i = 0; i < from->brep.num; i++) BSPFacePush(to, from->brep[i]);
+    for (int i = 0; i < from->brep.num; i++)
+        BSPFacePush(to, from->brep[i]);
     from->brep.num = 0;
 }
 
@@ -106,7 +109,8 @@ void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** und
         BSPNode split(normal, dist);
         split.under = u;
         split.over = o;
-        for (int i = node->brep.num - 1; i >= 0; i--) BSPFacePush(&split, node->brep[i]);
+        for (int i = node->brep.num - 1; i >= 0; i--)
+            BSPFacePush(&split, node->brep[i]);
         node->brep.num = 0;
         split.under = nullptr;
         split.over = nullptr;

@@ -44,7 +44,8 @@ inline void BoxFaces(List<BrepFace*>& out, const Box& b, int material = 1, bool 
                                       float3(0, 1, 0),  float3(0, 0, -1), float3(0, 0, 1)};
     for (int f = 0; f < 6; f++) {
         float3 c[4];
-        for (int k = 0; k < 4; k++) c[inward ? 3 - k : k] = BoxCorner(b, loops[f][k]);
+        for (int k = 0; k < 4; k++)
+            c[inward ? 3 - k : k] = BoxCorner(b, loops[f][k]);
         float3 n = inward ? -normals[f] : normals[f];
         float d = -dot(n, c[0]);
         if (triangles) {
@@ -57,14 +58,16 @@ inline void BoxFaces(List<BrepFace*>& out, const Box& b, int material = 1, bool 
             }
         } else {
             BrepFace* p = new BrepFace(n, d, material);
-            for (int k = 0; k < 4; k++) p->vertex.Add(c[k]);
+            for (int k = 0; k < 4; k++)
+                p->vertex.Add(c[k]);
             out.Add(p);
         }
     }
 }
 
 inline void FreeFaces(List<BrepFace*>& faces) {
-    for (int i = 0; i < faces.num; i++) delete faces[i];
+    for (int i = 0; i < faces.num; i++)
+        delete faces[i];
     faces.num = 0;
 }
 
@@ -141,7 +144,8 @@ inline void GeneratedLevel(int polygons, unsigned seed, List<BrepFace*>& faces,
     std::mt19937 rng(seed);
     const int boxes = std::max(0, (polygons - 24) / 12);
     int g = 1;
-    while (g * g * g < boxes) g++;
+    while (g * g * g < boxes)
+        g++;
     const float cellsize = 4;
     Box room{float3(0, 0, 0), float3(g * cellsize, g * cellsize, g * cellsize)};
     Box shell{room.lo - float3(4, 4, 4), room.hi + float3(4, 4, 4)};
@@ -203,7 +207,8 @@ inline void Gather(const BSPNode* n, TreeStats& s) {
         s.empty++;
     }
     s.polygons += n->brep.num;
-    for (int i = 0; i < n->brep.num; i++) s.polygonarea += BrepFaceArea(n->brep[i]);
+    for (int i = 0; i < n->brep.num; i++)
+        s.polygonarea += BrepFaceArea(n->brep[i]);
 }
 inline TreeStats Stats(const BSPNode* n) {
     TreeStats s;
@@ -223,7 +228,8 @@ template <class F> void ForEachLeaf(BSPNode* n, F f) {
 
 inline float3 Centroid(const BrepFace* f) {
     float3 c;
-    for (int i = 0; i < f->vertex.num; i++) c += f->vertex[i];
+    for (int i = 0; i < f->vertex.num; i++)
+        c += f->vertex[i];
     return c / (float)f->vertex.num;
 }
 

@@ -104,7 +104,8 @@ TEST(BSPBevel, BoxCellsStayAndSpaceIsClassifiedAsBefore) {
         BoxFaces(faces, b);
         ops.push_back({b, true});
     }
-    for (int k = 0; k < 3; k++) Tetrahedron(faces, float3(2 + 2.5f * k, 2, 3), 1);
+    for (int k = 0; k < 3; k++)
+        Tetrahedron(faces, float3(2 + 2.5f * k, 2, 3), 1);
     BSPNode* t = BuildTree(faces, Box{float3(-8, -8, -8), float3(10, 10, 10)}, -12, 12);
     BSPNode* before = BSPCopy(t);
     BSPBevel(t);

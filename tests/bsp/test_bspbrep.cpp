@@ -60,7 +60,8 @@ TEST(ConvexFaces, BoxOutwardAndInward) {
         EXPECT_EQ(out[f]->normal, c->planes[f].normal);
         EXPECT_EQ(out[f]->dist, c->planes[f].dist);
         ASSERT_EQ(out[f]->vertex.num, 4);
-        for (int k = 0; k < 4; k++) EXPECT_EQ(out[f]->vertex[k], BoxCorner(b, kBoxLoops[f][k]));
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(out[f]->vertex[k], BoxCorner(b, kBoxLoops[f][k]));
         EXPECT_EQ(out[f]->material, 0);
         EXPECT_EQ(out[f]->ugradient, float3());
         EXPECT_GT(BrepFaceArea(out[f]), 0);
@@ -69,7 +70,8 @@ TEST(ConvexFaces, BoxOutwardAndInward) {
         EXPECT_EQ(g->normal, -c->planes[f].normal);
         EXPECT_EQ(g->dist, -c->planes[f].dist);
         ASSERT_EQ(g->vertex.num, 4);
-        for (int k = 0; k < 4; k++) EXPECT_EQ(g->vertex[k], BoxCorner(b, kBoxLoops[f][3 - k]));
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(g->vertex[k], BoxCorner(b, kBoxLoops[f][3 - k]));
         EXPECT_FLOAT_EQ(BrepFaceArea(g), BrepFaceArea(out[f]));
     }
     FreeFaces(out);
@@ -100,7 +102,8 @@ TEST(BSPFacePush, WhereAPolygonGoes) {
         EXPECT_EQ(n->over->brep.num, c.over) << c.what;
         float total = 0;
         for (BSPNode* leaf : {n->under, n->over})
-            for (int i = 0; i < leaf->brep.num; i++) total += BrepFaceArea(leaf->brep[i]);
+            for (int i = 0; i < leaf->brep.num; i++)
+                total += BrepFaceArea(leaf->brep[i]);
         EXPECT_FLOAT_EQ(total, area) << c.what;
         delete n;
     }
@@ -171,7 +174,8 @@ TEST(BSPExtractBrep, WhichSourcesGiveTheirMaterial) {
         sources.list[0]->material = 7;
         // Rebuild the boundary so that every case starts from material 0.
         ForEachLeaf(t, [](BSPNode* leaf) {
-            for (int i = 0; i < leaf->brep.num; i++) delete leaf->brep[i];
+            for (int i = 0; i < leaf->brep.num; i++)
+                delete leaf->brep[i];
             leaf->brep.num = 0;
         });
         BSPExtractBrep(t, sources.list);
@@ -193,7 +197,8 @@ TEST(BSPExtractBrep, WhichSourcesGiveTheirMaterial) {
     two.list[0]->material = 3;
     two.list[1]->material = 4;
     ForEachLeaf(t, [](BSPNode* leaf) {
-        for (int i = 0; i < leaf->brep.num; i++) leaf->brep[i]->material = 0;
+        for (int i = 0; i < leaf->brep.num; i++)
+            leaf->brep[i]->material = 0;
     });
     BSPExtractBrep(t, two.list); // adds a second set of polygons; all get 4 on top
     ForEachLeaf(t, [&](BSPNode* leaf) {
@@ -208,7 +213,8 @@ TEST(BSPExtractBrep, WhichSourcesGiveTheirMaterial) {
 TEST(BSPAssignCells, CellsFollowThePlanes) {
     Faces f;
     std::mt19937 rng(5);
-    for (const Box& b : RandomBoxes(rng, 6, -4, 4)) BoxFaces(f.list, b);
+    for (const Box& b : RandomBoxes(rng, 6, -4, 4))
+        BoxFaces(f.list, b);
     BSPNode* t = BSPCompile(f.list, ConvexCube(-5, 5), UNDER);
     Convex* first = t->cell;
     BSPAssignCells(t, ConvexCube(-30, 30)); // replaces every cell
@@ -237,7 +243,8 @@ TEST(BSPAssignCells, CellsFollowThePlanes) {
 TEST(BSPCopy, IsIndependentOfTheOriginal) {
     Faces f;
     std::mt19937 rng(9);
-    for (const Box& b : RandomBoxes(rng, 5, -4, 4)) BoxFaces(f.list, b, 2);
+    for (const Box& b : RandomBoxes(rng, 5, -4, 4))
+        BoxFaces(f.list, b, 2);
     BSPNode* t = BuildTree(f.list, Box{float3(-6, -6, -6), float3(6, 6, 6)}, -8, 8);
     t->searchmark = 5;
     BSPNode* c = BSPCopy(t);
@@ -251,7 +258,8 @@ TEST(BSPCopy, IsIndependentOfTheOriginal) {
     EXPECT_EQ(c->searchmark, 0);
     EXPECT_EQ(CheckBoundary(c, 0.01f), "");
     ForEachLeaf(c, [](BSPNode* leaf) {
-        for (int i = 0; i < leaf->brep.num; i++) EXPECT_EQ(leaf->brep[i]->material, 2);
+        for (int i = 0; i < leaf->brep.num; i++)
+            EXPECT_EQ(leaf->brep[i]->material, 2);
     });
     delete c;
     EXPECT_EQ(BSPCopy(nullptr), nullptr);
@@ -276,7 +284,7 @@ TEST(BSPTransform, ScaleThenTranslateMapsEveryPoint) {
     BSPTranslate(m, move);
     auto map = [&](const float3& p) { return p * 2 + move; };
     std::function<void(const BSPNode*, const BSPNode*)> same = [&](const BSPNode* a,
-                                                                    const BSPNode* b) {
+                                                                   const BSPNode* b) {
         ASSERT_EQ(a->isleaf, b->isleaf);
         // A point on a's plane maps onto b's plane.
         float3 onplane = a->normal * -a->dist;

@@ -188,7 +188,8 @@ TEST(BSPCompile, EqualCostsKeepTheEarlierCandidate) {
         Faces f;
         List<BrepFace*> box;
         BoxFaces(box, Box{float3(-1, -1, -1), float3(1, 1, 1)});
-        for (int i = 0; i < 4; i++) f.list.Add(box[(first + i) % 4]);
+        for (int i = 0; i < 4; i++)
+            f.list.Add(box[(first + i) % 4]);
         delete box[4];
         delete box[5];
         box.num = 0;
@@ -234,8 +235,8 @@ struct Scene {
     std::vector<BoxOp> ops;
     Faces faces;
     std::vector<int> materials; // of each box's sides
-    float lo, hi; // where points are sampled
-    double area = 0; // exposed surface of the solid
+    float lo, hi;               // where points are sampled
+    double area = 0;            // exposed surface of the solid
 };
 
 void MakeScene(Scene& s, unsigned seed, bool room, bool triangles) {
@@ -344,7 +345,8 @@ TEST(BSPCompile, AxisPlanesOnlyForLongListsAndOnlyWhenStrictlyCheaper) {
         Faces f;
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> u(-6, 6);
-        for (int k = 0; k < 3; k++) Tetrahedron(f.list, float3(u(rng), u(rng), u(rng)), 1);
+        for (int k = 0; k < 3; k++)
+            Tetrahedron(f.list, float3(u(rng), u(rng), u(rng)), 1);
         Convex* cell = ConvexCube(-10, 10);
         BSPNode* t = BSPCompile(f.list, ConvexCopy(cell), UNDER);
         if (!IsFacePlane(f.list, t)) {
@@ -374,8 +376,8 @@ TEST(BSPCompile, AxisPlanesOnlyForLongListsAndOnlyWhenStrictlyCheaper) {
     // is cheapest, but it separates nothing, so a fin's plane is chosen.
     Faces fins;
     for (int k = 0; k < 10; k++)
-        fins.list.Add(Quad(float3(0, 1, 0), (float)-k, float3(0, (float)k, 0), float3(0, (float)k, 1),
-                           float3(1, (float)k, 1), float3(1, (float)k, 0)));
+        fins.list.Add(Quad(float3(0, 1, 0), (float)-k, float3(0, (float)k, 0),
+                           float3(0, (float)k, 1), float3(1, (float)k, 1), float3(1, (float)k, 0)));
     Convex* cell = ConvexBox(float3(-50, -1, -1), float3(1.5f, 11, 2));
     BSPNode* t = BSPCompile(fins.list, ConvexCopy(cell), UNDER);
     EXPECT_TRUE(IsFacePlane(fins.list, t));
@@ -416,7 +418,8 @@ TEST(BSPCompile, OnlyTheFiftySmallestPolygonsAreCandidates) {
     for (int i = 0; i < 50; i++)
         if (f.list[i]->normal == t->normal && f.list[i]->dist == t->dist) candidate = true;
     EXPECT_TRUE(candidate);
-    for (int i = 50; i < 60; i++) EXPECT_NE(f.list[i]->dist, t->dist);
+    for (int i = 50; i < 60; i++)
+        EXPECT_NE(f.list[i]->dist, t->dist);
     delete t;
     // The cost still counts every polygon, candidate or not.
     Convex* cube = ConvexCube(-1, 1);
@@ -439,7 +442,8 @@ TEST(BSPCompile, SameLevelGivesTheSameTree) {
     std::function<void(const BSPNode*)> mix = [&](const BSPNode* n) {
         float v[4] = {n->normal.x, n->normal.y, n->normal.z, n->dist};
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(v);
-        for (size_t i = 0; i < sizeof v; i++) hash = (hash ^ bytes[i]) * 1099511628211ull;
+        for (size_t i = 0; i < sizeof v; i++)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
         hash = (hash ^ (unsigned)n->isleaf) * 1099511628211ull;
         if (n->under) mix(n->under);
         if (n->over) mix(n->over);

@@ -15,7 +15,8 @@ const float kCube = 20; // every tree here has its cells from [-20,20]^3
 
 BSPNode* TreeOf(const std::vector<Box>& boxes, bool hole = false, int material = 1) {
     List<BrepFace*> faces;
-    for (const Box& b : boxes) BoxFaces(faces, b, material, hole);
+    for (const Box& b : boxes)
+        BoxFaces(faces, b, material, hole);
     BSPNode* t = BuildTree(faces, Box{float3(-15, -15, -15), float3(15, 15, 15)}, -kCube, kCube);
     FreeFaces(faces);
     return t;
@@ -65,7 +66,8 @@ TEST(BSPPartition, SplitsCellsAndPolygons) {
     std::mt19937 rng(11);
     std::vector<Box> boxes = RandomBoxes(rng, 6, -6, 6);
     std::vector<BoxOp> ops;
-    for (const Box& b : boxes) ops.push_back({b, true});
+    for (const Box& b : boxes)
+        ops.push_back({b, true});
     // A plane that misses the root cell gives the whole tree on one side.
     for (float dist : {-30.0f, 30.0f}) {
         BSPNode* t = TreeOf(boxes);
@@ -128,7 +130,8 @@ TEST(BSPMerge, LeavesAndNullTrees) {
     EXPECT_NEAR(s.polygonarea, area + 4, 1e-4);
     int found = 0;
     ForEachLeaf(t, [&](BSPNode* l) {
-        for (int i = 0; i < l->brep.num; i++) found += l->brep[i]->material == 5;
+        for (int i = 0; i < l->brep.num; i++)
+            found += l->brep[i]->material == 5;
     });
     EXPECT_GE(found, 1);
     // The other way round: the tree's polygons are filed into the leaf.
@@ -200,7 +203,8 @@ TEST(BSPMerge, RandomIntersectionsClassifyAndKeepTheirBoundary) {
             // The first carve's boundary is known exactly: the solid's sides
             // outside the hole and the hole's sides inside the solid.
             if (k == 0) {
-                for (const Box& b : boxes) area += SidesInside(holes[0], b) - SidesInside(b, holes[0]);
+                for (const Box& b : boxes)
+                    area += SidesInside(holes[0], b) - SidesInside(b, holes[0]);
             }
             t = BSPIntersect(TreeOf({holes[k]}, true, 2), t);
             ops.push_back({holes[k], false});
@@ -221,8 +225,10 @@ TEST(BSPMerge, RandomUnionsClassifyAndKeepPolygonsOnTheirCells) {
         std::vector<BoxOp> ops;
         BSPNode* t = nullptr;
         for (int k = 0; k < 3; k++) {
-            std::vector<Box> boxes = k == 1 ? OffsetBoxes(rng, 3, -7, 7) : RandomBoxes(rng, 3, -7, 7);
-            for (const Box& b : boxes) ops.push_back({b, true});
+            std::vector<Box> boxes =
+                k == 1 ? OffsetBoxes(rng, 3, -7, 7) : RandomBoxes(rng, 3, -7, 7);
+            for (const Box& b : boxes)
+                ops.push_back({b, true});
             // As the level loader adds brushes: the new tree goes first.
             t = BSPUnion(TreeOf(boxes), t);
             EXPECT_EQ(Disagreements(t, ops, -9, 9, 2000, seed * 10 + k), 0) << "union " << k;
@@ -266,8 +272,10 @@ TEST(BSPMerge, CarvingWithScaledMovedCutters) {
             delete s;
             s = c;
         }
-        for (int i = 0; i < s->vertices.num; i++) s->vertices[i] = -s->vertices[i];
-        for (int i = 0; i < s->planes.num; i++) s->planes[i].dist = -s->planes[i].dist;
+        for (int i = 0; i < s->vertices.num; i++)
+            s->vertices[i] = -s->vertices[i];
+        for (int i = 0; i < s->planes.num; i++)
+            s->planes[i].dist = -s->planes[i].dist;
         List<BrepFace*> polys;
         ConvexFaces(s, polys);
         BSPNode* shape = BSPCompile(polys, ConvexCube(-1, 1), UNDER);
@@ -325,7 +333,8 @@ TEST(BSPMerge, AllowSwapDescendsTheFirstTree) {
         // b's root cell lies wholly on one side of a's root plane.
         List<BrepFace*> faces;
         BoxFaces(faces, hollow, 2, true);
-        BSPNode* b = BuildTree(faces, Box{float3(1.5f, 1.5f, 1.5f), float3(3.5f, 3.5f, 3.5f)}, 1, 4);
+        BSPNode* b =
+            BuildTree(faces, Box{float3(1.5f, 1.5f, 1.5f), float3(3.5f, 3.5f, 3.5f)}, 1, 4);
         FreeFaces(faces);
         BSPNode* r = BSPIntersect(a, b);
         EXPECT_EQ(r, swap ? a : b);
