@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(CommandLine, ExecAndAtLinesRunAtTheirFrames) {
@@ -93,6 +95,29 @@ TEST(HelpFeeder, MissingHelpFileClosesAtOnce) {
                                  "help", "--at", "3", "help"},
                                 FreshDirectory("help-missing"));
     EXPECT_EQ(run.Lines(), (std::vector<std::string>{"1.000000", "closed help", "finished with help"}));
+}
+
+} // namespace
+
+namespace {
+
+// The configuration scripts, level and files we ship start both programs.
+TEST(ShippedData, BothProgramsStartOnTheirConfiguration) {
+    for (const char* program : {"tesselcsg", "tesselbsp"}) {
+        std::string dir = FreshDirectory(std::string("shipped-") + program);
+        std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
+        ProgramRun run = RunProgram(ProgramBinary(program),
+                                    {"--headless", "--frames", "30", "--exec", "FixDeltaT 0.02",
+                                     "--exec", "bind W", "--exec", "AreaLoad room.area", "--at",
+                                     "30", "GlobalTime"},
+                                    dir);
+        EXPECT_EQ(run.exitCode, 0) << program << run.err;
+        EXPECT_EQ(run.Lines(), (std::vector<std::string>{"0.020000",
+                                                         "W bound to moveforward 1 (repeat)", "OK",
+                                                         "0.600000"}))
+            << program;
+    }
 }
 
 } // namespace
