@@ -8,7 +8,9 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/data"
 program="${TESSEL_PROGRAM:-tesselcsg}"
-if [ $# -eq 0 ]; then
-    set -- --headless --frames 100 --exec "echo $program is running"
+# Without a display there is no window to open: run a short headless session.
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "no display: running $program headless for 100 frames" >&2
+    set -- --headless --frames 100 --exec "AreaLoad room.area" --at 100 "echo $program ran 100 frames"
 fi
 exec "$root/build/bin/$program" "$@"
