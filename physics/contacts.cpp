@@ -12,21 +12,44 @@
 #include "platform/zrclock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
+
+namespace {
+struct PairKey {
+    const RigidBody* first; // the lower address
+    const RigidBody* second;
+    bool operator==(const PairKey& o) const { return first == o.first && second == o.second; }
+};
+struct PairKeyHash {
+    size_t operator()(const PairKey& k) const {
+        uintptr_t a = (uintptr_t)k.first, b = (uintptr_t)k.second;
+        return std::hash<uintptr_t>()(a * 0x9E3779B97F4A7C15ull ^ (b + (a << 6) + (a >> 2)));
+    }
+};
+} // namespace
 
 List<Separator*> separators;
 char separatortrace[128];
 
+// The records by their unordered pair of bodies: a pile of bodies makes
+// thousands of records, and every pair tested looks its record up.
+static std::unordered_map<PairKey, Separator*, PairKeyHash> separatorindex;
+
+static PairKey KeyOf(const RigidBody* a, const RigidBody* b) {
+    return a < b ? PairKey{a, b} : PairKey{b, a};
+}
+
 Separator* FindSeparator(RigidBody* a, RigidBody* b) {
-    for (int i = 0; i < separators.num; i++) {
-        Separator* s = separators[i];
-        if ((s->object1 == a && s->object2 == b) || (s->object1 == b && s->object2 == a))
-            return s;
-    }
+    auto found = separatorindex.find(KeyOf(a, b));
+    if (found != separatorindex.end()) return found->second;
     Separator* s = new Separator;
     s->object1 = a;
     s->object2 = b;
     separators.Add(s);
+    separatorindex.emplace(KeyOf(a, b), s);
     return s;
 }
 
@@ -34,6 +57,7 @@ void RemoveSeparators(RigidBody* body) {
     for (int i = 0; i < separators.num;) {
         Separator* s = separators[i];
         if (s->object1 == body || s->object2 == body) {
+            separatorindex.erase(KeyOf(s->object1, s->object2));
             separators.DelIndex(i);
             delete s;
         } else {
@@ -45,6 +69,7 @@ void RemoveSeparators(RigidBody* body) {
 void ClearSeparators() {
     for (int i = 0; i < separators.num; i++) delete separators[i];
     separators.SetSize(0);
+    separatorindex.clear();
 }
 
 int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, float3* point,
