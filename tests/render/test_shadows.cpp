@@ -121,6 +121,31 @@ TEST_F(Shadows, BodyDarkensTheFloorInsideItsVolumeByHalf) {
     delete shape;
 }
 
+TEST_F(Shadows, SpringsAreRedLinesBetweenTheirAttachmentPoints) {
+    RigidBody* a = new RigidBody("springend", nullptr);
+    RigidBody* b = new RigidBody("springend", nullptr);
+    a->position = float3(-3, 10, 0);
+    b->position = float3(3, 10, 0);
+    // Attached half a unit inside each end, so the line runs from -2.5 to 2.5.
+    CreateSpring(a, float3(0.5f, 0, 0), b, float3(-0.5f, 0, 0), 1.0f);
+    LookFrom(float3(0, 0, 0), LookAlongY());
+    shadow = 0;
+    PhysicsDraw(nullptr);
+    shadow = 1;
+    // 10 ahead the view is 8.28 wide: the ends lie 154 pixels either side.
+    auto redIn = [](int x) {
+        for (int y = 253; y <= 259; y++)
+            if (ReadPixel(x, y) == (Pixel{255, 0, 0})) return true;
+        return false;
+    };
+    EXPECT_TRUE(redIn(256 - 70));
+    EXPECT_TRUE(redIn(256 + 140));
+    EXPECT_FALSE(redIn(256 + 170)) << "the line ends at the attachment point";
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    delete a;
+    delete b;
+}
+
 #if TESSEL_CSG
 TEST_F(Shadows, DebrisIsDrawnFromItsPolygonsAndCastsNoShadow) {
     // A debris body: a cell with one boundary polygon facing the eye.
