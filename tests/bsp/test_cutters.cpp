@@ -113,4 +113,28 @@ TEST(Cutters, OverlappingCarvesMergeIntoOneHole) {
     EXPECT_EQ(MisplacedWalls(area.bsp), 0);
 }
 
+// The carving workload's schedule against the volumes that independent
+// exact boolean libraries give for it.
+TEST(Cutters, CarvingScheduleMatchesExactBooleans) {
+    CarvedLevel level;
+    while (CutterSlot() != 0) BoolOp("1"); // the schedule starts from slot 1
+    area.Clear();
+    area.bsp = BuildLevel();
+    const struct {
+        int after;
+        double volume;
+    } reference[] = {{20, 214002.7819}, {100, 213942.3387}};
+    int k = 0;
+    for (const auto& r : reference) {
+        while (k < r.after) {
+            carving::Carve c = CarveNumber(++k);
+            seepoint = c.point;
+            ASSERT_STREQ(BoolOp(std::to_string(c.size).c_str()), "OK");
+        }
+        // Single-precision cell volumes summed over the tree carry a few
+        // hundredths of rounding.
+        EXPECT_NEAR(SolidVolume(area.bsp), r.volume, 0.03) << "after " << r.after << " carves";
+    }
+}
+
 } // namespace
