@@ -2,6 +2,7 @@
 // and its exits, the contact normal and point, and the pairs that never
 // touch.
 #include "tests/physics/physics_fixture.h"
+#include "tests/support/check_catcher.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,22 @@ TEST(BodyContact, EdgePairSeparator) {
                              Quaternion(float3(1, 0, 0), PI / 4));
     EXPECT_EQ(BodyContact(c, d, nullptr, nullptr), 0);
     EXPECT_EQ(FindSeparator(c, d)->kind, -1);
+}
+
+// A record that names a face of each body at once is broken; the checks
+// name the field.
+TEST(BodyContact, InconsistentSeparatorFailsItsCheck) {
+    Scene scene;
+    RigidBody* a = scene.Box("a", UNIT_HALF, float3(0, 0, 0));
+    RigidBody* b = scene.Box("b", UNIT_HALF, float3(0, 0, 3));
+    Separator* sep = FindSeparator(a, b);
+    sep->f1 = 0;
+    sep->f2 = 1;
+    EXPECT_EQ(FailedCheck([&] { BodyContact(a, b, nullptr, nullptr); }), "sep->f2==-1");
+    sep->f1 = -1;
+    sep->f2 = -1;
+    sep->e1 = 0;
+    EXPECT_EQ(FailedCheck([&] { BodyContact(a, b, nullptr, nullptr); }), "sep->e2>=0");
 }
 
 // Coming together through the edge pair: the contact is at the midpoint of

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace physicsfixture;
 
@@ -196,5 +197,22 @@ TEST(Integrate, SpringPairKeepsItsCentre) {
     EXPECT_LT(drift[0], 0.05f);
     EXPECT_NEAR(drift[0] / drift[1], 0.5f, 0.1f);
 }
+
+#if TESSEL_BSP
+// A body that leaves the debugging bounds (one that fell out of the level)
+// is reported when it leaves them and goes on falling.
+TEST(Integrate, LeavingTheDebuggingBoundsIsReported) {
+    Scene scene;
+    RigidBody* b = scene.Box("faller", HALF, float3(0, 0, -999.9f));
+    SetVelocity(b, float3(0, 0, -10));
+    DeltaT = 0.1f;
+    testing::internal::CaptureStdout();
+    Integrate(b);
+    Integrate(b);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "physics: body faller left the debugging bounds\n");
+    EXPECT_LT(b->position.z, -1001.0f);
+}
+#endif
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace physicsfixture;
 
 namespace {
@@ -117,6 +119,40 @@ TEST(PhysicsScene, FrozenBodiesStayPutAndOthersFall) {
     scene.Simulate(0.5f, 0.01f);
     EXPECT_EQ(frozen->position, float3(0, 0, 5));
     EXPECT_NEAR(falling->position.z, 5.0f - 2.5f * 0.25f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+// A small pile in a closed room, as the pile benchmark drops it: every body
+// stays in the room, above the floor, with finite state, at either step.
+TEST(PhysicsScene, PileStaysInTheRoom) {
+    const float steps[] = {0.01f, 0.02f};
+    for (float dt : steps) {
+        Scene scene;
+        const float3 lo(-3, -3, 0), hi(3, 3, 6);
+        scene.Room(lo, hi);
+        for (int i = 0; i < 24; i++) {
+            float3 centre(((i % 4) - 1.5f) * 1.3f, (((i / 4) % 3) - 1.0f) * 0.9f,
+                          1.0f + (i / 12) * 0.5f);
+            Quaternion q = Quaternion(float3(0, 0, 1), 0.02f * ((7 * i % 11) - 5)) *
+                           Quaternion(float3(0, 1, 0), 0.01f * ((5 * i % 11) - 5));
+            scene.Box("box", SPAWNBOX_HALF, centre, q);
+        }
+        scene.Simulate(6.0f, dt);
+        for (int i = 0; i < bodies.num; i++) {
+            const RigidBody* b = bodies[i];
+            EXPECT_TRUE(std::isfinite(b->position.x + b->position.y + b->position.z)) << b->name;
+            EXPECT_TRUE(std::isfinite(magnitude(b->spin))) << b->name;
+            EXPECT_GE(LowestZ(b), -FLOOR_TOLERANCE) << b->name << " dt " << dt;
+            for (int a = 0; a < 3; a++) {
+                EXPECT_GT(b->position[a], lo[a]) << b->name;
+                EXPECT_LT(b->position[a], hi[a]) << b->name;
+            }
+            EXPECT_LT(b->position.z, 1.5f) << b->name; // fallen, not thrown about
+        }
+    }
 }
 
 } // namespace
