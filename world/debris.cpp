@@ -10,6 +10,7 @@
 #include "geometry/brepface.h"
 #include "physics/physics.h"
 #include "world/zrcamera.h"
+#include "world/zrobject.h"
 
 int solidsearchlimit = 50;
 int countnodescleaned = 0;
@@ -115,6 +116,8 @@ const char* Isolation(const char*) {
     static List<BSPNode*> found;
     SolidSearch(area.bsp, hitleaf, found);
     if (found.num >= solidsearchlimit) return "too many solid cells - perhaps still attached";
+
+    if (bodies.num + found.num > WORLD_BODY_LIMIT) return "too many bodies for more debris";
 
     // A leaf reached twice before its turn is listed twice; it becomes one
     // body, the first time (it is empty space afterwards).

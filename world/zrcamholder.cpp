@@ -81,6 +81,7 @@ const char* SpawnBox(const char* argument) {
         half[i] = std::fabs(half[i]);
     if (!(half.x > 0 && half.y > 0 && half.z > 0) || !(magnitude(half) < 5.0f))
         return "spawnbox: half-extents must be above 0 and the corners less than 5 from the centre";
+    if (bodies.num >= WORLD_BODY_LIMIT) return "spawnbox: too many bodies already";
     Polyhedron* box = BoxPolyhedron(-half, half);
     KeepShape(box);
     RigidBody* b = new RigidBody(name, box);

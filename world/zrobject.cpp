@@ -186,6 +186,12 @@ const char* SpawnObject(const char* argument) {
         return result;
     }
 
+    if (bodies.num >= WORLD_BODY_LIMIT) {
+        std::snprintf(result, sizeof result, "spawn: already %d bodies, nothing spawned",
+                      bodies.num);
+        return result;
+    }
+
     bool opened, found;
     char message[MESHFILE_MESSAGE_SIZE];
     Polyhedron* mesh = ReadMeshFile(word, "polyhedron", &opened, &found, message);

@@ -61,6 +61,9 @@ void FreeWorldBodies();
 enum {
     SPAWN_NAME_LIMIT = 55,    // longest file/object name spawn accepts
     SPAWN_HULL_POINTS = 4096, // the hull is quadratic in the points: more are refused
+    // Most bodies the world makes: each takes console entries and the pair
+    // tests grow with the square of the count.
+    WORLD_BODY_LIMIT = 2000,
 };
 
 // The spawn command: "<file>" -> "ok", or a text saying why nothing was made.
