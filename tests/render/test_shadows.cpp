@@ -121,6 +121,25 @@ TEST_F(Shadows, BodyDarkensTheFloorInsideItsVolumeByHalf) {
     delete shape;
 }
 
+TEST_F(Shadows, PlayersHullLoweredToItsFeetMarksTheFloor) {
+    // No body casts; the player stands on the floor at (3, 3).
+    Polyhedron* hull = BoxPolyhedron(float3(-0.5f, -0.5f, 0), float3(0.5f, 0.5f, 1.5f));
+    RigidBody* standing = new RigidBody("blobplayer", hull);
+    standing->render = 0;
+    standing->position = float3(3, 3, 0);
+    LookFrom(float3(0, 0, 10), LookDown());
+    DrawFloor();
+    Pixel lit = ReadPixel(441, 441);
+    DrawShadows(standing);
+    Pixel under = ReadPixel(441, 441), beside = ReadPixel(379, 441);
+    EXPECT_EQ(beside, lit);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawFloor();
+    EXPECT_EQ(under, ReferencePixel(441, 441, 0, 0, 0, 0.5f));
+    delete standing;
+    delete hull;
+}
+
 TEST_F(Shadows, SpringsAreRedLinesBetweenTheirAttachmentPoints) {
     RigidBody* a = new RigidBody("springend", nullptr);
     RigidBody* b = new RigidBody("springend", nullptr);
