@@ -97,6 +97,26 @@ TEST_P(BodiesInBoth, PickAndDragABox) {
     EXPECT_EQ(r["grabmode"], "1");
 }
 
+// Two boxes on the view axis, the far one made first: tesselcsg takes the
+// first body in creation order that the segment hits, tesselbsp the nearest.
+TEST_P(BodiesInBoth, PickChoosesFirstOrNearest) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 102;
+    s.At(0, "solidsearchlimit 3");
+    s.At(60, "spawnbox far");
+    s.At(60, "spawnbox near");
+    s.At(100, "far.position 0 7 1.401");
+    s.At(100, "near.position 0 4 1.401");
+    s.At(100, "MouseLeft 1");
+    s.At(101, "selbuf", "picked");
+    WorldResult r = RunWorld(s, std::string("pick_order_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["picked"],
+              std::string(GetParam()) == "tesselbsp" ? "Hit Body near" : "Hit Body far");
+}
+
 // pullpush 2 over frames adding up to one second doubles the grab distance;
 // grabmode 3 turns the held box about its origin; spawnbox takes a name and
 // half-extents.
