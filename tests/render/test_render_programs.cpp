@@ -134,6 +134,32 @@ TEST_F(ProgramPictures, TreeDrawingShowsTheCeilingInTheBaseColour) {
     EXPECT_EQ(t.r, t.b) << "lit grey, not the tree's colours";
 }
 
+TEST(HeadlessPrograms, DrawingCommandsRunWithoutAWindow) {
+    // No GL context: the display list is not made, the frame draws nothing.
+    std::string dir = FreshDirectory("render-headless");
+    std::string cmd = std::string("cp '") + TESSEL_SOURCE_DIR + "/data/room.area' '" + dir + "/'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const char* binary : {TESSELCSG_BIN, TESSELBSP_BIN}) {
+        std::vector<std::string> args = {"--headless",
+                                         "--frames",
+                                         "3",
+                                         "--exec",
+                                         "AreaLoad room.area",
+                                         "--exec",
+                                         "compile_display_list",
+                                         "--exec",
+                                         "spawnbox",
+                                         "--at",
+                                         "2",
+                                         "shadow"};
+        ProgramRun run = RunProgram(binary, args, dir);
+        EXPECT_EQ(run.exitCode, 0) << binary << run.err;
+        std::vector<std::string> lines = run.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "1") << "the shadow guard does not run headless";
+    }
+}
+
 // Pixels that differ between two pictures, above the overlay's frame-rate
 // line.
 int Differences(const Snapshot& a, const Snapshot& b) {
