@@ -4,6 +4,7 @@
 #include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/bspfile.h"
+#include "bsp/bsphit.h"
 #include "bsp/convex.h"
 #include "core/zrparse.h"
 #include "geometry/brepface.h"
@@ -251,6 +252,34 @@ TEST(AreaLoad, RoomWithPillarCompilesMergesAndSaves) {
     EXPECT_TRUE(TreeSolidAt(saved, kInPillar));
     EXPECT_FALSE(TreeSolidAt(saved, kInRoom));
     delete saved;
+}
+
+TEST(AreaLoad, HitQueriesMeetTheLoadedRoom) {
+    InDirectory d("area-hits");
+#if TESSEL_BSP
+    bevelbsptree = 1; // the queries meet bevel planes like any other
+#endif
+    ASSERT_EQ(Load("room.area", RoomText()), "OK");
+    float3 impact;
+    // Straight down onto the floor.
+    ASSERT_EQ(HitCheck(area.bsp, kInRoom, kInRoom - float3(0, 0, 10), &impact), 1);
+    EXPECT_NEAR(impact.z, 0, 1e-5f);
+    EXPECT_NEAR(hitnormal.z, 1, 1e-5f);
+    ASSERT_NE(hitleaf, nullptr);
+    // Along +x the pillar (x = 2) comes before the wall (x = 8).
+    ASSERT_EQ(HitCheck(area.bsp, kInRoom, kInRoom + float3(20, 0, 0), &impact), 1);
+    EXPECT_NEAR(impact.x, 2, 1e-5f);
+    EXPECT_NEAR(hitnormal.x, -1, 1e-5f);
+    // Over the pillar's top (z = 4) to the far wall.
+    ASSERT_EQ(
+        HitCheck(area.bsp, kInRoom + float3(0, 0, 1.5f), kInRoom + float3(20, 0, 1.5f), &impact),
+        1);
+    EXPECT_NEAR(impact.x, 8, 1e-5f);
+    // A player-sized cylinder walking into the pillar stops half a unit short.
+    ASSERT_EQ(HitCheckCylinder(0.5f, 1.5f, area.bsp, float3(-4, 0, 0.01f), float3(6, 0, 0.01f),
+                               &impact, float3()),
+              1);
+    EXPECT_NEAR(impact.x, 1.5f, 1e-4f);
 }
 
 TEST(AreaLoad, StoredTreeIsUsedAndBrushesIgnored) {
