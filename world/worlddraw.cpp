@@ -56,6 +56,8 @@ void DrawObjects() {
     if (!HaveGLContext()) return;
     // Display meshes carry the level's materials: texturing is on for them.
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
     glMatrixMode(GL_MODELVIEW);
     for (int i = 0; i < objects.num; i++) {
@@ -75,6 +77,8 @@ void PlayerDraw() {
     // Lit like the bodies, with the colour as the material so that its alpha
     // makes the hull see-through.
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

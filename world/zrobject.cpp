@@ -232,6 +232,19 @@ const char* SpawnObject(const char* argument) {
     ShiftPolyhedron(hull, c);
     ShiftPolyhedron(mesh, c);
 
+    // The level contacts see a body only out to 5 from its origin.
+    float reach = 0;
+    for (int i = 0; i < hull->vertices.num; i++)
+        reach = std::fmax(reach, magnitude(hull->vertices[i]));
+    if (!(reach < SPAWN_MAX_REACH)) {
+        delete hull;
+        delete mesh;
+        std::snprintf(result, sizeof result,
+                      "%s: mesh reaches %.2f from its centre, bodies at most %.0f: nothing spawned",
+                      word, reach, SPAWN_MAX_REACH);
+        return result;
+    }
+
     KeepShape(hull);
     Object* o = new Object(word, hull);
     o->render = 1;

@@ -66,5 +66,9 @@ enum {
     WORLD_BODY_LIMIT = 2000,
 };
 
+// A body is seen by the level contacts only out to 5 from its origin; spawn
+// refuses meshes that reach farther from their centre of mass.
+const float SPAWN_MAX_REACH = 5.0f;
+
 // The spawn command: "<file>" -> "ok", or a text saying why nothing was made.
 const char* SpawnObject(const char* argument);

@@ -54,6 +54,33 @@ faces 1
 endnode
 )";
 
+// A cube of side 12: too large for the level contacts.
+const char* HugeMesh = R"(polyhedron
+verts 8
+-6 -6 -6
+6 -6 -6
+-6 6 -6
+6 6 -6
+-6 -6 6
+6 -6 6
+-6 6 6
+6 6 6
+faces 12
+0 2 3 0 0 0 0 0
+0 3 1 0 0 0 0 0
+4 5 7 0 0 0 0 0
+4 7 6 0 0 0 0 0
+0 1 5 0 0 0 0 0
+0 5 4 0 0 0 0 0
+2 6 7 0 0 0 0 0
+2 7 3 0 0 0 0 0
+0 4 6 0 0 0 0 0
+0 6 2 0 0 0 0 0
+1 3 7 0 0 0 0 0
+1 7 5 0 0 0 0 0
+endnode
+)";
+
 class ObjectsInBoth : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ObjectsInBoth, SpawnMakesObjectsFromMeshFiles) {
@@ -62,6 +89,7 @@ TEST_P(ObjectsInBoth, SpawnMakesObjectsFromMeshFiles) {
     s.files["box"] = CubeMesh;
     s.files["flat"] = FlatMesh;
     s.files["badindex"] = BadIndexMesh;
+    s.files["huge"] = HugeMesh;
     s.files["nomesh"] = "# nothing here\nverts 3\n";
     s.At(0, "spawn box", "spawn");
     s.At(0, "box.position", "position");
@@ -79,6 +107,8 @@ TEST_P(ObjectsInBoth, SpawnMakesObjectsFromMeshFiles) {
     s.At(0, "spawn badindex", "badindex");
     s.At(0, "badindex.position", "badindex made");
     s.At(0, "spawn " + std::string(80, 'x'), "long");
+    s.At(0, "spawn huge", "huge");
+    s.At(0, "huge.position", "huge made");
     WorldResult r = RunWorld(s, std::string("spawn_") + GetParam());
     ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
     EXPECT_EQ(r["spawn"], "ok");
@@ -102,6 +132,8 @@ TEST_P(ObjectsInBoth, SpawnMakesObjectsFromMeshFiles) {
     EXPECT_NE(r["badindex"].find("out of range"), std::string::npos) << r["badindex"];
     EXPECT_EQ(r["badindex made"], "Function badindex.position not found");
     EXPECT_NE(r["long"].find("longer than"), std::string::npos) << r["long"];
+    EXPECT_NE(r["huge"].find("reaches 10.39 from its centre"), std::string::npos) << r["huge"];
+    EXPECT_EQ(r["huge made"], "Function huge.position not found");
 }
 
 // The hull is centred on the centre of mass: the spawned cube's corners lie
