@@ -133,11 +133,14 @@ static int WalkTree(const BSPNode* node) {
     return 1 + WalkTree(node->under) + WalkTree(node->over);
 }
 
-// Every state the tree pass relies on: textured, unlit, blended; polygons
-// are drawn back to front, so depth testing stays as the frame has it.
+// Every state the tree pass relies on: depth-tested, front sides only,
+// textured, unlit, blended; polygons come back to front, so blending needs
+// no sorting.
 static void BeginTreePass() {
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT |
                  GL_LIGHTING_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
@@ -166,7 +169,10 @@ void DrawLevel(const float3& eye) {
 #else
     (void)eye;
 #endif
+    // Lit as the frame lights it.
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
     if (area.displaylist) {
         glCallList(area.displaylist);

@@ -158,6 +158,8 @@ void DrawShadows(const RigidBody* blob) {
 
 static void DrawBodies() {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_LIGHTING_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     for (int i = 0; i < bodies.num; i++) {
@@ -179,6 +181,7 @@ static void DrawBodies() {
 // body1's, both in the world.
 static void DrawSprings() {
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
+    glEnable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glColor3f(1, 0, 0);
