@@ -4,6 +4,10 @@
 
 #include "physics/physics.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 // Whether the bounding spheres of two bodies meet.
 static bool SpheresMeet(const RigidBody* a, const RigidBody* b) {
     float3 d = a->position - b->position;
@@ -11,29 +15,106 @@ static bool SpheresMeet(const RigidBody* a, const RigidBody* b) {
     return dot(d, d) <= r * r;
 }
 
+// One pair's turn: both must collide, not both be frozen, and their spheres
+// meet. Returns whether a response ran (and so may have moved a body).
+static bool TestPair(RigidBody* a, RigidBody* b) {
+    if (!a->collide || !b->collide) return false;
+    if (a->rest > dead && b->rest > dead) return false;
+    if (!SpheresMeet(a, b)) return false;
+    float3 point, normal;
+    if (!BodyContact(a, b, &point, &normal)) return false;
+    // The normal points from object 2 of the pair's record towards object 1,
+    // which may be b and a.
+    Separator* sep = FindSeparator(a, b);
+    BodyImpulse(sep->object1, sep->object2, point, normal);
+    // Let the cache see the pose after the response.
+    BodyContact(a, b, nullptr, nullptr);
+    return true;
+}
+
+// Every pair (i, j), i < j, in creation order, from pair (fi, fj) on.
+static void AllPairsFrom(int fi, int fj) {
+    for (int i = fi; i < bodies.num; i++)
+        for (int j = (i == fi ? fj : i + 1); j < bodies.num; j++) TestPair(bodies[i], bodies[j]);
+}
+
+// The pair loop visits every pair in creation order, but only pairs whose
+// spheres meet do anything. The candidates are found by a sweep along x
+// with every sphere grown by SLACK; a response moves bodies (the nudge), so
+// while no body has moved further than SLACK since the sweep, no pair
+// outside the candidates can meet. Should one move further, the loop goes on
+// over all remaining pairs: the outcome is that of the plain loop either way.
+static const float SLACK = 0.25f;
+
+namespace {
+struct SweepEntry {
+    float lo, hi;
+    int index;
+};
+} // namespace
+
+static std::vector<SweepEntry> sweep;
+static std::vector<std::pair<int, int>> candidates;
+static std::vector<float3> sweptfrom;
+
+static bool MovedTooFar(int i) {
+    float3 d = bodies[i]->position - sweptfrom[i];
+    return !(dot(d, d) <= SLACK * SLACK);
+}
+
+int pairsweep = 1;
+
+static void PairTests() {
+    if (!pairsweep) {
+        AllPairsFrom(0, 1);
+        return;
+    }
+    int n = bodies.num;
+    sweep.clear();
+    candidates.clear();
+    sweptfrom.resize(n);
+    for (int i = 0; i < n; i++) {
+        const RigidBody* b = bodies[i];
+        sweptfrom[i] = b->position;
+        // A sphere without a finite place or size never meets another.
+        if (!b->collide || !std::isfinite(b->position.x) || !std::isfinite(b->position.y) ||
+            !std::isfinite(b->position.z) || !std::isfinite(b->radius))
+            continue;
+        float r = b->radius + SLACK;
+        sweep.push_back({b->position.x - r, b->position.x + r, i});
+    }
+    std::sort(sweep.begin(), sweep.end(), [](const SweepEntry& a, const SweepEntry& b) {
+        return a.lo < b.lo || (a.lo == b.lo && a.index < b.index);
+    });
+    for (size_t k = 0; k < sweep.size(); k++) {
+        const RigidBody* a = bodies[sweep[k].index];
+        for (size_t m = k + 1; m < sweep.size() && sweep[m].lo <= sweep[k].hi; m++) {
+            const RigidBody* b = bodies[sweep[m].index];
+            float3 d = a->position - b->position;
+            float r = a->radius + b->radius + 2 * SLACK;
+            if (dot(d, d) > r * r) continue;
+            int i = std::min(sweep[k].index, sweep[m].index);
+            int j = std::max(sweep[k].index, sweep[m].index);
+            candidates.push_back({i, j});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end());
+
+    for (size_t c = 0; c < candidates.size(); c++) {
+        int i = candidates[c].first, j = candidates[c].second;
+        if (!TestPair(bodies[i], bodies[j])) continue;
+        if (MovedTooFar(i) || MovedTooFar(j)) {
+            AllPairsFrom(i, j + 1);
+            return;
+        }
+    }
+}
+
 void PhysicsStep() {
     for (int i = 0; i < bodies.num; i++)
         if (bodies[i]->dynamic) Integrate(bodies[i]);
 
-    // Every pair, in creation order; two frozen bodies are not tested.
-    for (int i = 0; i < bodies.num; i++) {
-        RigidBody* a = bodies[i];
-        if (!a->collide) continue;
-        for (int j = i + 1; j < bodies.num; j++) {
-            RigidBody* b = bodies[j];
-            if (!b->collide) continue;
-            if (a->rest > dead && b->rest > dead) continue;
-            if (!SpheresMeet(a, b)) continue;
-            float3 point, normal;
-            if (!BodyContact(a, b, &point, &normal)) continue;
-            // The normal points from object 2 of the pair's record towards
-            // object 1, which may be b and a.
-            Separator* sep = FindSeparator(a, b);
-            BodyImpulse(sep->object1, sep->object2, point, normal);
-            // Let the cache see the pose after the response.
-            BodyContact(a, b, nullptr, nullptr);
-        }
-    }
+    PairTests();
 
     for (int i = 0; i < bodies.num; i++)
         if (bodies[i]->dynamic) LevelContacts(bodies[i]);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace physicsfixture;
 
@@ -152,6 +153,36 @@ TEST(PhysicsScene, PileStaysInTheRoom) {
             }
             EXPECT_LT(b->position.z, 1.5f) << b->name; // fallen, not thrown about
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The pair loop's sweep skips only pairs that cannot meet: a pile stepped
+// with and without it ends in exactly the same state.
+TEST(PhysicsScene, PairSweepChangesNothing) {
+    std::vector<BodyState> ends[2];
+    for (int sweep = 0; sweep <= 1; sweep++) {
+        Scene scene;
+        pairsweep = sweep;
+        scene.Room(float3(-3, -3, 0), float3(3, 3, 6));
+        for (int i = 0; i < 30; i++) {
+            float3 centre(((i % 4) - 1.5f) * 1.1f, (((i / 4) % 3) - 1.0f) * 0.7f,
+                          1.0f + (i / 12) * 0.25f);
+            scene.Box("box", SPAWNBOX_HALF, centre, Quaternion(float3(1, 1, 1), 0.05f * i));
+        }
+        scene.Simulate(3.0f, 0.02f);
+        for (int i = 0; i < bodies.num; i++) ends[sweep].push_back(GetBodyState(bodies[i]));
+    }
+    pairsweep = 1;
+    ASSERT_EQ(ends[0].size(), ends[1].size());
+    for (size_t i = 0; i < ends[0].size(); i++) {
+        EXPECT_EQ(ends[0][i].position, ends[1][i].position) << i;
+        EXPECT_EQ(ends[0][i].orientation, ends[1][i].orientation) << i;
+        EXPECT_EQ(ends[0][i].momentum, ends[1][i].momentum) << i;
+        EXPECT_EQ(ends[0][i].rotation, ends[1][i].rotation) << i;
     }
 }
 
