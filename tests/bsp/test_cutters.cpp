@@ -131,9 +131,7 @@ TEST(Cutters, CarvingScheduleMatchesExactBooleans) {
             seepoint = c.point;
             ASSERT_STREQ(BoolOp(std::to_string(c.size).c_str()), "OK");
         }
-        // Single-precision cell volumes summed over the tree carry a few
-        // hundredths of rounding.
-        EXPECT_NEAR(SolidVolume(area.bsp), r.volume, 0.03) << "after " << r.after << " carves";
+        EXPECT_NEAR(SolidVolume(area.bsp), r.volume, 0.01) << "after " << r.after << " carves";
     }
 }
 

@@ -110,17 +110,35 @@ inline Carve CarveNumber(int k) {
 
 // ------------------------------------------------------------- tree sums
 
-inline double SolidVolume(const BSPNode* n) {
-    if (!n) return 0;
-    if (!n->isleaf) return SolidVolume(n->under) + SolidVolume(n->over);
-    return (n->isleaf == UNDER && n->cell) ? ConvexVolume(n->cell) : 0;
+// A cell's volume as ConvexVolume takes it (each face's fan of triangles
+// against its plane's offset), summed in double precision: a level's big
+// cells would otherwise carry a few hundredths of rounding into the sums.
+inline double CellVolume(const Convex* c) {
+    double volume = 0;
+    const List<HalfEdge>& e = c->edges;
+    for (int s = 0; s < e.num;) {
+        int t = s + 1;
+        while (t < e.num && e.element[t].p == e.element[s].p) t++;
+        const Plane& plane = c->planes.element[e.element[s].p];
+        const float3& w0 = c->vertices.element[e.element[s].v];
+        for (int j = s + 2; j < t; j++) {
+            const float3& a = c->vertices.element[e.element[j - 1].v];
+            const float3& b = c->vertices.element[e.element[j].v];
+            volume += -(double)plane.dist * dot(plane.normal, cross(a - w0, b - a)) / 6.0;
+        }
+        s = t;
+    }
+    return volume;
 }
 
-inline double EmptyVolume(const BSPNode* n) {
+inline double LeafVolume(const BSPNode* n, int kind) {
     if (!n) return 0;
-    if (!n->isleaf) return EmptyVolume(n->under) + EmptyVolume(n->over);
-    return (n->isleaf == OVER && n->cell) ? ConvexVolume(n->cell) : 0;
+    if (!n->isleaf) return LeafVolume(n->under, kind) + LeafVolume(n->over, kind);
+    return (n->isleaf == kind && n->cell) ? CellVolume(n->cell) : 0;
 }
+
+inline double SolidVolume(const BSPNode* n) { return LeafVolume(n, UNDER); }
+inline double EmptyVolume(const BSPNode* n) { return LeafVolume(n, OVER); }
 
 inline int CountNodes(const BSPNode* n) { return n ? 1 + CountNodes(n->under) + CountNodes(n->over) : 0; }
 
