@@ -83,6 +83,26 @@ TEST_P(CameraInBoth, HolderFollowsThePlayer) {
     EXPECT_FLOAT_EQ(ParseFloat(r["clamped"]), 15);
 }
 
+// The holder follows any object by name: a spawned crate (without a head
+// tilt, so looking level along its facing).
+TEST_P(CameraInBoth, HolderFollowsASpawnedObject) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 100;
+    s.At(0, "spawn crate", "spawn");
+    s.At(50, "camholder.target CRATE");
+    s.At(100, "crate.position", "crate");
+    s.At(100, "camera.position", "camera");
+    WorldResult r = RunWorld(s, std::string("holder_target_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    ASSERT_EQ(r["spawn"], "ok");
+    Vec3 o = ParseVec3(r["crate"]), c = ParseVec3(r["camera"]);
+    EXPECT_NEAR(c.x, o.x, 1e-4);
+    EXPECT_NEAR(c.y, o.y, 1e-4);
+    EXPECT_NEAR(c.z, o.z + 1.4f, 1e-4);
+}
+
 TEST_P(CameraInBoth, HitCheckKeepsTheCameraOutOfWalls) {
     for (int hitcheck = 0; hitcheck <= 1; hitcheck++) {
         WorldScript s;
