@@ -1,6 +1,7 @@
-// Frames per second of both programs on the test level data/room.area, in a
-// real window on a private virtual display (Mesa's software renderer), with
-// the level drawn as loaded or from the tree and with shadows on and off.
+// Frames per second of both programs on the test level data/room.area (with
+// its textures), in a real window on a private virtual display (Mesa's
+// software renderer), with the level drawn as loaded or from the tree and
+// with shadows on and off.
 //
 // Each case runs the program twice, for a short and a long frame count, and
 // takes the difference of the wall times, so that start-up (window, level
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
 
     std::string dir = FreshDirectory("bench-fps");
     std::string data = std::string(TESSEL_SOURCE_DIR) + "/data/";
-    for (const char* f : {"room.area", "playerhull"}) {
-        std::string cmd = "cp '" + data + f + "' '" + dir + "/'";
+    for (const char* f : {"room.area", "playerhull", "textures"}) {
+        std::string cmd = "cp -r '" + data + f + "' '" + dir + "/'";
         if (std::system(cmd.c_str()) != 0) return 1;
     }
     LinkSounds(dir);
