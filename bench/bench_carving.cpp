@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,38 @@ static void Window(const std::vector<double>& ms, int from, int to) {
     }
     std::printf("W2 engine carve_ms_%d-%d_mean %.3f\n", from, to, sum / (to - from + 1));
     std::printf("W2 engine carve_ms_%d-%d_max %.3f\n", from, to, most);
+}
+
+// boolop on the shipped test level: time per carve and tree growth after 1,
+// 100 and 1,000 carves on its walls, floor and ceiling.
+static void RoomCarving() {
+    std::printf("# boolop on room.area: carves on the room's six sides\n");
+    if (std::strcmp(AreaLoad(TESSEL_SOURCE_DIR "/data/room.area"), "OK") != 0) {
+        std::printf("# room.area did not load\n");
+        return;
+    }
+    const float3 lo(-8, -6, 0), hi(8, 6, 6);
+    const double a1 = 0.7548776662466927, a2 = 0.5698402909980532;
+    double sum = 0;
+    int reported = 0;
+    const int marks[] = {1, 100, 1000};
+    for (int k = 1; k <= 1000; k++) {
+        float u = (float)Frac(0.5 + a1 * k), v = (float)Frac(0.5 + a2 * k);
+        int side = k % 6, axis = side / 2;
+        float3 p;
+        for (int a = 0; a < 3; a++) p[a] = lo[a] + (hi[a] - lo[a]) * (a == (axis + 1) % 3 ? u : v);
+        p[axis] = side % 2 ? hi[axis] : lo[axis];
+        seepoint = p;
+        auto start = std::chrono::steady_clock::now();
+        BoolOp("0.8");
+        sum += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (k == marks[reported]) {
+            std::printf("room engine carves=%d carve_ms_mean %.3f nodes %d polys %d\n", k, sum / k,
+                        CountNodes(area.bsp), CountPolygons(area.bsp));
+            reported++;
+        }
+    }
+    area.Clear();
 }
 
 int main() {
@@ -62,5 +95,6 @@ int main() {
     std::printf("W2 engine carve_s_total %.3f\n", total / 1000);
     std::printf("W2 engine peak_rss_MiB %.1f\n", PeakRssMiB());
     area.Clear();
+    RoomCarving();
     return 0;
 }
