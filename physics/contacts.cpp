@@ -242,7 +242,10 @@ static bool EdgeSearch(Separator* sep) {
 // ---------------------------------------------------------------- contact
 
 int BodyContact(RigidBody* a, RigidBody* b, float3* pointout, float3* normalout) {
-    Separator* sep = FindSeparator(a, b);
+    return SeparatorContact(FindSeparator(a, b), pointout, normalout);
+}
+
+int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
     RigidBody* o1 = sep->object1;
     RigidBody* o2 = sep->object2;
     EnsureWorldGeometry(o1);

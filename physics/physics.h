@@ -144,6 +144,8 @@ int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, flo
 // object 2 towards object 1 of the pair's record (when the pointers are not
 // null). Bodies that no face ever separated do not touch.
 int BodyContact(RigidBody* a, RigidBody* b, float3* point, float3* normal);
+// The same for the pair of a record already found.
+int SeparatorContact(Separator* sep, float3* point, float3* normal);
 
 // The outcome of the last BodyContact, formatted and not shown.
 extern char separatortrace[128];

@@ -22,13 +22,13 @@ static bool TestPair(RigidBody* a, RigidBody* b) {
     if (a->rest > dead && b->rest > dead) return false;
     if (!SpheresMeet(a, b)) return false;
     float3 point, normal;
-    if (!BodyContact(a, b, &point, &normal)) return false;
+    Separator* sep = FindSeparator(a, b);
+    if (!SeparatorContact(sep, &point, &normal)) return false;
     // The normal points from object 2 of the pair's record towards object 1,
     // which may be b and a.
-    Separator* sep = FindSeparator(a, b);
     BodyImpulse(sep->object1, sep->object2, point, normal);
     // Let the cache see the pose after the response.
-    BodyContact(a, b, nullptr, nullptr);
+    SeparatorContact(sep, nullptr, nullptr);
     return true;
 }
 
@@ -44,7 +44,7 @@ static void AllPairsFrom(int fi, int fj) {
 // while no body has moved further than SLACK since the sweep, no pair
 // outside the candidates can meet. Should one move further, the loop goes on
 // over all remaining pairs: the outcome is that of the plain loop either way.
-static const float SLACK = 0.25f;
+static const float SLACK = 0.5f;
 
 namespace {
 struct SweepEntry {
