@@ -11,6 +11,6 @@ program="${TESSEL_PROGRAM:-tesselcsg}"
 # Without a display there is no window to open: run a short headless session.
 if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "no display: running $program headless for 100 frames" >&2
-    set -- --headless --frames 100 --exec "AreaLoad room.area" --at 100 "echo $program ran 100 frames"
+    set -- --headless --frames 100 --exec "AreaLoad hall.area" --at 100 "echo $program ran 100 frames"
 fi
 exec "$root/build/bin/$program" "$@"

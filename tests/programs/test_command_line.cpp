@@ -109,7 +109,7 @@ TEST(ShippedData, BothProgramsStartOnTheirConfiguration) {
         ASSERT_EQ(std::system(copy.c_str()), 0);
         ProgramRun run = RunProgram(ProgramBinary(program),
                                     {"--headless", "--frames", "30", "--exec", "FixDeltaT 0.02",
-                                     "--exec", "bind W", "--exec", "AreaLoad room.area", "--at",
+                                     "--exec", "bind W", "--exec", "AreaLoad hall.area", "--at",
                                      "30", "GlobalTime"},
                                     dir);
         EXPECT_EQ(run.exitCode, 0) << program << run.err;
