@@ -96,7 +96,8 @@ void RunPile(int n) {
 
 int main(int argc, char** argv) {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; i++) sizes.push_back(std::atoi(argv[i]));
+    for (int i = 1; i < argc; i++)
+        sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {10, 100, 1000};
 
     char date[64];

@@ -67,7 +67,8 @@ void RemoveSeparators(RigidBody* body) {
 }
 
 void ClearSeparators() {
-    for (int i = 0; i < separators.num; i++) delete separators[i];
+    for (int i = 0; i < separators.num; i++)
+        delete separators[i];
     separators.SetSize(0);
     separatorindex.clear();
 }
@@ -131,8 +132,8 @@ static void FacePlane(const RigidBody* body, int face, float3* n, float* d) {
 
 // Whether the face still separates: the sphere test first, then all
 // vertices of the other body; the contact point is found on the way.
-static int CachedFaceSeparates(RigidBody* owner, int face, RigidBody* other, int which,
-                               float3* n, float3* point) {
+static int CachedFaceSeparates(RigidBody* owner, int face, RigidBody* other, int which, float3* n,
+                               float3* point) {
     float d;
     FacePlane(owner, face, n, &d);
     if (dot(other->position, *n) + d > other->radius) {
@@ -194,8 +195,7 @@ static bool EdgePlane(const RigidBody* o1, int ef1, int e1, const RigidBody* o2,
 }
 
 // Object 1 on or above the plane and object 2 on or below it.
-static bool EdgePlaneSeparates(const RigidBody* o1, const RigidBody* o2, const float3& n,
-                               float d) {
+static bool EdgePlaneSeparates(const RigidBody* o1, const RigidBody* o2, const float3& n, float d) {
     for (int i = 0; i < o1->worldverts.num; i++)
         if (dot(o1->worldverts[i], n) + d < 0.0f) return false;
     for (int i = 0; i < o2->worldverts.num; i++)

@@ -145,8 +145,7 @@ void LevelContacts(RigidBody* body) {
         motion.w1 = body->position;
         motion.q1 = body->orientation;
         float3 impact;
-        if (!HitCheckBody(verts, area.bsp, motion, &impact, &body->orientation, float3(0, 0, 1),
-                          0))
+        if (!HitCheckBody(verts, area.bsp, motion, &impact, &body->orientation, float3(0, 0, 1), 0))
             return;
         UpdateWorldGeometry(body);
         float3 n = hitnormal;

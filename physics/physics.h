@@ -11,28 +11,28 @@
 // Console variables of the physics, with their defaults. tesselbsp has a
 // few of them under other names.
 #if TESSEL_CSG
-extern int rungekutta;          // 1: Runge-Kutta step, 0: Euler step
-extern float restitution;       // coefficient of restitution (0.4)
-extern float coloumb;           // tangential factor of impacts (0.3)
-extern int usetimeloss;         // resting bodies take shorter steps (1)
+extern int rungekutta;    // 1: Runge-Kutta step, 0: Euler step
+extern float restitution; // coefficient of restitution (0.4)
+extern float coloumb;     // tangential factor of impacts (0.3)
+extern int usetimeloss;   // resting bodies take shorter steps (1)
 #else
-extern int precise;             // as rungekutta
-extern float elasticity;        // as restitution (0.4)
-extern float lateral;           // as coloumb (0)
-extern int filterslow;          // as usetimeloss (1)
-extern int edgelimit;           // edge-pair separators only for bodies this small (30)
-extern int filterimpact;        // report the smoothed contact point (0)
+extern int precise;      // as rungekutta
+extern float elasticity; // as restitution (0.4)
+extern float lateral;    // as coloumb (0)
+extern int filterslow;   // as usetimeloss (1)
+extern int edgelimit;    // edge-pair separators only for bodies this small (30)
+extern int filterimpact; // report the smoothed contact point (0)
 #endif
-extern int begindeath;          // from this rest count on: no restitution, shorter steps (10)
-extern int dead;                // above this rest count a body is frozen (99)
-extern int nudge;               // lift the upper of two touching bodies out (1)
-extern float timeToGoBallistic; // seconds a contact counts on (1.0)
+extern int begindeath;           // from this rest count on: no restitution, shorter steps (10)
+extern int dead;                 // above this rest count a body is frozen (99)
+extern int nudge;                // lift the upper of two touching bodies out (1)
+extern float timeToGoBallistic;  // seconds a contact counts on (1.0)
 extern float gravity_multiplier; // scale of gravity (0.5)
-extern float springk;           // registered only
-extern float damping;           // registered only
-extern int averageimpact;       // registered only
-extern float hack_impulse;      // output: the latest level impulse
-extern int shadow;              // draw body shadows (1)
+extern float springk;            // registered only
+extern float damping;            // registered only
+extern int averageimpact;        // registered only
+extern float hack_impulse;       // output: the latest level impulse
+extern int shadow;               // draw body shadows (1)
 
 // The state names common to both programs.
 inline int UseRungeKutta() {

@@ -35,7 +35,8 @@ static bool TestPair(RigidBody* a, RigidBody* b) {
 // Every pair (i, j), i < j, in creation order, from pair (fi, fj) on.
 static void AllPairsFrom(int fi, int fj) {
     for (int i = fi; i < bodies.num; i++)
-        for (int j = (i == fi ? fj : i + 1); j < bodies.num; j++) TestPair(bodies[i], bodies[j]);
+        for (int j = (i == fi ? fj : i + 1); j < bodies.num; j++)
+            TestPair(bodies[i], bodies[j]);
 }
 
 // The pair loop visits every pair in creation order, but only pairs whose

@@ -96,7 +96,8 @@ RigidBody::RigidBody(const char* basename, Convex* hull, const List<BrepFace*>& 
     shape = nullptr;
     convex = hull;
     worldconvex = ConvexCopy(hull);
-    for (int i = 0; i < polygons.num; i++) brep.Add(polygons[i]);
+    for (int i = 0; i < polygons.num; i++)
+        brep.Add(polygons[i]);
     Register(basename);
     mass = 1.0f;
     massinv = 1.0f;
@@ -119,7 +120,8 @@ RigidBody::RigidBody(const char* basename, Convex* hull, const List<BrepFace*>& 
 #endif
 
 RigidBody::~RigidBody() {
-    while (springs.num) DeleteSpring(springs[springs.num - 1]);
+    while (springs.num)
+        DeleteSpring(springs[springs.num - 1]);
     for (int i = 0; i < bodies.num; i++) {
         if (bodies[i] == this) {
             bodies.DelIndex(i);
@@ -132,7 +134,8 @@ RigidBody::~RigidBody() {
     }
     RemoveSeparators(this);
 #if TESSEL_CSG
-    for (int i = brep.num - 1; i >= 0; i--) delete brep[i];
+    for (int i = brep.num - 1; i >= 0; i--)
+        delete brep[i];
     delete worldconvex;
     delete convex;
 #endif
@@ -159,7 +162,8 @@ void UpdateWorldGeometry(RigidBody* body) {
             w->planes[i] = Plane(n, c->planes[i].dist - dot(body->position, n));
         }
         body->worldverts.num = 0;
-        for (int i = 0; i < w->vertices.num; i++) body->worldverts.Add(w->vertices[i]);
+        for (int i = 0; i < w->vertices.num; i++)
+            body->worldverts.Add(w->vertices[i]);
         return;
     }
 #endif
@@ -171,8 +175,8 @@ void UpdateWorldGeometry(RigidBody* body) {
         body->worldverts.Add(body->position + body->orientation * v[i]);
 }
 
-Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1,
-                     const float3& point1, float k) {
+Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1, const float3& point1,
+                     float k) {
     Spring* s = new Spring;
     s->body0 = body0;
     s->point0 = point0;

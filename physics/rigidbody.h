@@ -107,8 +107,8 @@ RigidBody* FindRigidBody(const char* name);
 void UpdateWorldGeometry(RigidBody* body);
 
 // Appends the spring to body0's springs, then to body1's.
-Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1,
-                     const float3& point1, float k);
+Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1, const float3& point1,
+                     float k);
 // Removes the spring from both bodies' lists (first match) and frees it.
 void DeleteSpring(Spring* spring);
 

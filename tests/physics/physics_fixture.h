@@ -54,12 +54,13 @@ inline void BoxSides(List<BrepFace*>& out, const float3& lo, const float3& hi, b
         float3 c[4];
         for (int k = 0; k < 4; k++) {
             int i = loops[f][k];
-            c[inward ? 3 - k : k] = float3((i & 4) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y,
-                                           (i & 1) ? hi.z : lo.z);
+            c[inward ? 3 - k : k] =
+                float3((i & 4) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 1) ? hi.z : lo.z);
         }
         float3 n = inward ? -normals[f] : normals[f];
         BrepFace* p = new BrepFace(n, -dot(n, c[0]), 1);
-        for (int k = 0; k < 4; k++) p->vertex.Add(c[k]);
+        for (int k = 0; k < 4; k++)
+            p->vertex.Add(c[k]);
         out.Add(p);
     }
 }
@@ -73,7 +74,8 @@ inline BSPNode* BoxTree(const float3& lo, const float3& hi, bool inward, const f
     BSPNode* tree = BSPCompile(faces, ConvexBox(levello, levelhi), UNDER);
     BSPAssignCells(tree, ConvexBox(levello, levelhi));
     BSPExtractBrep(tree, faces);
-    for (int i = 0; i < faces.num; i++) delete faces[i];
+    for (int i = 0; i < faces.num; i++)
+        delete faces[i];
     return tree;
 }
 
@@ -84,9 +86,11 @@ class Scene {
         SetLevel(nullptr);
     }
     ~Scene() {
-        while (bodies.num) delete bodies[bodies.num - 1];
+        while (bodies.num)
+            delete bodies[bodies.num - 1];
         ClearSeparators();
-        for (int i = 0; i < shapes.num; i++) delete shapes[i];
+        for (int i = 0; i < shapes.num; i++)
+            delete shapes[i];
         SetLevel(nullptr);
         ResetPhysicsDefaults();
     }

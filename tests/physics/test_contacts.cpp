@@ -68,15 +68,16 @@ TEST(BodyContact, ApartBodiesUseTheCachedFace) {
     EXPECT_EQ(BodyContact(b, a, nullptr, nullptr), 0); // either order, the same record
     EXPECT_EQ(FindSeparator(b, a), sep);
     EXPECT_EQ(separators.num, 1);
-    EXPECT_EQ(Trace(), "separator object 1 face " + std::to_string(sep->f1) +
-                           " (bounding sphere test)");
+    EXPECT_EQ(Trace(),
+              "separator object 1 face " + std::to_string(sep->f1) + " (bounding sphere test)");
 }
 
 TEST(BodyContact, BodiesMadeInsideEachOtherNeverTouch) {
     Scene scene;
     RigidBody* a = scene.Box("a", UNIT_HALF, float3(0, 0, 0));
     RigidBody* b = scene.Box("b", UNIT_HALF, float3(0.3f, 0.2f, 0.1f));
-    for (int i = 0; i < 3; i++) EXPECT_EQ(BodyContact(a, b, nullptr, nullptr), 0);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(BodyContact(a, b, nullptr, nullptr), 0);
     EXPECT_EQ(FindSeparator(a, b)->kind, -1);
 }
 
@@ -152,8 +153,8 @@ TEST(BodyContact, EdgePairSeparator) {
     Scene scene;
     const float h = std::sqrt(0.5f); // half diagonal of a unit square
     RigidBody* a = scene.Box("a", UNIT_HALF, float3(0, 0, 0), Quaternion(float3(0, 1, 0), PI / 4));
-    RigidBody* b = scene.Box("b", UNIT_HALF, float3(0, 0, 2 * h + 0.05f),
-                             Quaternion(float3(1, 0, 0), PI / 4));
+    RigidBody* b =
+        scene.Box("b", UNIT_HALF, float3(0, 0, 2 * h + 0.05f), Quaternion(float3(1, 0, 0), PI / 4));
     EXPECT_EQ(BodyContact(a, b, nullptr, nullptr), 0);
     Separator* sep = FindSeparator(a, b);
     ASSERT_EQ(sep->kind, 3);
@@ -170,8 +171,8 @@ TEST(BodyContact, EdgePairSeparator) {
     Scene other;
     edgelimit = 14; // a cube has 8 + 6
     RigidBody* c = other.Box("c", UNIT_HALF, float3(0, 0, 0), Quaternion(float3(0, 1, 0), PI / 4));
-    RigidBody* d = other.Box("d", UNIT_HALF, float3(0, 0, 2 * h + 0.05f),
-                             Quaternion(float3(1, 0, 0), PI / 4));
+    RigidBody* d =
+        other.Box("d", UNIT_HALF, float3(0, 0, 2 * h + 0.05f), Quaternion(float3(1, 0, 0), PI / 4));
     EXPECT_EQ(BodyContact(c, d, nullptr, nullptr), 0);
     EXPECT_EQ(FindSeparator(c, d)->kind, -1);
 }

@@ -48,7 +48,8 @@ TEST(Integrate, FreeFallAgainstTheExactMotion) {
             RigidBody* b = scene.Box("box", HALF, float3(0, 0, 100));
             int n = (int)(1.0f / dt + 0.5f);
             DeltaT = dt;
-            for (int i = 0; i < n; i++) Integrate(b);
+            for (int i = 0; i < n; i++)
+                Integrate(b);
             float t = n * dt;
             float exact = 100.0f - 2.5f * t * t;
             float lag = rk ? 0.0f : 2.5f * t * dt;
@@ -65,7 +66,8 @@ TEST(Integrate, RestCountShortensAndFreezesTheStep) {
         int rest, usetimeloss;
         float fraction;
     } cases[] = {
-        {0, 1, 1.0f}, {10, 1, 1.0f}, {20, 1, 0.5f}, {50, 1, 0.2f}, {50, 0, 1.0f}, {99, 1, 10.0f / 99},
+        {0, 1, 1.0f},  {10, 1, 1.0f}, {20, 1, 0.5f},
+        {50, 1, 0.2f}, {50, 0, 1.0f}, {99, 1, 10.0f / 99},
     };
     for (const Case& c : cases) {
         Scene scene;
@@ -135,7 +137,8 @@ TEST(Integrate, FreeSpinKeepsAngularMomentum) {
         RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
         b->rotation = float3(0.02f, 0.01f, 0.03f);
         DeltaT = dt;
-        for (int i = 0; i < (int)(2.0f / dt); i++) Integrate(b);
+        for (int i = 0; i < (int)(2.0f / dt); i++)
+            Integrate(b);
         EXPECT_EQ(b->rotation, float3(0.02f, 0.01f, 0.03f));
         const Quaternion& q = b->orientation;
         EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
@@ -149,7 +152,7 @@ TEST(Integrate, SpringForcesAreEqualAndOpposite) {
     RigidBody* a = scene.Box("a", HALF, float3(0, 0, 5));
     RigidBody* b = scene.Box("b", HALF, float3(2, 0, 5));
     CreateSpring(a, float3(0.5f, 0, 0), b, float3(-0.5f, 0, 0), 1.0f); // points 1 apart
-    CreateSpring(a, float3(0, 0, 0), b, float3(0, 0, 0), 1.0f);         // points 2 apart
+    CreateSpring(a, float3(0, 0, 0), b, float3(0, 0, 0), 1.0f);        // points 2 apart
     float3 fa, ta, fb, tb;
     Forces(a, GetBodyState(a), &fa, &ta);
     Forces(b, GetBodyState(b), &fb, &tb);

@@ -33,7 +33,8 @@ TEST(PhysicsCommands, ResultTexts) {
         {"norotate box", "norotate - got it!"},
         {"puttorest box", "put body to rest"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Eval(c.line), c.result) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.line), c.result) << c.line;
 }
 
 // Ep = mass * (1 + 5 z) with the default gravity; Ek and Er from the motion.
@@ -88,22 +89,26 @@ TEST(PhysicsCommands, VariablesAndBodyMembers) {
     RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
 #if TESSEL_CSG
     const char* names[] = {"rungekutta", "restitution", "coloumb", "usetimeloss"};
-    const char* absent[] = {"precise", "elasticity", "lateral", "filterslow", "edgelimit",
-                            "filterimpact"};
+    const char* absent[] = {"precise",    "elasticity", "lateral",
+                            "filterslow", "edgelimit",  "filterimpact"};
     Eval("box.momentum 1 2 3");
 #else
-    const char* names[] = {"precise", "elasticity", "lateral", "filterslow", "edgelimit",
-                           "filterimpact"};
+    const char* names[] = {"precise",    "elasticity", "lateral",
+                           "filterslow", "edgelimit",  "filterimpact"};
     const char* absent[] = {"rungekutta", "restitution", "coloumb", "usetimeloss"};
     Eval("box.velocity 1 2 3");
 #endif
     EXPECT_EQ(b->momentum, float3(1, 2, 3));
-    for (const char* n : names) EXPECT_NE(FindConsoleFunc(n), nullptr) << n;
-    for (const char* n : absent) EXPECT_EQ(FindConsoleFunc(n), nullptr) << n;
-    const char* common[] = {"begindeath", "dead",    "nudge",         "timeToGoBallistic",
+    for (const char* n : names)
+        EXPECT_NE(FindConsoleFunc(n), nullptr) << n;
+    for (const char* n : absent)
+        EXPECT_EQ(FindConsoleFunc(n), nullptr) << n;
+    const char* common[] = {"begindeath",         "dead",    "nudge",   "timeToGoBallistic",
                             "gravity_multiplier", "springk", "damping", "averageimpact",
-                            "hack_impulse", "shadow", "energy", "norotate", "puttorest"};
-    for (const char* n : common) EXPECT_NE(FindConsoleFunc(n), nullptr) << n;
+                            "hack_impulse",       "shadow",  "energy",  "norotate",
+                            "puttorest"};
+    for (const char* n : common)
+        EXPECT_NE(FindConsoleFunc(n), nullptr) << n;
     EXPECT_EQ(Eval("dead"), "99");
     EXPECT_EQ(Eval("begindeath"), "10");
     Eval("box.massinv 0.5");

@@ -83,8 +83,8 @@ TEST(PhysicsScene, TwoBoxesComeToRestTogether) {
         Scene scene;
         scene.Floor();
         RigidBody* lower = scene.Box("lower", half, float3(0, 0, 0.502f));
-        RigidBody* upper = scene.Box("upper", half, float3(0.05f, 0.02f, 1.7f),
-                                     Quaternion(float3(0, 0, 1), 0.1f));
+        RigidBody* upper =
+            scene.Box("upper", half, float3(0.05f, 0.02f, 1.7f), Quaternion(float3(0, 0, 1), 0.1f));
         float lowest = 1e9f;
         int contacts = 0, frozenlower = -1, frozenupper = -1;
         scene.Simulate(8.0f, dt, [&](int frame) {
@@ -174,7 +174,8 @@ TEST(PhysicsScene, PairSweepChangesNothing) {
             scene.Box("box", SPAWNBOX_HALF, centre, Quaternion(float3(1, 1, 1), 0.05f * i));
         }
         scene.Simulate(3.0f, 0.02f);
-        for (int i = 0; i < bodies.num; i++) ends[sweep].push_back(GetBodyState(bodies[i]));
+        for (int i = 0; i < bodies.num; i++)
+            ends[sweep].push_back(GetBodyState(bodies[i]));
     }
     pairsweep = 1;
     ASSERT_EQ(ends[0].size(), ends[1].size());
