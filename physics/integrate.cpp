@@ -116,7 +116,14 @@ void Integrate(RigidBody* body) {
     float dt = DeltaT;
     if (body->rest != 0 && LinearSpeed(body) > 0.25f) body->rest = 0;
     if (body->rest > dead) return;
-    if (body->rest > begindeath && UseTimeLoss()) dt = (float)begindeath * dt / (float)body->rest;
+    if (body->rest > begindeath && UseTimeLoss()) {
+        // begindeath is a console variable: a value below 0 would divide by
+        // a zero count or run time backwards, so the step only ever shrinks.
+        if (begindeath >= 0)
+            dt = (float)begindeath * dt / (float)body->rest; // rest > begindeath >= 0
+        else
+            dt = 0.0f;
+    }
 
     BodyState s0 = GetBodyState(body);
     BodyState k1 = Rate(body, s0);

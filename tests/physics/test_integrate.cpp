@@ -98,6 +98,18 @@ TEST(Integrate, RestCountShortensAndFreezesTheStep) {
     EXPECT_EQ(b->rest, 100);
 }
 
+// A begindeath below 0 from the console stops moving bodies rather than
+// dividing by their count of 0 or running time backwards.
+TEST(Integrate, NegativeBegindeathStaysFinite) {
+    Scene scene;
+    begindeath = -1;
+    RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
+    DeltaT = 0.1f;
+    Integrate(b);
+    EXPECT_EQ(b->position, float3(0, 0, 5));
+    EXPECT_EQ(b->momentum, float3());
+}
+
 TEST(Integrate, FastBodiesWakeUp) {
     Scene scene;
     RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
