@@ -1,6 +1,7 @@
 // Whole scenes through PhysicsStep, checked against invariants and the
 // exact free fall at more than one step size: a box dropped on the floor,
 // two boxes one on the other.
+#include "platform/sound.h"
 #include "tests/physics/physics_fixture.h"
 
 #include <gtest/gtest.h>
@@ -188,3 +189,37 @@ TEST(PhysicsScene, PairSweepChangesNothing) {
 }
 
 } // namespace
+
+#if TESSEL_CSG
+namespace {
+
+// A debris body falls with its hull, lands on the floor without a sound and
+// without sinking into it, and its world hull follows it down.
+TEST(PhysicsScene, DebrisFallsOntoTheFloorSilently) {
+    Scene scene;
+    scene.Floor();
+    Convex* hull = ConvexBox(float3(-0.4f, -0.3f, -0.2f), float3(0.4f, 0.3f, 0.2f));
+    List<BrepFace*> none;
+    RigidBody* d = new RigidBody("debris", hull, none);
+    Scene::Place(d, float3(0, 0, 1.5f), Quaternion(float3(1, 0, 0), 0.1f));
+    LastSoundPlayed = -1;
+    float lowest = 1e9f;
+    bool touched = false;
+    scene.Simulate(10.0f, 0.01f, [&](int) {
+        lowest = std::min(lowest, LowestZ(d));
+        if (hack_impulse > 0.75f) touched = true;
+    });
+    EXPECT_TRUE(touched); // hard enough for a sound, had it been an ordinary body
+    EXPECT_EQ(LastSoundPlayed, -1);
+    EXPECT_GE(lowest, -FLOOR_TOLERANCE);
+    EXPECT_LT(LowestZ(d), 0.01f);
+    UpdateWorldGeometry(d);
+    for (int i = 0; i < d->worldconvex->planes.num; i++) {
+        const Plane& p = d->worldconvex->planes[i];
+        for (int v = 0; v < d->worldverts.num; v++)
+            EXPECT_LE(dot(p.normal, d->worldverts[v]) + p.dist, 1e-4f);
+    }
+}
+
+} // namespace
+#endif
