@@ -107,20 +107,6 @@ static bool ReadListLines(LevelReader& r, const char* what, Element element) {
     return true;
 }
 
-struct FaceLine {
-    int a, b, c, s, ta, tb, tc, m;
-    int line;
-};
-
-// One shell or brush block as read, checked before the polyhedron is made.
-struct Block {
-    bool isshell = false;
-    int line = 0; // line of the keyword
-    std::vector<float3> verts;
-    std::vector<float3> tverts;
-    std::vector<FaceLine> faces;
-};
-
 static bool ReadFloat3(LevelReader& r, float3* v, const char* what) {
     char x[48], y[48], z[48];
     std::snprintf(x, sizeof x, "%s x", what);
@@ -129,7 +115,7 @@ static bool ReadFloat3(LevelReader& r, float3* v, const char* what) {
     return r.Float(&v->x, x) && r.Float(&v->y, y) && r.Float(&v->z, z);
 }
 
-static bool ReadBlock(LevelReader& r, Block& block) {
+bool ReadPolyBlock(LevelReader& r, PolyBlock& block) {
     block.line = r.line;
     while (r.NextLine()) {
         if (FirstWordEquals("endnode")) return true;
@@ -153,7 +139,7 @@ static bool ReadBlock(LevelReader& r, Block& block) {
         } else if (FirstWordEquals("faces")) {
             SkipWord();
             ok = ReadListLines(r, "faces", [&] {
-                FaceLine f;
+                PolyBlockFace f;
                 f.line = r.line;
                 if (!r.Int(&f.a, "face vertex a") || !r.Int(&f.b, "face vertex b") ||
                     !r.Int(&f.c, "face vertex c") || !r.Int(&f.s, "face smoothing group") ||
@@ -172,11 +158,11 @@ static bool ReadBlock(LevelReader& r, Block& block) {
 
 // Checks the indices of a block's faces against its lists; the material
 // index is checked once the whole file has been read.
-static bool CheckBlock(LevelReader& r, const Block& block, const char* kind) {
+bool CheckPolyBlock(LevelReader& r, const PolyBlock& block, const char* kind) {
     int nv = (int)block.verts.size();
     // A block without texture vertices gets one at (0,0,0).
     int nt = block.tverts.empty() ? 1 : (int)block.tverts.size();
-    for (const FaceLine& f : block.faces) {
+    for (const PolyBlockFace& f : block.faces) {
         const int v[3] = {f.a, f.b, f.c};
         const int t[3] = {f.ta, f.tb, f.tc};
         for (int i = 0; i < 3; i++) {
@@ -206,14 +192,14 @@ static bool CheckBlock(LevelReader& r, const Block& block, const char* kind) {
     return true;
 }
 
-static Polyhedron* MakePolyhedron(const Block& block) {
+Polyhedron* MakeBlockPolyhedron(const PolyBlock& block, bool brepfaces) {
     Polyhedron* p = new Polyhedron();
     for (const float3& v : block.verts)
         p->vertices.Add(v);
     for (const float3& t : block.tverts)
         p->tverts.Add(t);
     if (p->tverts.num == 0) p->tverts.Add(float3(0, 0, 0));
-    for (const FaceLine& fl : block.faces) {
+    for (const PolyBlockFace& fl : block.faces) {
         Face* f = new Face();
         f->group = p;
         f->vertex.Add(fl.a);
@@ -226,6 +212,7 @@ static Polyhedron* MakePolyhedron(const Block& block) {
         p->face.Add(f);
         f->ComputePlane();
         f->ComputeArea();
+        if (!brepfaces) continue;
 
         BrepFace* b = new BrepFace(f->normal, f->dist, f->material);
         const float3 &p0 = p->vertices[fl.a], &p1 = p->vertices[fl.b], &p2 = p->vertices[fl.c];
@@ -242,12 +229,13 @@ static Polyhedron* MakePolyhedron(const Block& block) {
 }
 
 // Reads the whole file with the parser; the caller pushes and pops it.
-static void ReadAreaLines(LevelReader& r, Area& out, std::vector<Block>& blocks, int* shellblock) {
+static void ReadAreaLines(LevelReader& r, Area& out, std::vector<PolyBlock>& blocks,
+                          int* shellblock) {
     while (!r.Failed() && r.NextLine()) {
         if (FirstWordEquals("shell") || FirstWordEquals("brush")) {
-            Block block;
+            PolyBlock block;
             block.isshell = FirstWordEquals("shell");
-            if (!ReadBlock(r, block)) return;
+            if (!ReadPolyBlock(r, block)) return;
             if (block.isshell) *shellblock = (int)blocks.size(); // a later shell replaces
             blocks.push_back(std::move(block));
         } else if (FirstWordEquals("multimaterial")) {
@@ -277,7 +265,7 @@ const char* ReadAreaFile(const char* filename, Area& out) {
     static char answer[LEVEL_MESSAGE_SIZE];
     if (!PushInputFile(filename)) return "File Not Found";
     LevelReader r(filename);
-    std::vector<Block> blocks;
+    std::vector<PolyBlock> blocks;
     int shellblock = -1;
     ReadAreaLines(r, out, blocks, &shellblock);
     PopInputFile();
@@ -286,12 +274,12 @@ const char* ReadAreaFile(const char* filename, Area& out) {
     if (!r.Failed() && blocks[shellblock].verts.empty())
         r.FailAt(blocks[shellblock].line, "shell without vertices");
     for (size_t i = 0; i < blocks.size() && !r.Failed(); i++) {
-        const Block& b = blocks[i];
+        const PolyBlock& b = blocks[i];
         if (b.isshell && (int)i != shellblock) continue; // replaced
-        CheckBlock(r, b, b.isshell ? "the shell" : "the brush");
+        CheckPolyBlock(r, b, b.isshell ? "the shell" : "the brush");
         // An empty brush would compile to one solid leaf: the whole level solid.
         if (!r.Failed() && !b.isshell && b.faces.empty()) r.FailAt(b.line, "brush without faces");
-        for (const FaceLine& f : b.faces) {
+        for (const PolyBlockFace& f : b.faces) {
             if (r.Failed() || f.m <= out.materials.num) continue;
             r.FailAt(f.line, "face material %d out of range (%d materials)", f.m,
                      out.materials.num);
@@ -303,11 +291,11 @@ const char* ReadAreaFile(const char* filename, Area& out) {
         return answer;
     }
     for (size_t i = 0; i < blocks.size(); i++) {
-        const Block& b = blocks[i];
+        const PolyBlock& b = blocks[i];
         if (b.isshell) {
-            if ((int)i == shellblock) out.shell = MakePolyhedron(b);
+            if ((int)i == shellblock) out.shell = MakeBlockPolyhedron(b, true);
         } else {
-            out.brushes.Add(MakePolyhedron(b));
+            out.brushes.Add(MakeBlockPolyhedron(b, true));
         }
     }
     return "OK";

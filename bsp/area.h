@@ -25,7 +25,10 @@
 #include "core/math3d.h"
 #include "core/zrlist.h"
 
+#include <vector>
+
 class BSPNode;
+class LevelReader;
 class Polyhedron;
 
 enum { MATERIAL_NAME_SIZE = 64 }; // names hold at most 63 characters
@@ -72,3 +75,31 @@ const char* AreaLoad(const char* filename);
 // dot(g, p2 - p0) = s2 - s0, lying in the triangle's plane; (0,0,1) when the
 // value does not change over the triangle.
 float3 Gradient(const float3& p0, const float3& p1, const float3& p2, float s0, float s1, float s2);
+
+// ------------------------------------------------------- polyhedron blocks
+// The block of verts, tverts and faces up to "endnode" that shells and
+// brushes are written in; object meshes and the player's hull use it too.
+
+struct PolyBlockFace {
+    int a, b, c, s, ta, tb, tc, m; // corners, smoothing group, texture corners, material
+    int line;                      // where the face was read
+};
+
+struct PolyBlock {
+    bool isshell = false;
+    int line = 0; // line of the keyword
+    std::vector<float3> verts;
+    std::vector<float3> tverts;
+    std::vector<PolyBlockFace> faces;
+};
+
+// Reads the lines after a block's keyword up to "endnode"; false with the
+// error recorded in r.
+bool ReadPolyBlock(LevelReader& r, PolyBlock& block);
+// Checks every face's vertex and texture-vertex index against the block's
+// lists, and refuses negative materials and faces without area; kind names
+// the block in the answer ("the shell").
+bool CheckPolyBlock(LevelReader& r, const PolyBlock& block, const char* kind);
+// The polyhedron of a checked block; with brepfaces, also the compiler's
+// polygon of every face with its texture mapping.
+Polyhedron* MakeBlockPolyhedron(const PolyBlock& block, bool brepfaces);
