@@ -47,7 +47,3 @@ static ConsoleFunc damping_var("damping", &damping);
 static ConsoleFunc averageimpact_var("averageimpact", &averageimpact);
 static ConsoleFunc hack_impulse_var("hack_impulse", &hack_impulse);
 static ConsoleFunc shadow_var("shadow", &shadow);
-
-// The world gravity belongs to the player module, which registers it on the
-// console; this weak default stands in for programs built without it.
-__attribute__((weak)) float3 gravity(0, 0, -10);
