@@ -305,4 +305,19 @@ inline int Disagreements(const BSPNode* tree, const std::vector<BoxOp>& ops, flo
     return bad;
 }
 
+// ------------------------------------------------------- hand-made trees
+
+inline BSPNode* Leaf(int kind) {
+    BSPNode* n = new BSPNode();
+    n->isleaf = kind;
+    return n;
+}
+
+inline BSPNode* Node(const float3& normal, float dist, BSPNode* under, BSPNode* over) {
+    BSPNode* n = new BSPNode(normal, dist);
+    n->under = under;
+    n->over = over;
+    return n;
+}
+
 } // namespace bspfixture

@@ -1,6 +1,7 @@
 // The BSP ASCII file: byte-exact writing, reading back, and refusing bad
 // plane lines with the file and line named.
 #include "bsp/bsp.h"
+#include "tests/bsp/bsp_fixture.h"
 #include "bsp/bspfile.h"
 #include "bsp/levelreader.h"
 #include "tests/support/run_program.h"
@@ -12,18 +13,8 @@
 
 namespace {
 
-BSPNode* Leaf(int kind) {
-    BSPNode* n = new BSPNode();
-    n->isleaf = kind;
-    return n;
-}
-
-BSPNode* Node(const float3& n, float d, BSPNode* under, BSPNode* over) {
-    BSPNode* node = new BSPNode(n, d);
-    node->under = under;
-    node->over = over;
-    return node;
-}
+using bspfixture::Leaf;
+using bspfixture::Node;
 
 const char* kHeader = "#BSP ASCII \n"
                       "#Planes only\n"

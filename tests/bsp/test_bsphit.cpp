@@ -15,19 +15,6 @@ using namespace bspfixture;
 
 namespace {
 
-BSPNode* Leaf(int kind) {
-    BSPNode* n = new BSPNode();
-    n->isleaf = kind;
-    return n;
-}
-
-BSPNode* Node(const float3& n, float d, BSPNode* under, BSPNode* over) {
-    BSPNode* node = new BSPNode(n, d);
-    node->under = under;
-    node->over = over;
-    return node;
-}
-
 // A solid box as a chain of its six planes, each over child empty.
 BSPNode* BoxTree(const float3& lo, const float3& hi) {
     BSPNode* t = Leaf(UNDER);

@@ -3,6 +3,7 @@
 // the counters, on hand-made trees in a real window.
 #include "bsp/area.h"
 #include "bsp/bsp.h"
+#include "tests/bsp/bsp_fixture.h"
 #include "bsp/bsprender.h"
 #include "console/zrconsole.h"
 #include "geometry/brepface.h"
@@ -14,20 +15,10 @@
 
 namespace {
 
+using bspfixture::Leaf;
+using bspfixture::Node;
+
 const int kCentre = 256;
-
-BSPNode* Leaf(int kind) {
-    BSPNode* n = new BSPNode;
-    n->isleaf = kind;
-    return n;
-}
-
-BSPNode* Node(const float3& normal, float dist, BSPNode* under, BSPNode* over) {
-    BSPNode* n = new BSPNode(normal, dist);
-    n->under = under;
-    n->over = over;
-    return n;
-}
 
 // The level: a tree whose drawing the test looks at (the shell only has to
 // be there for the level to count as loaded).
