@@ -307,9 +307,11 @@ inline int Disagreements(const BSPNode* tree, const std::vector<BoxOp>& ops, flo
 
 // ------------------------------------------------------- hand-made trees
 
-inline BSPNode* Leaf(int kind) {
+// A leaf of the kind, owning the cell when one is given.
+inline BSPNode* Leaf(int kind, Convex* cell = nullptr) {
     BSPNode* n = new BSPNode();
     n->isleaf = kind;
+    n->cell = cell;
     return n;
 }
 

@@ -18,13 +18,6 @@ struct Faces {
 const int kBoxLoops[6][4] = {{0, 1, 3, 2}, {6, 7, 5, 4}, {0, 4, 5, 1},
                              {3, 7, 6, 2}, {0, 2, 6, 4}, {1, 5, 7, 3}};
 
-BSPNode* Leaf(int kind, Convex* cell = nullptr) {
-    BSPNode* n = new BSPNode();
-    n->isleaf = kind;
-    n->cell = cell;
-    return n;
-}
-
 // A node on z = 0 with two solid leaves, to see where polygons go.
 BSPNode* ZSplit() {
     BSPNode* n = new BSPNode(float3(0, 0, 1), 0);

@@ -22,13 +22,6 @@ BSPNode* TreeOf(const std::vector<Box>& boxes, bool hole = false, int material =
     return t;
 }
 
-BSPNode* Leaf(int kind, Convex* cell) {
-    BSPNode* n = new BSPNode();
-    n->isleaf = kind;
-    n->cell = cell;
-    return n;
-}
-
 // Area of the sides of box `of` that lie strictly inside box `in`.
 double SidesInside(const Box& of, const Box& in) {
     double area = 0;
