@@ -3,6 +3,7 @@
 // polyhedron seen from a point.
 #include "geometry/polyhedron.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ------------------------------------------------------------------- box
@@ -77,6 +78,25 @@ bool SeedTriangle(const List<float3>& p, int seed[3]) {
     return true;
 }
 
+// The point farthest from the seed triangle's plane, which the hull takes
+// first: once the hull has volume, a point outside it is in front of some
+// face, however it lines up with the others. A hull that grew flat first
+// would never see the points that lie in its plane outside it (the points
+// of a mesh's flat side). -1 when every point lies in that plane.
+int Apex(const List<float3>& p, const int seed[3]) {
+    float3 n = cross(p[seed[1]] - p[seed[0]], p[seed[2]] - p[seed[0]]);
+    float scale = magnitude(n);
+    int apex = -1;
+    float best = 0.0f;
+    for (int i = 0; i < p.num; i++) {
+        float d = std::fabs(dot(n, p[i] - p[seed[0]]));
+        if (d > best) best = d, apex = i;
+    }
+    // Thinner than a millionth of the triangle's size: flat.
+    if (!(best > 1e-6f * scale * std::sqrt(scale))) return -1;
+    return apex;
+}
+
 bool IsSeed(const int seed[3], int i) {
     return i == seed[0] || i == seed[1] || i == seed[2];
 }
@@ -127,30 +147,31 @@ int CancelOppositePairs(Polyhedron* p) {
     return CancelOppositePairsFrom(p, 0);
 }
 
+namespace {
+
 // Incremental: each point outside the hull so far replaces every face it
 // sees by the cone of triangles from the point over that face; the cones
 // over neighbouring visible faces meet in opposite triangle pairs along the
-// shared edges, which cancel, leaving the cone over the horizon.
-Polyhedron* ConvexHull(const Polyhedron* points) {
-    Polyhedron* polyhedron = new Polyhedron();
-    if (!points) return polyhedron;
-    const List<float3>& p = points->vertices;
-    int m = p.num;
-    for (int i = 0; i < m; i++) polyhedron->vertices.Add(p[i]);
-    int seed[3];
-    if (m < 3 || !SeedTriangle(p, seed)) return polyhedron;
-
+// shared edges, which cancel, leaving the cone over the horizon. A face is
+// seen when the point is more than tol in front of it.
+// False as soon as the faces outnumber what a sound hull of the points can
+// have (2m - 4 triangles): the cones are then piling up over a fold.
+bool BuildHull(Polyhedron* polyhedron, const int seed[3], int apex, float tol) {
+    const List<float3>& p = polyhedron->vertices;
+    List<Face*>& face = polyhedron->face;
     new Face(polyhedron, seed[0], seed[1], seed[2]);
     new Face(polyhedron, seed[0], seed[2], seed[1]);
-    List<Face*>& face = polyhedron->face;
-    for (int n = m - 1; n >= 0; n--) {
+    for (int step = p.num; step >= 0; step--) {
+        // The apex first, then the others from the last to the first.
+        int n = step == p.num ? apex : step;
+        if (n < 0 || (step < p.num && n == apex)) continue;
         if (IsSeed(seed, n) || Duplicate(p, seed, n)) continue;
         int c = face.num;
         int kept = c; // faces from before this point that are still there
         for (int i = c - 1; i >= 0; i--) {
             Face* f = face[i];
             if (f->vertex.Contains(n)) continue;
-            if (!(dot(f->normal, p[n]) + f->dist > 0.0f)) continue;
+            if (!(dot(f->normal, p[n]) + f->dist > tol)) continue;
             int a = f->vertex[0], b = f->vertex[1], d = f->vertex[2];
             new Face(polyhedron, n, a, b);
             new Face(polyhedron, n, b, d);
@@ -161,6 +182,75 @@ Polyhedron* ConvexHull(const Polyhedron* points) {
         // Only the new triangles, which all hold point n, can cancel: start
         // the scan there. The result is that of scanning every face.
         if (face.num > 2) CancelOppositePairsFrom(polyhedron, kept);
+        if (face.num > 2 * p.num) return false;
+    }
+    return true;
+}
+
+// Every edge a -> b belongs to exactly one face, and so does b -> a: linking
+// then pairs every edge with exactly one other.
+bool EdgesPair(const Polyhedron* p) {
+    List<unsigned long long> keys;
+    for (int i = 0; i < p->face.num; i++) {
+        const Face* f = p->face[i];
+        int n = f->vertex.num;
+        for (int j = 0; j < n; j++)
+            keys.Add((unsigned long long)(unsigned)f->vertex[j] << 32 |
+                     (unsigned)f->vertex[(j + 1) % n]);
+    }
+    unsigned long long* first = keys.element;
+    unsigned long long* last = keys.element + keys.num;
+    std::sort(first, last);
+    for (int i = 1; i < keys.num; i++)
+        if (keys[i] == keys[i - 1]) return false;
+    for (int i = 0; i < keys.num; i++) {
+        unsigned long long reversed = keys[i] << 32 | keys[i] >> 32;
+        if (!std::binary_search(first, last, reversed)) return false;
+    }
+    return true;
+}
+
+// No point lies more than tol in front of any face: the hull is convex and
+// holds them all.
+bool Encloses(const Polyhedron* p, float tol) {
+    for (int i = 0; i < p->face.num; i++) {
+        const Face* f = p->face[i];
+        for (int j = 0; j < p->vertices.num; j++)
+            if (!(dot(f->normal, p->vertices[j]) + f->dist <= tol)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Rounding can make a point that lies on the hull's surface (on a flat side
+// of a mesh, along an edge, or on top of another point) appear to be just in
+// front of some faces and not of their neighbours. The faces it is taken to
+// see then do not form one patch, and the cones over them leave edges with
+// more than two faces or triangles folded over each other. So the hull is
+// first built as exact as floats allow, then, if its edges do not pair up or
+// it is not convex, again with points that close to a face counting as on
+// it, at a few growing margins; if none gives a sound hull, no faces.
+Polyhedron* ConvexHull(const Polyhedron* points) {
+    Polyhedron* polyhedron = new Polyhedron();
+    if (!points) return polyhedron;
+    const List<float3>& p = points->vertices;
+    int m = p.num;
+    for (int i = 0; i < m; i++) polyhedron->vertices.Add(p[i]);
+    int seed[3];
+    if (m < 3 || !SeedTriangle(p, seed)) return polyhedron;
+
+    float scale = 0.0f; // the coordinates' size, which sets their rounding
+    for (int i = 0; i < m; i++)
+        scale = std::fmax(scale, std::fmax(std::fabs(p[i].x), std::fmax(std::fabs(p[i].y), std::fabs(p[i].z))));
+    int apex = Apex(p, seed);
+    const float margins[] = {0.0f, 1e-6f, 1e-5f, 1e-4f};
+    List<Face*>& face = polyhedron->face;
+    for (float margin : margins) {
+        if (BuildHull(polyhedron, seed, apex, margin * scale) && EdgesPair(polyhedron) &&
+            (apex < 0 || Encloses(polyhedron, 1e-4f * scale)))
+            break;
+        for (int i = face.num - 1; i >= 0; i--) delete face[i];
     }
     for (int i = 0; i < face.num; i++) LinkNeighbors(face, face[i]);
 #if ZR_CHECKED
@@ -209,6 +299,28 @@ float ShallowestFace(const Polyhedron* p, int* index) {
     return value;
 }
 
+namespace {
+
+// Whether a face before i (other than the one left out) lies in nearly the
+// same plane as face i. A hull keeps a mesh's flat sides as many triangles
+// whose planes differ only by rounding; cropping the large box by each of
+// them in turn would cut slivers, far out, thinner than the plane test can
+// tell apart. One crop per plane gives the same solid and merges the
+// triangles into one face.
+bool SamePlaneBefore(const List<Face*>& face, int i, int skip) {
+    const Face* f = face[i];
+    for (int j = 0; j < i; j++) {
+        if (j == skip) continue;
+        const Face* g = face[j];
+        if (dot(f->normal, g->normal) > 0.0f && magnitude(cross(f->normal, g->normal)) < 1e-4f &&
+            std::fabs(f->dist - g->dist) < 1e-4f * (1.0f + std::fabs(f->dist)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Polyhedron* SimplifyHull(Polyhedron** p, float threshold) {
     // Each round takes one face of the original away, so there are at most
     // as many rounds as it had faces. The bound also ends the rare case where
@@ -219,8 +331,9 @@ Polyhedron* SimplifyHull(Polyhedron** p, float threshold) {
         float v = ShallowestFace(*p, &k);
         if (v >= threshold) break;
         Polyhedron* b = BoxPolyhedron(float3(-100, -100, -100), float3(100, 100, 100));
-        for (int i = 0; i < (*p)->face.num; i++)
-            if (i != k) b->Crop((*p)->face[i]->normal, (*p)->face[i]->dist);
+        const List<Face*>& face = (*p)->face;
+        for (int i = 0; i < face.num; i++)
+            if (i != k && !SamePlaneBefore(face, i, k)) b->Crop(face[i]->normal, face[i]->dist);
         delete *p;
         *p = b;
     }

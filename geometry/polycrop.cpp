@@ -252,6 +252,33 @@ void Face::BuildCropLoop() {
 #endif
 }
 
+namespace {
+
+// Two cut faces whose new edges are one edge run both ways: the plane runs
+// along an edge between two faces that both stay (its corners test as on
+// the plane, the faces as under it), while it cuts the solid elsewhere. That
+// edge is not part of the cut; the two faces keep each other across it, as
+// when the plane only touches the solid along an edge.
+void PairCutFaces(Face* crop) {
+    List<Face*>& cut = crop->neighbor;
+    for (int a = 0; a < cut.num; a++) {
+        for (int b = a + 1; b < cut.num; b++) {
+            Face* fa = cut[a];
+            Face* fb = cut[b];
+            int na = fa->vertex.num, nb = fb->vertex.num;
+            if (fa->vertex[na - 1] != fb->vertex[0] || fa->vertex[0] != fb->vertex[nb - 1]) continue;
+            fa->neighbor[na - 1] = fb;
+            fb->neighbor[nb - 1] = fa;
+            cut.DelIndex(b);
+            cut.DelIndex(a);
+            a--;
+            break;
+        }
+    }
+}
+
+} // namespace
+
 Face* Polyhedron::Crop(const float3& normal, float dist) {
     BeginCut(this, normal, dist);
     Face* crop = new Face(this);
@@ -281,6 +308,7 @@ Face* Polyhedron::Crop(const float3& normal, float dist) {
         RemoveUnusedVertices(this);
         return nullptr;
     }
+    PairCutFaces(crop);
     if (crop->neighbor.num == 0) {
         ZR_ASSERT(chk==face.num);
         delete crop;

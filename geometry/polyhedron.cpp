@@ -179,6 +179,9 @@ void Face::CheckInvariants() {
 // ------------------------------------------------------------ Polyhedron
 
 Polyhedron::~Polyhedron() {
+    // All faces go, so nothing needs unlinking; dropping the links first
+    // also keeps a face from following a link that broken input left one-way.
+    for (int i = 0; i < face.num; i++) face[i]->neighbor.SetSize(0);
     // Each face leaves the list as it goes, so walk from the end.
     for (int i = face.num - 1; i >= 0; i--) delete face[i];
     face.SetSize(0);

@@ -285,3 +285,79 @@ TEST(Silhouette, NoPointsWithoutAnOutsideView) {
 }
 
 } // namespace
+
+namespace {
+
+// Point sets like those of modelled meshes: many points on each flat side
+// and along the edges, seams that repeat a point a hair off, turned so that
+// no side lies along an axis and every coordinate is rounded.
+struct MeshCase {
+    const char* name;
+    std::vector<float3> points; // before turning
+    double volume;
+    int simplefaces; // after SimplifyHull(.., 0.03)
+};
+
+std::vector<float3> GridCube() {
+    std::vector<float3> pts;
+    for (int a = 0; a <= 4; a++)
+        for (int b = 0; b <= 4; b++)
+            for (int c = 0; c <= 4; c++)
+                if (!(a % 4 && b % 4 && c % 4)) pts.push_back(float3(a * 0.25f, b * 0.25f, c * 0.25f));
+    return pts;
+}
+
+std::vector<float3> Cylinder() {
+    std::vector<float3> pts;
+    for (int r = 0; r < 3; r++)
+        for (int i = 0; i < 24; i++) {
+            float a = 6.2831853f * i / 24;
+            pts.push_back(float3(std::cos(a), std::sin(a), r * 0.5f));
+        }
+    pts.push_back(float3(0, 0, 0));
+    pts.push_back(float3(0, 0, 1));
+    return pts;
+}
+
+std::vector<float3> SeamedCube() {
+    std::vector<float3> pts;
+    for (const float3& c : CubeCorners()) {
+        pts.push_back(c);
+        pts.push_back(c + float3(1e-7f, 0, 0));
+        pts.push_back(c * 1.0000001f);
+    }
+    return pts;
+}
+
+TEST(ConvexHull, MeshLikePointSets) {
+    const MeshCase cases[] = {
+        {"cube with 5 x 5 points a side", GridCube(), 1.0, 6},
+        {"24-sided cylinder with flat caps", Cylinder(), 12 * std::sin(6.2831853 / 24), 26},
+        {"cube corners with seams", SeamedCube(), 1.0, 6},
+    };
+    const Quaternion turns[] = {Quaternion(), normalize(Quaternion(0.3f, -0.5f, 0.2f, 0.8f)),
+                                normalize(Quaternion(-0.7f, 0.1f, 0.6f, 0.35f)),
+                                normalize(Quaternion(0.05f, 0.9f, -0.3f, 0.1f))};
+    for (const MeshCase& c : cases) {
+        for (const Quaternion& q : turns) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", turned by " << q.x << " " << q.y << " " << q.z);
+            std::vector<float3> pts;
+            for (const float3& v : c.points) pts.push_back(q * v + float3(2, -1, 0.5f));
+            CheckRecorder rec;
+            Polyhedron* hull = ConvexHull(Points(pts).get());
+            EXPECT_TRUE(Closed(hull));
+            EXPECT_NEAR(FanVolume(hull), c.volume, 1e-4);
+            for (int i = 0; i < hull->face.num; i++)
+                for (const float3& v : pts)
+                    EXPECT_NE(PlaneTest(*hull->face[i], v, 1e-4f), OVER);
+            SimplifyHull(&hull, 0.03f);
+            PolyPtr hold(hull);
+            EXPECT_TRUE(Closed(hull));
+            EXPECT_EQ(hull->face.num, c.simplefaces);
+            EXPECT_NEAR(FanVolume(hull), c.volume, 1e-3);
+            EXPECT_TRUE(CheckRecorder::Failed().empty()) << CheckRecorder::Failed()[0];
+        }
+    }
+}
+
+} // namespace
