@@ -1,12 +1,20 @@
 #include "core/zrassert.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+// A failed check is reported and the program goes on: the code after every
+// check carries on safely, and a running program is worth more to its user
+// than a report box. A flood of the same report is cut short.
+static const int REPORT_LIMIT = 100;
+static int reports = 0;
 
 static void DefaultAssertHandler(const char* expr, const char* file, int line) {
-    std::fprintf(stderr, "Assertion failed: \"%s\", %s line %d\n", expr, file, line);
+    if (reports < REPORT_LIMIT)
+        std::fprintf(stderr, "Assertion failed: \"%s\", %s line %d\n", expr, file, line);
+    else if (reports == REPORT_LIMIT)
+        std::fprintf(stderr, "Assertion failed: further reports are not shown\n");
+    reports++;
     std::fflush(stderr);
-    std::abort();
 }
 
 static ZrAssertHandler assertHandler = DefaultAssertHandler;

@@ -10,7 +10,7 @@
 #endif
 
 // Called with the failed expression, the source path and the line. The
-// default prints the report on standard error and aborts; tests install
+// default prints the report on standard error and returns; tests install
 // their own to observe a failure.
 typedef void (*ZrAssertHandler)(const char* expr, const char* file, int line);
 ZrAssertHandler ZrSetAssertHandler(ZrAssertHandler handler);

@@ -113,6 +113,7 @@ TEST(ShippedData, BothProgramsStartOnTheirConfiguration) {
                                      "30", "GlobalTime"},
                                     dir);
         EXPECT_EQ(run.exitCode, 0) << program << run.err;
+        EXPECT_FALSE(run.CheckFailed()) << program << run.err;
         EXPECT_EQ(run.Lines(), (std::vector<std::string>{"0.020000",
                                                          "W bound to moveforward 1 (repeat)", "OK",
                                                          "0.600000"}))

@@ -67,6 +67,7 @@ TEST(ConsoleLines, AnswersInOrder) {
     for (const LineCase& c : kCases) lines.push_back(c.line);
     ProgramRun run = RunLines("tesselcsg", lines, FreshDirectory("console-lines"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(run.CheckFailed()) << run.err;
     std::vector<std::string> answers = run.Lines();
     ASSERT_EQ(answers.size(), lines.size()) << run.out;
     for (size_t i = 0; i < lines.size(); i++)

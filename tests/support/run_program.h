@@ -9,6 +9,8 @@ struct ProgramRun {
     std::string out; // standard output
     std::string err; // standard error
     std::vector<std::string> Lines() const; // standard output, split at line feeds
+    // A check of the engine failed during the run (the report is on stderr).
+    bool CheckFailed() const { return err.find("Assertion failed") != std::string::npos; }
 };
 
 // Runs binary with args in directory dir (created if missing).
