@@ -3,6 +3,7 @@
 // with one new face linked to the faces around it.
 #include "geometry/polyhedron.h"
 
+#include <cmath>
 #include <cstddef>
 
 int count_edgessliced = 0;
@@ -48,8 +49,27 @@ float3 EdgePlanePoint(const float3& normal, float dist, const float3& p0, const 
     double s0 = (double)normal.x * p0.x + (double)normal.y * p0.y + (double)normal.z * p0.z + dist;
     double s1 = (double)normal.x * p1.x + (double)normal.y * p1.y + (double)normal.z * p1.z + dist;
     double t = s0 / (s0 - s1);
-    return float3((float)(p0.x + (p1.x - (double)p0.x) * t), (float)(p0.y + (p1.y - (double)p0.y) * t),
-                  (float)(p0.z + (p1.z - (double)p0.z) * t));
+    float3 m((float)(p0.x + (p1.x - (double)p0.x) * t), (float)(p0.y + (p1.y - (double)p0.y) * t),
+             (float)(p0.z + (p1.z - (double)p0.z) * t));
+    // Far from the origin a float step is near the tolerance (7.6e-6 at
+    // 100), and the plane test's own float sum rounds too: step to the
+    // neighbouring floats while that brings the test nearer to zero.
+    for (int pass = 0; pass < 4; pass++) {
+        float best = std::fabs(dot(m, normal) + dist);
+        if (best < 0.25f * PAPERWIDTH) break;
+        float3 found = m;
+        for (int k = 0; k < 27; k++) {
+            float3 c = m;
+            const int step[3] = {k % 3, k / 3 % 3, k / 9};
+            for (int a = 0; a < 3; a++)
+                if (step[a]) c[a] = std::nextafter(c[a], step[a] == 1 ? HUGE_VALF : -HUGE_VALF);
+            float e = std::fabs(dot(c, normal) + dist);
+            if (e < best) best = e, found = c;
+        }
+        if (found == m) break;
+        m = found;
+    }
+    return m;
 }
 
 float3 TexLerp(const float3& a, const float3& b, float s) {
