@@ -12,6 +12,7 @@ struct Cloud {
     const char* name;
     int points;
     bool onsphere; // all points on the hull, or spread through a cube
+    float thickness; // z is scaled by this: 1e-3 makes a thin slab
 };
 
 class Random {
@@ -33,7 +34,11 @@ class Random {
 
 PolyPtr RandomHull(Random& r, const Cloud& c) {
     Polyhedron points;
-    for (int i = 0; i < c.points; i++) points.vertices.Add(c.onsphere ? r.Direction() : r.InCube());
+    for (int i = 0; i < c.points; i++) {
+        float3 v = c.onsphere ? r.Direction() : r.InCube();
+        v.z *= c.thickness;
+        points.vertices.Add(v);
+    }
     return PolyPtr(ConvexHull(&points));
 }
 
@@ -67,9 +72,10 @@ Plane RandomPlane(Random& r, const Polyhedron* p, int kind) {
 }
 
 const Cloud clouds[] = {
-    {"tetra-ish cloud", 6, false},
-    {"cube cloud", 40, false},
-    {"sphere", 60, true},
+    {"tetra-ish cloud", 6, false, 1.0f},
+    {"cube cloud", 40, false, 1.0f},
+    {"sphere", 60, true, 1.0f},
+    {"thin slab", 50, false, 1e-3f},
 };
 
 TEST(PolyhedronProperty, HullsAreClosedAndConvex) {
@@ -151,7 +157,7 @@ TEST(PolyhedronProperty, SilhouettesOfHullsAreClosedLoops) {
     for (unsigned seed = 1; seed <= 20; seed++) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         Random r(9000 + seed);
-        PolyPtr hull = RandomHull(r, clouds[2]);
+        PolyPtr hull = RandomHull(r, clouds[2]); // a sphere
         float3 eye = r.Direction() * r.Uniform(1.5f, 20.0f);
         List<float3> loop;
         int n = Silhouette(hull.get(), eye, loop);
