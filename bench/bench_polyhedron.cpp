@@ -42,14 +42,16 @@ Polyhedron* BevelledBoxPoints() {
 // A linked copy, so that each timed run consumes its own polyhedron.
 Polyhedron* Copy(const Polyhedron* p) {
     Polyhedron* q = new Polyhedron();
-    for (int i = 0; i < p->vertices.num; i++) q->vertices.Add(p->vertices[i]);
+    for (int i = 0; i < p->vertices.num; i++)
+        q->vertices.Add(p->vertices[i]);
     for (int i = 0; i < p->face.num; i++) {
         const Face* f = p->face[i];
         Face* g = new Face(q);
         g->normal = f->normal;
         g->dist = f->dist;
         g->area = f->area;
-        for (int j = 0; j < f->vertex.num; j++) g->vertex.Add(f->vertex[j]);
+        for (int j = 0; j < f->vertex.num; j++)
+            g->vertex.Add(f->vertex[j]);
     }
     for (int i = 0; i < p->face.num; i++) {
         const Face* f = p->face[i];

@@ -11,8 +11,8 @@
 Polyhedron* BoxPolyhedron(const float3& min, const float3& max) {
     Polyhedron* group = new Polyhedron();
     for (int k = 0; k < 8; k++)
-        group->vertices.Add(float3(k & 1 ? max.x : min.x, k & 2 ? max.y : min.y,
-                                   k & 4 ? max.z : min.z));
+        group->vertices.Add(
+            float3(k & 1 ? max.x : min.x, k & 2 ? max.y : min.y, k & 4 ? max.z : min.z));
     static const int corners[6][4] = {
         {0, 2, 3, 1}, // z = min.z
         {4, 5, 7, 6}, // z = max.z
@@ -23,12 +23,14 @@ Polyhedron* BoxPolyhedron(const float3& min, const float3& max) {
     };
     for (int i = 0; i < 6; i++) {
         Face* f = new Face(group);
-        for (int j = 0; j < 4; j++) f->vertex.Add(corners[i][j]);
+        for (int j = 0; j < 4; j++)
+            f->vertex.Add(corners[i][j]);
         ZR_ASSERT(f->vertex.num==4);
         f->ComputePlane();
         f->ComputeArea();
     }
-    for (int i = 0; i < group->face.num; i++) LinkNeighbors(group->face, group->face[i]);
+    for (int i = 0; i < group->face.num; i++)
+        LinkNeighbors(group->face, group->face[i]);
     ZR_ASSERT(group->face.num==6);
     ZR_ASSERT(group->vertices.num==8);
 #if ZR_CHECKED
@@ -117,7 +119,8 @@ bool Opposite(const Face* f, const Face* g) {
     if (f->vertex.num != 3 || g->vertex.num != 3) return false;
     const int r[3] = {g->vertex[0], g->vertex[2], g->vertex[1]};
     for (int s = 0; s < 3; s++)
-        if (f->vertex[0] == r[s] && f->vertex[1] == r[(s + 1) % 3] && f->vertex[2] == r[(s + 2) % 3])
+        if (f->vertex[0] == r[s] && f->vertex[1] == r[(s + 1) % 3] &&
+            f->vertex[2] == r[(s + 2) % 3])
             return true;
     return false;
 }
@@ -236,13 +239,15 @@ Polyhedron* ConvexHull(const Polyhedron* points) {
     if (!points) return polyhedron;
     const List<float3>& p = points->vertices;
     int m = p.num;
-    for (int i = 0; i < m; i++) polyhedron->vertices.Add(p[i]);
+    for (int i = 0; i < m; i++)
+        polyhedron->vertices.Add(p[i]);
     int seed[3];
     if (m < 3 || !SeedTriangle(p, seed)) return polyhedron;
 
     float scale = 0.0f; // the coordinates' size, which sets their rounding
     for (int i = 0; i < m; i++)
-        scale = std::fmax(scale, std::fmax(std::fabs(p[i].x), std::fmax(std::fabs(p[i].y), std::fabs(p[i].z))));
+        scale = std::fmax(
+            scale, std::fmax(std::fabs(p[i].x), std::fmax(std::fabs(p[i].y), std::fabs(p[i].z))));
     int apex = Apex(p, seed);
     const float margins[] = {0.0f, 1e-6f, 1e-5f, 1e-4f};
     List<Face*>& face = polyhedron->face;
@@ -250,11 +255,14 @@ Polyhedron* ConvexHull(const Polyhedron* points) {
         if (BuildHull(polyhedron, seed, apex, margin * scale) && EdgesPair(polyhedron) &&
             (apex < 0 || Encloses(polyhedron, 1e-4f * scale)))
             break;
-        for (int i = face.num - 1; i >= 0; i--) delete face[i];
+        for (int i = face.num - 1; i >= 0; i--)
+            delete face[i];
     }
-    for (int i = 0; i < face.num; i++) LinkNeighbors(face, face[i]);
+    for (int i = 0; i < face.num; i++)
+        LinkNeighbors(face, face[i]);
 #if ZR_CHECKED
-    for (int i = 0; i < face.num; i++) ZR_ASSERT(polyhedron->face[i]->Intact(0));
+    for (int i = 0; i < face.num; i++)
+        ZR_ASSERT(polyhedron->face[i]->Intact(0));
 #endif
     return polyhedron;
 }
@@ -383,7 +391,8 @@ int Silhouette(const Polyhedron* p, const float3& e, List<float3>& out) {
     // A closed loop comes back to its first edge after fewer steps than
     // there are edges; broken links end the walk instead.
     int limit = 0;
-    for (int i = 0; i < p->face.num; i++) limit += p->face[i]->neighbor.num;
+    for (int i = 0; i < p->face.num; i++)
+        limit += p->face[i]->neighbor.num;
     Face* f = f0;
     int i = i0;
     int steps = 0;

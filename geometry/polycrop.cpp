@@ -80,7 +80,8 @@ float3 TexLerp(const float3& a, const float3& b, float s) {
 
 int Face::Classify(const float3& normal, float dist, float t) {
     flag = 0;
-    for (int i = 0; i < vertex.num; i++) flag |= CornerTest(this, i, normal, dist, t);
+    for (int i = 0; i < vertex.num; i++)
+        flag |= CornerTest(this, i, normal, dist, t);
     return flag;
 }
 
@@ -198,20 +199,26 @@ int Face::Crop(const float3& crop_normal, float crop_dist) {
         }
         ZR_ASSERT(neighbor[vlast]==NULL);
         List<Face*> kept(m);
-        for (int k = 0; k < m - 1; k++) kept.Add(neighbor[(vfirst + k) % n]);
+        for (int k = 0; k < m - 1; k++)
+            kept.Add(neighbor[(vfirst + k) % n]);
         kept.Add(nullptr);
-        for (int k = 0; k < m; k++) neighbor[k] = kept[k];
+        for (int k = 0; k < m; k++)
+            neighbor[k] = kept[k];
         neighbor.num = m;
     }
     List<int> corners(m);
-    for (int k = 0; k < m; k++) corners.Add(vertex[(vfirst + k) % n]);
+    for (int k = 0; k < m; k++)
+        corners.Add(vertex[(vfirst + k) % n]);
     if (tverts.num == n) {
         List<int> tkept(m);
-        for (int k = 0; k < m; k++) tkept.Add(tverts[(vfirst + k) % n]);
-        for (int k = 0; k < m; k++) tverts[k] = tkept[k];
+        for (int k = 0; k < m; k++)
+            tkept.Add(tverts[(vfirst + k) % n]);
+        for (int k = 0; k < m; k++)
+            tverts[k] = tkept[k];
         tverts.num = m;
     }
-    for (int k = 0; k < m; k++) vertex[k] = corners[k];
+    for (int k = 0; k < m; k++)
+        vertex[k] = corners[k];
     vertex.num = m;
     ZR_ASSERT(neighbor.num==0 || neighbor.num==vertex.num);
     ComputeArea();
@@ -231,14 +238,16 @@ int Face::CropAndLink(Face* crop) {
 void Face::BuildCropLoop() {
     Face* crop = this;
     List<Face*> tmp(neighbor.num);
-    for (int i = 0; i < neighbor.num; i++) tmp.Add(neighbor[i]);
+    for (int i = 0; i < neighbor.num; i++)
+        tmp.Add(neighbor[i]);
     neighbor.SetSize(0);
     if (tmp.num == 0) return;
     Face* n = tmp[0];
     // Each cut face is met once on a closed loop; more steps than all the
     // edges of all the faces mean broken links, and the walk stops.
     int steps = 0, limit = 0;
-    for (int i = 0; i < group->face.num; i++) limit += group->face[i]->neighbor.num + 1;
+    for (int i = 0; i < group->face.num; i++)
+        limit += group->face[i]->neighbor.num + 1;
     while (tmp.num) {
         int j2 = n->IndexOfNeighbor(crop);
         ZR_ASSERT(j2>=0);
@@ -286,7 +295,8 @@ void PairCutFaces(Face* crop) {
             Face* fa = cut[a];
             Face* fb = cut[b];
             int na = fa->vertex.num, nb = fb->vertex.num;
-            if (fa->vertex[na - 1] != fb->vertex[0] || fa->vertex[0] != fb->vertex[nb - 1]) continue;
+            if (fa->vertex[na - 1] != fb->vertex[0] || fa->vertex[0] != fb->vertex[nb - 1])
+                continue;
             fa->neighbor[na - 1] = fb;
             fb->neighbor[nb - 1] = fa;
             cut.DelIndex(b);
@@ -309,7 +319,8 @@ Face* Polyhedron::Crop(const float3& normal, float dist) {
     (void)chk;
     // Downwards, so that a face deleting itself leaves the indices still to
     // visit in place.
-    for (int i = face.num - 2; i >= 0; i--) face[i]->CropAndLink(crop);
+    for (int i = face.num - 2; i >= 0; i--)
+        face[i]->CropAndLink(crop);
     cut.group = nullptr;
 
     if (face.num == 1) {
@@ -357,7 +368,8 @@ Face* Polyhedron::Crop(const float3& normal, float dist) {
     crop->ComputeArea();
     RemoveUnusedVertices(this);
 #if ZR_CHECKED
-    for (int i = 0; i < face.num; i++) ZR_ASSERT(face[i]->Intact(0));
+    for (int i = 0; i < face.num; i++)
+        ZR_ASSERT(face[i]->Intact(0));
 #endif
     return crop;
 }

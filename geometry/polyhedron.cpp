@@ -112,7 +112,8 @@ int Face::IndexOfNeighbor(const Face* f) const {
 Face* Face::NeighborBefore(const Face* g) const {
     int n = neighbor.num;
     int i = 0;
-    while (i < n && neighbor[i] != g) i++;
+    while (i < n && neighbor[i] != g)
+        i++;
     ZR_ASSERT(i<neighbor.num);
     if (n == 0) return nullptr;
     return neighbor[(i + n - 1) % n];
@@ -133,7 +134,8 @@ bool Face::Intact(int allowopen) const {
         if (!neighbor[i]->HasEdge(vertex[i1], vertex[i])) return false;
         const Face* nb = neighbor[i];
         int k = 0;
-        while (k < nb->vertex.num && nb->vertex[k] != vertex[i1]) k++;
+        while (k < nb->vertex.num && nb->vertex[k] != vertex[i1])
+            k++;
         if (k >= nb->neighbor.num) return false;
         ZR_ASSERT(neighbor[i]->neighbor[k] == this);
         if (nb->neighbor[k] != this) return false;
@@ -143,7 +145,8 @@ bool Face::Intact(int allowopen) const {
 
 int Face::OffPlaneCheck() const {
     int code = 0;
-    for (int i = 0; i < vertex.num; i++) code |= PlaneTest(normal, dist, Vertex(i), PAPERWIDTH);
+    for (int i = 0; i < vertex.num; i++)
+        code |= PlaneTest(normal, dist, Vertex(i), PAPERWIDTH);
     return code;
 }
 
@@ -151,7 +154,8 @@ bool Face::SegmentHit(const float3& v0, const float3& v1, float3* impact) const 
     int n = vertex.num;
     if (n < 3) return false;
     List<float3> corners(n);
-    for (int i = 0; i < n; i++) corners.Add(Vertex(i));
+    for (int i = 0; i < n; i++)
+        corners.Add(Vertex(i));
     return SegmentPolygonHit(corners.element, n, v0, v1, impact, nullptr) != 0;
 }
 
@@ -181,9 +185,11 @@ void Face::CheckInvariants() {
 Polyhedron::~Polyhedron() {
     // All faces go, so nothing needs unlinking; dropping the links first
     // also keeps a face from following a link that broken input left one-way.
-    for (int i = 0; i < face.num; i++) face[i]->neighbor.SetSize(0);
+    for (int i = 0; i < face.num; i++)
+        face[i]->neighbor.SetSize(0);
     // Each face leaves the list as it goes, so walk from the end.
-    for (int i = face.num - 1; i >= 0; i--) delete face[i];
+    for (int i = face.num - 1; i >= 0; i--)
+        delete face[i];
     face.SetSize(0);
 }
 

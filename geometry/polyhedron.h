@@ -23,12 +23,12 @@ extern int count_edgessliced;
 class Face : public Plane {
   public:
     // normal, dist come first (from Plane).
-    List<int> vertex;      // indices into group->vertices, in order around the face
-    List<Face*> neighbor;  // empty, or neighbor[i] across edge vertex[i] -> vertex[i+1]; null = open
-    List<int> tverts;      // empty, or one index into group->tverts per corner
-    int material = 0;      // 1-based into the level's materials; 0 untextured
-    float area = 0.0f;     // valid after ComputeArea
-    int flag = 0;          // code of the last Classify / SliceEdges
+    List<int> vertex;     // indices into group->vertices, in order around the face
+    List<Face*> neighbor; // empty, or neighbor[i] across edge vertex[i] -> vertex[i+1]; null = open
+    List<int> tverts;     // empty, or one index into group->tverts per corner
+    int material = 0;     // 1-based into the level's materials; 0 untextured
+    float area = 0.0f;    // valid after ComputeArea
+    int flag = 0;         // code of the last Classify / SliceEdges
     Polyhedron* group = nullptr; // owner, not owned
 
     // Zero plane, no group: for readers that fill the fields and append the
@@ -52,8 +52,8 @@ class Face : public Plane {
     float ComputeArea();
 
     bool HasEdge(int a, int b) const;
-    int IndexOfEdge(int a, int b) const;       // -1 when absent
-    int IndexOfNeighbor(const Face* f) const;  // -1 when absent
+    int IndexOfEdge(int a, int b) const;      // -1 when absent
+    int IndexOfNeighbor(const Face* f) const; // -1 when absent
     // The neighbour before g in the list (cyclically); null for no neighbours.
     Face* NeighborBefore(const Face* g) const;
     // Every linked edge is linked back; a null neighbour (or a missing
@@ -86,10 +86,10 @@ class Face : public Plane {
 
 class Polyhedron {
   public:
-    List<float3> vertices;       // corner positions shared by the faces
-    List<Face*> face;            // owned
-    List<BrepFace*> brepfaces;   // the area reader's polygons; not freed here
-    List<float3> tverts;         // texture coordinates (u, v, unused)
+    List<float3> vertices;     // corner positions shared by the faces
+    List<Face*> face;          // owned
+    List<BrepFace*> brepfaces; // the area reader's polygons; not freed here
+    List<float3> tverts;       // texture coordinates (u, v, unused)
 
     Polyhedron() = default;
     ~Polyhedron();

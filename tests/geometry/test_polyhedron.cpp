@@ -106,7 +106,8 @@ TEST(Face, EdgeAndNeighbourQueries) {
 
 TEST(Polyhedron, LinkNeighborsClosesABox) {
     PolyPtr cube = UnitCube();
-    for (int i = 0; i < cube->face.num; i++) cube->face[i]->neighbor.SetSize(0);
+    for (int i = 0; i < cube->face.num; i++)
+        cube->face[i]->neighbor.SetSize(0);
     for (int i = 0; i < cube->face.num; i++) {
         EXPECT_FALSE(cube->face[i]->Intact(0)) << "unlinked face " << i;
         LinkNeighbors(cube->face, cube->face[i]);
@@ -132,14 +133,16 @@ TEST(Polyhedron, DeletingAFaceOpensItsNeighbours) {
     PolyPtr cube = UnitCube();
     Face* top = cube->face[1];
     List<Face*> around;
-    for (int i = 0; i < top->neighbor.num; i++) around.Add(top->neighbor[i]);
+    for (int i = 0; i < top->neighbor.num; i++)
+        around.Add(top->neighbor[i]);
     delete top;
     EXPECT_EQ(cube->face.num, 5);
     EXPECT_EQ(cube->face.Contains(top), 0);
     for (int i = 0; i < around.num; i++) {
         Face* f = around[i];
         int open = 0;
-        for (int j = 0; j < f->neighbor.num; j++) open += f->neighbor[j] == nullptr;
+        for (int j = 0; j < f->neighbor.num; j++)
+            open += f->neighbor[j] == nullptr;
         EXPECT_EQ(open, 1) << "side " << i;
         EXPECT_FALSE(f->Intact(0));
         EXPECT_TRUE(f->Intact(1));
@@ -160,16 +163,19 @@ TEST(Polyhedron, CheckInvariantsNamesTheBrokenLink) {
                                                                  "n->neighbor[k] == this"}));
     CheckRecorder::Failed().clear();
     EXPECT_FALSE(bottom->Intact(0));
-    EXPECT_EQ(CheckRecorder::Failed(), std::vector<std::string>({"neighbor[i]->neighbor[k] == this"}));
+    EXPECT_EQ(CheckRecorder::Failed(),
+              std::vector<std::string>({"neighbor[i]->neighbor[k] == this"}));
     side->neighbor[k] = bottom;
     CheckRecorder::Failed().clear();
-    for (int i = 0; i < cube->face.num; i++) cube->face[i]->CheckInvariants();
+    for (int i = 0; i < cube->face.num; i++)
+        cube->face[i]->CheckInvariants();
     EXPECT_TRUE(CheckRecorder::Failed().empty());
 }
 
 TEST(Polyhedron, RemoveUnusedVerticesRenumbers) {
     Polyhedron p;
-    for (int i = 0; i < 6; i++) p.vertices.Add(float3((float)i, (float)(i * i), 1.0f));
+    for (int i = 0; i < 6; i++)
+        p.vertices.Add(float3((float)i, (float)(i * i), 1.0f));
     Face* f = new Face(&p);
     f->vertex.Add(5), f->vertex.Add(0), f->vertex.Add(2);
     RemoveUnusedVertices(&p);
@@ -194,7 +200,11 @@ TEST(Polyhedron, SegmentHitFindsTheNearestFace) {
     const HitCase cases[] = {
         {"down through the top", {0.5f, 0.5f, 3}, {0.5f, 0.5f, -3}, true, {0.5f, 0.5f, 1}},
         {"up through the bottom", {0.25f, 0.5f, -3}, {0.25f, 0.5f, 3}, true, {0.25f, 0.5f, 0}},
-        {"slanted through the side x = 1", {2, 0.5f, 0.5f}, {-1, 0.2f, 0.6f}, true, {1, 0.4f, 0.5333333f}},
+        {"slanted through the side x = 1",
+         {2, 0.5f, 0.5f},
+         {-1, 0.2f, 0.6f},
+         true,
+         {1, 0.4f, 0.5333333f}},
         {"stops short", {0.5f, 0.5f, 3}, {0.5f, 0.5f, 2}, false, {}},
         {"misses", {3, 3, 3}, {4, -3, 3}, false, {}},
         {"starts inside", {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 5}, false, {}},
@@ -211,8 +221,10 @@ TEST(Polyhedron, SegmentHitFindsTheNearestFace) {
             SCOPED_TRACE(std::string(c.name) + (reversed ? ", faces reversed" : ""));
             float3 at(-9, -9, -9);
             EXPECT_EQ(SegmentHit(cube.get(), c.start, c.end, &at), c.hit);
-            if (c.hit) EXPECT_VEC_NEAR(at, c.at, 1e-5f);
-            else EXPECT_EQ(at, float3(-9, -9, -9));
+            if (c.hit)
+                EXPECT_VEC_NEAR(at, c.at, 1e-5f);
+            else
+                EXPECT_EQ(at, float3(-9, -9, -9));
             EXPECT_EQ(SegmentHit(cube.get(), c.start, c.end, nullptr), c.hit);
         }
     }

@@ -30,7 +30,8 @@ TEST(PolyhedronCrop, UnitCubeByPlanes) {
         // linked to each other again and no face is added.
         {"x + z = 2 touches an edge", {{R2, 0, R2}, -2 * R2}, false, 6, 8, 1.0, 0, 0},
         // Through the corner (1,1,1) only.
-        {"x + y + z = 3 touches a corner", PlaneThrough({1, 1, 1}, {1, 1, 1}), false, 6, 8, 1.0, 0, 0},
+        {"x + y + z = 3 touches a corner", PlaneThrough({1, 1, 1}, {1, 1, 1}), false, 6, 8, 1.0, 0,
+         0},
         {"corner (1,1,1) cut off", PlaneThrough({1, 1, 1}, {1, 1, 0.5f}), true, 7, 10,
          1.0 - 0.125 / 6, 0.21650635f, 3},
     };
@@ -71,7 +72,8 @@ TEST(PolyhedronCrop, HalvedCubeKeepsItsSidesAsRectangles) {
         EXPECT_EQ(f->neighbor.Contains(crop), 1);
     }
     EXPECT_EQ(FaceFacing(cube.get(), float3(0, 0, 1)), crop);
-    for (int i = 0; i < crop->vertex.num; i++) EXPECT_NEAR(crop->Vertex(i).z, 0.5f, 1e-6f);
+    for (int i = 0; i < crop->vertex.num; i++)
+        EXPECT_NEAR(crop->Vertex(i).z, 0.5f, 1e-6f);
 }
 
 TEST(PolyhedronCrop, DiagonalPrismFaces) {
@@ -83,8 +85,11 @@ TEST(PolyhedronCrop, DiagonalPrismFaces) {
         float3 normal;
         int corners;
         float area;
-    } const faces[] = {{{0, 0, -1}, 4, 1.0f}, {{-1, 0, 0}, 4, 1.0f}, {{0, -1, 0}, 3, 0.5f},
-                       {{0, 1, 0}, 3, 0.5f}, {{R2, 0, R2}, 4, 1.41421356f}};
+    } const faces[] = {{{0, 0, -1}, 4, 1.0f},
+                       {{-1, 0, 0}, 4, 1.0f},
+                       {{0, -1, 0}, 3, 0.5f},
+                       {{0, 1, 0}, 3, 0.5f},
+                       {{R2, 0, R2}, 4, 1.41421356f}};
     for (const Expect& e : faces) {
         Face* f = FaceFacing(cube.get(), e.normal);
         EXPECT_VEC_NEAR(f->normal, e.normal, 1e-6f);
@@ -167,9 +172,11 @@ TEST(PolyhedronCrop, SliceEdgesSharesEachNewCorner) {
 void Texture(Polyhedron* cube) {
     const float3 uv[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
                           {0, 1, 0}, {1, 1, 0}, {0, 2, 0}, {1, 2, 0}};
-    for (const float3& t : uv) cube->tverts.Add(t);
+    for (const float3& t : uv)
+        cube->tverts.Add(t);
     for (Face* f : {cube->face[0], cube->face[2]})
-        for (int i = 0; i < f->vertex.num; i++) f->tverts.Add(f->vertex[i]);
+        for (int i = 0; i < f->vertex.num; i++)
+            f->tverts.Add(f->vertex[i]);
 }
 
 TEST(PolyhedronCrop, TextureCoordinatesFollowTheCut) {
@@ -187,7 +194,8 @@ TEST(PolyhedronCrop, TextureCoordinatesFollowTheCut) {
             float3 p = f->Vertex(i);
             float3 t = cube->tverts[f->tverts[i]];
             float3 want = f == side ? float3(p.x, p.z, 0) : float3(p.x, p.y, 0);
-            SCOPED_TRACE(::testing::Message() << (f == side ? "side" : "bottom") << " corner " << i);
+            SCOPED_TRACE(::testing::Message()
+                         << (f == side ? "side" : "bottom") << " corner " << i);
             EXPECT_VEC_NEAR(t, want, 1e-6f);
         }
     }
@@ -195,7 +203,8 @@ TEST(PolyhedronCrop, TextureCoordinatesFollowTheCut) {
     // The corner shared by side and bottom got one coordinate for both:
     // (0.25, 0) is appended once.
     int shared = 0;
-    for (int i = 8; i < cube->tverts.num; i++) shared += cube->tverts[i] == float3(0.25f, 0, 0);
+    for (int i = 8; i < cube->tverts.num; i++)
+        shared += cube->tverts[i] == float3(0.25f, 0, 0);
     EXPECT_EQ(shared, 1);
 }
 
@@ -208,7 +217,8 @@ TEST(PolyhedronCrop, RepeatedCropsStayClosed) {
     for (int k = 0; k < 8; k++) {
         float3 corner((float)(k & 1), (float)((k >> 1) & 1), (float)((k >> 2) & 1));
         float3 out = corner - float3(0.5f, 0.5f, 0.5f);
-        ASSERT_NE(cube->Crop(PlaneThrough(out, corner - out * (1.0f / 3.0f))), nullptr) << "corner " << k;
+        ASSERT_NE(cube->Crop(PlaneThrough(out, corner - out * (1.0f / 3.0f))), nullptr)
+            << "corner " << k;
         volume -= 1.0 / 48.0; // a corner tetrahedron with legs 0.5
         EXPECT_TRUE(Closed(cube.get())) << "corner " << k;
         EXPECT_NEAR(Volume(cube.get()), volume, 1e-5) << "corner " << k;

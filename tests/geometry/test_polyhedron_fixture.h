@@ -48,15 +48,19 @@ inline ::testing::AssertionResult Closed(const Polyhedron* p) {
     std::vector<int> used(p->vertices.num, 0);
     for (int i = 0; i < p->face.num; i++) {
         const Face* f = p->face[i];
-        if (f->group != p) return ::testing::AssertionFailure() << "face " << i << " has another group";
+        if (f->group != p)
+            return ::testing::AssertionFailure() << "face " << i << " has another group";
         if (f->vertex.num < 3)
-            return ::testing::AssertionFailure() << "face " << i << " has " << f->vertex.num << " corners";
+            return ::testing::AssertionFailure()
+                   << "face " << i << " has " << f->vertex.num << " corners";
         if (f->neighbor.num != f->vertex.num)
             return ::testing::AssertionFailure() << "face " << i << " neighbour list length";
         for (int j = 0; j < f->neighbor.num; j++) {
-            if (!f->neighbor[j]) return ::testing::AssertionFailure() << "face " << i << " edge " << j << " open";
+            if (!f->neighbor[j])
+                return ::testing::AssertionFailure() << "face " << i << " edge " << j << " open";
             if (!p->face.Contains(f->neighbor[j]))
-                return ::testing::AssertionFailure() << "face " << i << " links a face not in the list";
+                return ::testing::AssertionFailure()
+                       << "face " << i << " links a face not in the list";
         }
         if (!f->Intact(0)) return ::testing::AssertionFailure() << "face " << i << " not Intact(0)";
         for (int j = 0; j < f->vertex.num; j++) {
@@ -68,9 +72,11 @@ inline ::testing::AssertionResult Closed(const Polyhedron* p) {
         corners += f->vertex.num;
     }
     int nv = 0;
-    for (int u : used) nv += u;
+    for (int u : used)
+        nv += u;
     int euler = nv - corners / 2 + p->face.num;
-    if (p->face.num && euler != 2) return ::testing::AssertionFailure() << "Euler characteristic " << euler;
+    if (p->face.num && euler != 2)
+        return ::testing::AssertionFailure() << "Euler characteristic " << euler;
     return ::testing::AssertionSuccess();
 }
 

@@ -9,13 +9,15 @@ namespace {
 
 PolyPtr Points(const std::vector<float3>& pts) {
     PolyPtr p(new Polyhedron());
-    for (const float3& v : pts) p->vertices.Add(v);
+    for (const float3& v : pts)
+        p->vertices.Add(v);
     return p;
 }
 
 std::vector<float3> CubeCorners() {
     std::vector<float3> c;
-    for (int k = 0; k < 8; k++) c.push_back(float3((float)(k & 1), (float)((k >> 1) & 1), (float)((k >> 2) & 1)));
+    for (int k = 0; k < 8; k++)
+        c.push_back(float3((float)(k & 1), (float)((k >> 1) & 1), (float)((k >> 2) & 1)));
     return c;
 }
 
@@ -62,11 +64,13 @@ TEST(ConvexHull, CubeCorners) {
     EXPECT_EQ(hull9->vertices.num, 9);
     EXPECT_EQ(hull9->face.num, 12);
     EXPECT_TRUE(Closed(hull9.get()));
-    for (int i = 0; i < hull9->face.num; i++) EXPECT_EQ(hull9->face[i]->vertex.Contains(8), 0);
+    for (int i = 0; i < hull9->face.num; i++)
+        EXPECT_EQ(hull9->face[i]->vertex.Contains(8), 0);
 
     // Every corner twice, as a mesh with split texture seams has them.
     std::vector<float3> twice = CubeCorners();
-    for (const float3& c : CubeCorners()) twice.push_back(c);
+    for (const float3& c : CubeCorners())
+        twice.push_back(c);
     PolyPtr hull16(ConvexHull(Points(twice).get()));
     EXPECT_EQ(hull16->face.num, 12);
     EXPECT_TRUE(Closed(hull16.get()));
@@ -78,7 +82,8 @@ TEST(ConvexHull, TetrahedronInEveryOrder) {
     std::vector<int> order = {0, 1, 2, 3};
     do {
         std::vector<float3> p;
-        for (int i : order) p.push_back(pts[i]);
+        for (int i : order)
+            p.push_back(pts[i]);
         PolyPtr hull(ConvexHull(Points(p).get()));
         SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2] << order[3]);
         EXPECT_EQ(hull->face.num, 4);
@@ -86,7 +91,8 @@ TEST(ConvexHull, TetrahedronInEveryOrder) {
         EXPECT_NEAR(Volume(hull.get()), 1.0 / 6.0, 1e-6);
         const float3 centre(0.25f, 0.25f, 0.25f);
         for (int i = 0; i < hull->face.num; i++)
-            EXPECT_LT(dot(hull->face[i]->normal, centre) + hull->face[i]->dist, 0.0f) << "face " << i;
+            EXPECT_LT(dot(hull->face[i]->normal, centre) + hull->face[i]->dist, 0.0f)
+                << "face " << i;
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
@@ -99,7 +105,8 @@ TEST(ConvexHull, TooFewOrCollinearPointsGiveNoFaces) {
         {"one", {{1, 2, 3}}},
         {"two", {{0, 0, 0}, {1, 1, 1}}},
         {"three on a line", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}},
-        {"five on a line", {{0.1f, 0.2f, 0.3f}, {0.3f, 0.6f, 0.9f}, {0.2f, 0.4f, 0.6f}, {-1, -2, -3}, {1, 2, 3}}},
+        {"five on a line",
+         {{0.1f, 0.2f, 0.3f}, {0.3f, 0.6f, 0.9f}, {0.2f, 0.4f, 0.6f}, {-1, -2, -3}, {1, 2, 3}}},
         {"one point repeated", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}},
     };
     for (const Case& c : cases) {
@@ -141,8 +148,9 @@ TEST(ConvexHull, CancelOppositePairs) {
 }
 
 TEST(SimplifyHull, ThreePlanePoint) {
-    EXPECT_VEC_NEAR(ThreePlanePoint(Plane({1, 0, 0}, -1), Plane({0, 1, 0}, -2), Plane({0, 0, 1}, -3)),
-                    float3(1, 2, 3), 1e-6f);
+    EXPECT_VEC_NEAR(
+        ThreePlanePoint(Plane({1, 0, 0}, -1), Plane({0, 1, 0}, -2), Plane({0, 0, 1}, -3)),
+        float3(1, 2, 3), 1e-6f);
     const float3 p(0.3f, -0.7f, 2.0f);
     EXPECT_VEC_NEAR(ThreePlanePoint(PlaneThrough({1, 1, 0}, p), PlaneThrough({0, 1, 1}, p),
                                     PlaneThrough({1, -2, 3}, p)),
@@ -159,7 +167,8 @@ PolyPtr BevelledCube(float width) {
 
 TEST(SimplifyHull, FaceGrowth) {
     PolyPtr cube = UnitCube();
-    for (int i = 0; i < cube->face.num; i++) EXPECT_EQ(FaceGrowth(cube->face[i]), 1e9f);
+    for (int i = 0; i < cube->face.num; i++)
+        EXPECT_EQ(FaceGrowth(cube->face[i]), 1e9f);
     int k = -1;
     EXPECT_EQ(ShallowestFace(cube.get(), &k), 1e8f); // nothing below the start value
     EXPECT_EQ(k, 0);
@@ -240,9 +249,13 @@ struct SilhouetteCase {
 TEST(Silhouette, UnitCubeFromOutside) {
     const SilhouetteCase cases[] = {
         {"above", {0.5f, 0.5f, 10}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}},
-        {"off a corner", {10, 10, 10}, {{1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {1, 1, 0}}},
+        {"off a corner",
+         {10, 10, 10},
+         {{1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {1, 1, 0}}},
         // The vertical edge between the two faces in view is not on the loop.
-        {"off an edge", {10, 10, 0.5f}, {{1, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 1, 0}, {1, 1, 0}}},
+        {"off an edge",
+         {10, 10, 0.5f},
+         {{1, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 1, 0}, {1, 1, 0}}},
     };
     PolyPtr cube = UnitCube();
     for (const SilhouetteCase& c : cases) {
@@ -303,7 +316,8 @@ std::vector<float3> GridCube() {
     for (int a = 0; a <= 4; a++)
         for (int b = 0; b <= 4; b++)
             for (int c = 0; c <= 4; c++)
-                if (!(a % 4 && b % 4 && c % 4)) pts.push_back(float3(a * 0.25f, b * 0.25f, c * 0.25f));
+                if (!(a % 4 && b % 4 && c % 4))
+                    pts.push_back(float3(a * 0.25f, b * 0.25f, c * 0.25f));
     return pts;
 }
 
@@ -340,9 +354,11 @@ TEST(ConvexHull, MeshLikePointSets) {
                                 normalize(Quaternion(0.05f, 0.9f, -0.3f, 0.1f))};
     for (const MeshCase& c : cases) {
         for (const Quaternion& q : turns) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", turned by " << q.x << " " << q.y << " " << q.z);
+            SCOPED_TRACE(::testing::Message()
+                         << c.name << ", turned by " << q.x << " " << q.y << " " << q.z);
             std::vector<float3> pts;
-            for (const float3& v : c.points) pts.push_back(q * v + float3(2, -1, 0.5f));
+            for (const float3& v : c.points)
+                pts.push_back(q * v + float3(2, -1, 0.5f));
             CheckRecorder rec;
             Polyhedron* hull = ConvexHull(Points(pts).get());
             EXPECT_TRUE(Closed(hull));

@@ -11,7 +11,7 @@ namespace {
 struct Cloud {
     const char* name;
     int points;
-    bool onsphere; // all points on the hull, or spread through a cube
+    bool onsphere;   // all points on the hull, or spread through a cube
     float thickness; // z is scaled by this: 1e-3 makes a thin slab
 };
 
@@ -62,7 +62,8 @@ Plane RandomPlane(Random& r, const Polyhedron* p, int kind) {
     for (int i = 0; i < p->face.num; i++) {
         const Face* f = p->face[i];
         if (f->OffPlaneCheck()) return ::testing::AssertionFailure() << "face " << i << " not flat";
-        if (!(f->area >= 0.0f)) return ::testing::AssertionFailure() << "face " << i << " area " << f->area;
+        if (!(f->area >= 0.0f))
+            return ::testing::AssertionFailure() << "face " << i << " area " << f->area;
         for (int j = 0; j < f->vertex.num; j++)
             for (int k = 0; k < p->face.num; k++)
                 if (PlaneTest(*p->face[k], f->Vertex(j), 1e-4f) == OVER)
@@ -98,7 +99,8 @@ TEST(PolyhedronProperty, TwoSidesOfAPlaneMakeTheWhole) {
     for (const Cloud& c : clouds) {
         for (unsigned seed = 1; seed <= 30; seed++) {
             for (int kind = 0; kind < 3; kind++) {
-                SCOPED_TRACE(::testing::Message() << c.name << " seed " << seed << " plane kind " << kind);
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << " seed " << seed << " plane kind " << kind);
                 Random r(seed * 7 + kind);
                 PolyPtr under = RandomHull(r, c);
                 Random again(seed * 7 + kind);
@@ -109,7 +111,8 @@ TEST(PolyhedronProperty, TwoSidesOfAPlaneMakeTheWhole) {
                 over->Crop(-plane);
                 ASSERT_TRUE(Sound(under.get()));
                 ASSERT_TRUE(Sound(over.get()));
-                EXPECT_NEAR(FanVolume(under.get()) + FanVolume(over.get()), whole, 1e-5 * (1 + whole));
+                EXPECT_NEAR(FanVolume(under.get()) + FanVolume(over.get()), whole,
+                            1e-5 * (1 + whole));
                 for (int i = 0; i < under->face.num; i++)
                     for (int j = 0; j < under->face[i]->vertex.num; j++)
                         EXPECT_NE(PlaneTest(plane, under->face[i]->Vertex(j)), OVER);
@@ -125,7 +128,8 @@ TEST(PolyhedronProperty, CropAfterCropStaysSound) {
             PolyPtr p = RandomHull(r, c);
             double volume = FanVolume(p.get());
             for (int step = 0; step < 12 && p->face.num; step++) {
-                SCOPED_TRACE(::testing::Message() << c.name << " seed " << seed << " step " << step);
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << " seed " << seed << " step " << step);
                 p->Crop(RandomPlane(r, p.get(), step % 3));
                 ASSERT_TRUE(Sound(p.get()));
                 double v = FanVolume(p.get());
