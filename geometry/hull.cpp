@@ -37,6 +37,7 @@ Polyhedron* BoxPolyhedron(const float3& min, const float3& max) {
     for (int i = 0; i < group->face.num; i++) {
         ZR_ASSERT(group->face[i]->Intact(0));
         ZR_ASSERT(!group->face[i]->OffPlaneCheck());
+        group->face[i]->CheckInvariants();
     }
 #endif
     return group;
@@ -261,8 +262,10 @@ Polyhedron* ConvexHull(const Polyhedron* points) {
     for (int i = 0; i < face.num; i++)
         LinkNeighbors(face, face[i]);
 #if ZR_CHECKED
-    for (int i = 0; i < face.num; i++)
+    for (int i = 0; i < face.num; i++) {
         ZR_ASSERT(polyhedron->face[i]->Intact(0));
+        face[i]->CheckInvariants();
+    }
 #endif
     return polyhedron;
 }

@@ -368,8 +368,10 @@ Face* Polyhedron::Crop(const float3& normal, float dist) {
     crop->ComputeArea();
     RemoveUnusedVertices(this);
 #if ZR_CHECKED
-    for (int i = 0; i < face.num; i++)
+    for (int i = 0; i < face.num; i++) {
         ZR_ASSERT(face[i]->Intact(0));
+        face[i]->CheckInvariants();
+    }
 #endif
     return crop;
 }
