@@ -38,6 +38,19 @@ static inline int RootSide(const BSPNode* root) {
 
 // ---------------------------------------------------------------- segments
 
+// Where v0->v1 crosses the plane, its ends lying on opposite sides.
+// LinePlaneIntersect's parameter, kept in [0, 1]: for a segment running
+// along the plane rounding can leave its ends on different sides while the
+// line's parameter is 0/0 or far outside the segment, and the crossing must
+// stay a point of the segment.
+static float3 Crossing(const float3& normal, float dist, const float3& v0, const float3& v1) {
+    float3 dif = v1 - v0;
+    float t = -(dot(normal, v0) + dist) / dot(normal, dif);
+    if (!(t >= 0.0f)) t = 0.0f; // NaN too
+    if (t > 1.0f) t = 1.0f;
+    return v0 + dif * t;
+}
+
 int ClipSegmentUnder(const Plane& plane, const float3& v0, const float3& v1, const float3& n0,
                      float3* u0, float3* u1, float3* n) {
     float d0 = dot(plane.normal, v0) + plane.dist;
@@ -56,7 +69,7 @@ int ClipSegmentUnder(const Plane& plane, const float3& v0, const float3& v1, con
         // clang-format on
 #endif
         *u0 = v0;
-        *u1 = LinePlaneIntersect(plane.normal, plane.dist, v0, v1);
+        *u1 = Crossing(plane.normal, plane.dist, v0, v1);
         *n = n0;
         return 1;
     }
@@ -65,7 +78,7 @@ int ClipSegmentUnder(const Plane& plane, const float3& v0, const float3& v1, con
     ZR_ASSERT(d1<=0.0f);
     // clang-format on
 #endif
-    *u0 = LinePlaneIntersect(plane.normal, plane.dist, v0, v1);
+    *u0 = Crossing(plane.normal, plane.dist, v0, v1);
     *u1 = v1;
     *n = plane.normal;
     return 2;
@@ -88,7 +101,7 @@ static int HitCheckNode(BSPNode* node, int side, const float3& v0, const float3&
     float d1 = dot(node->normal, v1) + node->dist;
     if (d0 > 0 && d1 > 0) return HitCheckNode(node->over, OVER, v0, v1, impact);
     if (d0 <= 0 && d1 <= 0) return HitCheckNode(node->under, UNDER, v0, v1, impact);
-    float3 m = LinePlaneIntersect(node->normal, node->dist, v0, v1);
+    float3 m = Crossing(node->normal, node->dist, v0, v1);
     if (d0 > 0) {
         if (HitCheckNode(node->over, OVER, v0, m, impact)) return 1;
         hitnormal = node->normal;

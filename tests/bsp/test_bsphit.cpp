@@ -129,6 +129,50 @@ TEST(HitCheck, LeafKindBySideOrByLeaf) {
     delete t;
 }
 
+namespace {
+
+// Whether p lies on the segment a->b (within tol of it, between its ends).
+bool OnSegment(const float3& p, const float3& a, const float3& b, float tol) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    float3 d = b - a;
+    float t = dot(p - a, d) / dot(d, d);
+    if (t < -tol || t > 1 + tol) return false;
+    return magnitude(p - (a + d * t)) <= tol;
+}
+
+} // namespace
+
+// Segments lying in a slanted plane, as a body sliding along a wall it has
+// just touched makes them. Rounding puts their ends on different sides of
+// the plane although the segment runs along it, where the line's parameter
+// is 0/0 or far outside the segment: the crossing must still be a point of
+// the segment, never NaN or a point metres away.
+TEST(ClipSegmentUnder, CrossingOfASegmentAlongThePlaneStaysOnIt) {
+    const float s = std::sqrt(0.5f);
+    const float3 n(s, s, 0);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-20, 20);
+    int crossings = 0;
+    for (int i = 0; i < 400000 && crossings < 40; i++) {
+        float dist = u(rng), x = u(rng), z = u(rng), e = u(rng) * 0.1f;
+        float3 v0(x, (-dist - n.x * x) / n.y, z);
+        float3 v1(v0.x + e, v0.y - e, z);
+        float d0 = dot(n, v0) + dist, d1 = dot(n, v1) + dist;
+        if ((d0 > 0) == (d1 > 0)) continue;
+        crossings++;
+        float3 u0, u1, un;
+        ASSERT_NE(ClipSegmentUnder(Plane(n, dist), v0, v1, float3(), &u0, &u1, &un), 0);
+        EXPECT_TRUE(OnSegment(u0, v0, v1, 1e-3f)) << "case " << i;
+        EXPECT_TRUE(OnSegment(u1, v0, v1, 1e-3f)) << "case " << i;
+        BSPNode* half = Node(n, dist, Leaf(UNDER), Leaf(OVER));
+        float3 impact;
+        ASSERT_EQ(HitCheck(half, v0, v1, &impact), 1);
+        EXPECT_TRUE(OnSegment(impact, v0, v1, 1e-3f)) << "case " << i;
+        delete half;
+    }
+    EXPECT_GT(crossings, 0);
+}
+
 TEST(HitCheckConvex, ClipsAgainstEveryPlane) {
     Convex* c = ConvexBox(float3(0, 0, 0), float3(2, 2, 2));
     float3 impact;
