@@ -42,34 +42,61 @@ TEST(CommandLine, BadOptionsExitWithUsage) {
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
 }
 
-// Names registered so far by both programs, and those only one of them has.
+// Every console name of the system, by the programs that have it. Each is
+// also evaluated bare, as a user might type it, which must answer and never
+// crash.
 const char* kCommonNames[] = {
     "HistoryOn", "HistoryOff", "echo", "not", "add", "sub", "mul", "mulqv", "dofile",
-    "FPS", "ViewAngle", "GlobalTime", "clipnear", "clipfar", "CenterMouse", "MouseDX", "MouseDY",
-    "MouseVectorOld", "MouseVector", "MouseLeft", "MouseRight", "FixDeltaT", "DeltaT", "reshape",
-    "stringy", "grabmode", "cd", "help",
+    "keysdown", "bind", "trace", "untrace", "SaveBSP", "AreaLoad", "compile_display_list",
+    "begindeath", "dead", "nudge", "timeToGoBallistic", "gravity_multiplier", "springk",
+    "damping", "averageimpact", "hack_impulse", "energy", "norotate", "shadow", "puttorest",
+    "spawn", "accelleration", "gravity", "maximumspeed", "jumpspeed", "dampingground",
+    "dampingair", "moveforward", "movebackward", "moveleft", "moveright", "movejump", "moveturn",
+    "movetilt", "mlook", "mouse_sensitivity", "movecam", "movecamspeed", "camerahitcheck",
+    "spawnbox", "selbuf", "pullpush", "tmp", "FPS", "ViewAngle", "GlobalTime", "clipnear",
+    "clipfar", "CenterMouse", "MouseDX", "MouseDY", "MouseVectorOld", "MouseVector", "MouseLeft",
+    "MouseRight", "FixDeltaT", "DeltaT", "reshape", "snapshot", "soundpitch", "soundgain",
+    "soundposition", "soundvelocity", "soundtest", "stringy", "grabmode", "cd", "help",
+    "camera.position", "camera.orientation",
 };
-const char* kCsgOnlyNames[] = {"glclearcolor", "usebevels", "bspmergeallowswap"};
+const char* kCsgOnlyNames[] = {
+    "bsprender", "bsprendersolid", "bsprenderalpha", "bsprendercellseparate",
+    "bsprenderfaceseparate", "cellrender", "countbspnodes", "countbrepfaces", "countunfaced",
+    "solidsearchlimit", "countnodescleaned", "isolation", "boolnumrandplanes", "boolop",
+    "rungekutta", "restitution", "coloumb", "usetimeloss", "seepoint", "glclearcolor",
+    "usebevels", "bspmergeallowswap",
+};
+const char* kBspOnlyNames[] = {
+    "bevelbsptree", "bevelitnow", "precise", "elasticity", "lateral", "edgelimit", "filterslow",
+    "filterimpact",
+};
 
 std::string NotFound(const std::string& name) { return "Function " + name + " not found"; }
 
 TEST(Registration, EveryProgramHasItsNames) {
-    for (const char* program : {"tesselcsg", "tesselbsp"}) {
+    for (std::string program : {"tesselcsg", "tesselbsp"}) {
+        struct Expect {
+            std::string name;
+            bool present;
+        };
+        std::vector<Expect> expected;
+        for (const char* n : kCommonNames) expected.push_back({n, true});
+        for (const char* n : kCsgOnlyNames) expected.push_back({n, program == "tesselcsg"});
+        for (const char* n : kBspOnlyNames) expected.push_back({n, program == "tesselbsp"});
+        // Each line echoes a marker first, so the answers can be paired with
+        // their names even where an answer is empty.
         std::vector<std::string> lines;
-        for (const char* n : kCommonNames) lines.push_back(n);
-        for (const char* n : kCsgOnlyNames) lines.push_back(n);
-        ProgramRun run = RunLines(program, lines, FreshDirectory("registration"));
-        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const Expect& e : expected) lines.push_back("echo [" + e.name + "]");
+        ProgramRun run = RunLines(program, lines, FreshDirectory("registration-" + program));
+        ASSERT_EQ(run.exitCode, 0) << program << run.err;
+        EXPECT_FALSE(run.CheckFailed()) << program << run.err;
         std::vector<std::string> answers = run.Lines();
-        ASSERT_GE(answers.size(), lines.size()) << program;
-        size_t common = sizeof kCommonNames / sizeof *kCommonNames;
-        for (size_t i = 0; i < common; i++)
-            EXPECT_NE(answers[i], NotFound(lines[i])) << program << " " << lines[i];
-        for (size_t i = common; i < lines.size(); i++) {
-            if (std::string(program) == "tesselcsg")
-                EXPECT_NE(answers[i], NotFound(lines[i])) << lines[i];
+        ASSERT_EQ(answers.size(), expected.size()) << program << "\n" << run.out;
+        for (size_t i = 0; i < expected.size(); i++) {
+            if (expected[i].present)
+                EXPECT_NE(answers[i], NotFound(expected[i].name)) << program << " " << expected[i].name;
             else
-                EXPECT_EQ(answers[i], NotFound(lines[i])) << lines[i];
+                EXPECT_EQ(answers[i], NotFound(expected[i].name)) << program << " " << expected[i].name;
         }
     }
 }
