@@ -20,6 +20,7 @@ struct CubeCrop {
 };
 
 TEST(PolyhedronCrop, UnitCubeByPlanes) {
+    NoFailedChecks checks;
     const CubeCrop cases[] = {
         {"z = 0.5 halves it", {{0, 0, 1}, -0.5f}, true, 6, 8, 0.5, 1.0f, 4},
         {"z = 2 misses it", {{0, 0, 1}, -2.0f}, false, 6, 8, 1.0, 0, 0},
@@ -61,6 +62,7 @@ TEST(PolyhedronCrop, UnitCubeByPlanes) {
 }
 
 TEST(PolyhedronCrop, HalvedCubeKeepsItsSidesAsRectangles) {
+    NoFailedChecks checks;
     PolyPtr cube = UnitCube();
     Face* crop = cube->Crop(Plane(float3(0, 0, 1), -0.5f));
     ASSERT_NE(crop, nullptr);
@@ -77,6 +79,7 @@ TEST(PolyhedronCrop, HalvedCubeKeepsItsSidesAsRectangles) {
 }
 
 TEST(PolyhedronCrop, DiagonalPrismFaces) {
+    NoFailedChecks checks;
     PolyPtr cube = UnitCube();
     ASSERT_NE(cube->Crop(Plane(float3(R2, 0, R2), -R2)), nullptr);
     // Bottom and x = 0 sides keep their squares, the y sides become
@@ -99,6 +102,7 @@ TEST(PolyhedronCrop, DiagonalPrismFaces) {
 }
 
 TEST(PolyhedronCrop, FaceCropResults) {
+    NoFailedChecks checks;
     // Face 2 of the box is the side y = 0 with corners 0, 1, 5, 4.
     struct Case {
         const char* name;
@@ -136,6 +140,7 @@ TEST(PolyhedronCrop, FaceCropResults) {
 }
 
 TEST(PolyhedronCrop, SliceEdgesSharesEachNewCorner) {
+    NoFailedChecks checks;
     PolyPtr cube = UnitCube();
     const float3 n(1, 0, 0);
     const float d = -0.5f;
@@ -180,6 +185,7 @@ void Texture(Polyhedron* cube) {
 }
 
 TEST(PolyhedronCrop, TextureCoordinatesFollowTheCut) {
+    NoFailedChecks checks;
     PolyPtr cube = UnitCube();
     Texture(cube.get());
     Face* side = cube->face[2];
@@ -209,6 +215,7 @@ TEST(PolyhedronCrop, TextureCoordinatesFollowTheCut) {
 }
 
 TEST(PolyhedronCrop, RepeatedCropsStayClosed) {
+    NoFailedChecks checks;
     // Corner by corner, a cube becomes a cuboctahedron: each cut takes a
     // tetrahedron with legs 0.5, and neighbouring cuts meet exactly at the
     // middles of the cube's edges.

@@ -3,12 +3,14 @@
 
 #include "geometry/polyhedron.h"
 #include "geometry/volint.h"
+#include "tests/core/check_recorder.h"
 #include "tests/core/math_expect.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using PolyPtr = std::unique_ptr<Polyhedron>;
@@ -90,6 +92,19 @@ inline Face* FaceFacing(const Polyhedron* p, const float3& n) {
     }
     return best;
 }
+
+// For the length of a scope: no check may fail (the default report does
+// not stop the test, so this is what makes a failed check fail it).
+class NoFailedChecks {
+  public:
+    ~NoFailedChecks() {
+        const std::vector<std::string>& failed = CheckRecorder::Failed();
+        EXPECT_TRUE(failed.empty()) << failed.size() << " failed checks, the first: " << failed[0];
+    }
+
+  private:
+    CheckRecorder recorder;
+};
 
 inline Plane PlaneThrough(const float3& normal, const float3& point) {
     float3 n = normalize(normal);

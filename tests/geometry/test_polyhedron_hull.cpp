@@ -236,6 +236,17 @@ TEST(SimplifyHull, DegenerateHullsEnd) {
         ConvexHull(Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3f, 0.3f, 0.001f}}).get());
     PolyPtr t(SimplifyHull(&thin, 0.03f));
     EXPECT_TRUE(Closed(t.get()));
+    // Thinner than the cuts can resolve: left as it is.
+    std::vector<float3> slab;
+    for (const float3& c : CubeCorners())
+        slab.push_back(float3(c.x, c.y, c.z * 1e-4f));
+    slab.push_back(float3(0.5f, 0.5f, 1.00005e-4f)); // a shallow bump on the top
+    Polyhedron* flatbox = ConvexHull(Points(slab).get());
+    Polyhedron* before = flatbox;
+    int faces = flatbox->face.num;
+    PolyPtr fb(SimplifyHull(&flatbox, 0.03f));
+    EXPECT_EQ(flatbox, before);
+    EXPECT_EQ(flatbox->face.num, faces);
     Polyhedron* null = nullptr;
     EXPECT_EQ(SimplifyHull(&null, 0.03f), nullptr);
 }

@@ -80,6 +80,7 @@ const Cloud clouds[] = {
 };
 
 TEST(PolyhedronProperty, HullsAreClosedAndConvex) {
+    NoFailedChecks checks;
     for (const Cloud& c : clouds) {
         for (unsigned seed = 1; seed <= 20; seed++) {
             SCOPED_TRACE(::testing::Message() << c.name << " seed " << seed);
@@ -96,6 +97,7 @@ TEST(PolyhedronProperty, HullsAreClosedAndConvex) {
 }
 
 TEST(PolyhedronProperty, TwoSidesOfAPlaneMakeTheWhole) {
+    NoFailedChecks checks;
     for (const Cloud& c : clouds) {
         for (unsigned seed = 1; seed <= 30; seed++) {
             for (int kind = 0; kind < 3; kind++) {
@@ -122,6 +124,7 @@ TEST(PolyhedronProperty, TwoSidesOfAPlaneMakeTheWhole) {
 }
 
 TEST(PolyhedronProperty, CropAfterCropStaysSound) {
+    NoFailedChecks checks;
     for (const Cloud& c : clouds) {
         for (unsigned seed = 1; seed <= 10; seed++) {
             Random r(1000 + seed);
@@ -141,6 +144,7 @@ TEST(PolyhedronProperty, CropAfterCropStaysSound) {
 }
 
 TEST(PolyhedronProperty, SimplifiedHullsAreSound) {
+    NoFailedChecks checks;
     for (const Cloud& c : clouds) {
         for (unsigned seed = 1; seed <= 10; seed++) {
             SCOPED_TRACE(::testing::Message() << c.name << " seed " << seed);
@@ -158,6 +162,7 @@ TEST(PolyhedronProperty, SimplifiedHullsAreSound) {
 }
 
 TEST(PolyhedronProperty, SilhouettesOfHullsAreClosedLoops) {
+    NoFailedChecks checks;
     for (unsigned seed = 1; seed <= 20; seed++) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         Random r(9000 + seed);
