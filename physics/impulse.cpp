@@ -11,7 +11,12 @@
 #include "platform/zrclock.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+
+// Rest counts grow by one a contact; a count at the top of the range stays
+// there (dead and begindeath come from the console and may be that high).
+static int CountUp(int rest) { return rest < INT_MAX ? rest + 1 : rest; }
 
 // The velocity of the body's material at offset r from its position.
 static float3 PointVelocity(const RigidBody* body, const float3& r) {
@@ -55,7 +60,7 @@ void LevelImpulse(RigidBody* body, const float3& n, const float3& p) {
 #endif
     hack_impulse = j;
     if (timeToGoBallistic + GlobalTime > body->lastimpact)
-        body->rest += 1;
+        body->rest = CountUp(body->rest);
     else
         body->rest = 0;
     body->lastimpact = GlobalTime;
@@ -120,10 +125,8 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     float T = timeToGoBallistic + GlobalTime;
     if (T > a->lastimpact && T > b->lastimpact) {
         int brest = b->rest;
-        a->rest += 1;
-        b->rest += 1;
-        a->rest = std::min(a->rest, brest + 2);
-        b->rest = std::min(b->rest, a->rest + 1);
+        a->rest = std::min(CountUp(a->rest), CountUp(CountUp(brest)));
+        b->rest = std::min(CountUp(b->rest), CountUp(a->rest));
     } else {
         a->rest = b->rest = 0;
     }

@@ -4,13 +4,14 @@
 #include "console/zrconsole.h"
 #include "physics/physics.h"
 
+#include <climits>
 #include <cstdio>
 
 // The commands' results; the next call overwrites them.
 static char commandresult[256];
 
 void PutToRest(RigidBody* body) {
-    body->rest = dead + 1;
+    body->rest = dead < INT_MAX ? dead + 1 : dead; // dead may be set that high
     body->momentum = float3(0, 0, 0);
     body->rotation = float3(0, 0, 0);
     body->spin = float3(0, 0, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -98,6 +99,50 @@ TEST(Registration, EveryProgramHasItsNames) {
             else
                 EXPECT_EQ(answers[i], NotFound(expected[i].name)) << program << " " << expected[i].name;
         }
+    }
+}
+
+// Whatever a user types after a name gets an answer: nothing crashes, no
+// check fails, no undefined behaviour (the sanitizers end the run if so).
+TEST(Registration, HostileParametersGetAnAnswer) {
+    const char* params[] = {"-1", "0", "1e30", "-1e30", "nan", "inf", "999999999999",
+                            "-999999999999", "1 2 3 4 5 6 7 8 9", "\"", "[", "]]", "-5 -5 -5",
+                            "100000 100000 100000", "crate", "/", "box", "box 1", "\\300 x",
+                            "+", "- +", "MouseLeft +", "a 0"};
+    std::string longText(300, 'x');
+    for (const char* program : {"tesselcsg", "tesselbsp"}) {
+        std::string dir = FreshDirectory(std::string("hostile-") + program);
+        std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
+        std::vector<std::string> args = {"--headless", "--frames", "20", "--exec", "FixDeltaT 0.02",
+                                         "--exec", "spawnbox"};
+        std::vector<std::string> names(std::begin(kCommonNames), std::end(kCommonNames));
+        if (std::string(program) == "tesselcsg")
+            names.insert(names.end(), std::begin(kCsgOnlyNames), std::end(kCsgOnlyNames));
+        else
+            names.insert(names.end(), std::begin(kBspOnlyNames), std::end(kBspOnlyNames));
+        std::vector<std::string> hostile;
+        for (const std::string& n : names) {
+            for (const char* p : params) hostile.push_back(n + " " + p);
+            hostile.push_back(n + " " + longText);
+        }
+        // Limits at the top of their range meeting the commands that count on them.
+        for (const char* line : {"dead 999999999999", "begindeath 999999999999", "puttorest box",
+                                 "energy box", "begindeath -1", "puttorest box"})
+            hostile.push_back(line);
+        // In order, spread over the frames, so that what one line sets is
+        // what the later lines and the frames between them meet.
+        for (size_t i = 0; i < hostile.size(); i++) {
+            args.push_back("--at");
+            args.push_back(std::to_string(1 + i * 19 / hostile.size()));
+            args.push_back(hostile[i]);
+        }
+        int lines = 2 + (int)hostile.size();
+        ProgramRun run = RunProgram(ProgramBinary(program), args, dir);
+        EXPECT_EQ(run.exitCode, 0) << program << run.err.substr(0, 2000);
+        EXPECT_FALSE(run.CheckFailed()) << program << run.err.substr(0, 2000);
+        // Each line answered (a zero vector's message may come in between).
+        EXPECT_GE((int)run.Lines().size(), lines) << program;
     }
 }
 
