@@ -5,7 +5,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 jobs="$(nproc)"
+# -O1 with line tables only: the sanitized build of both engine states stays
+# quick on two cores, and reports still name file and line.
 cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DTESSEL_TESTS=ON -DTESSEL_SANITIZE=ON -DTESSEL_CHECKS=ON >/dev/null
 cmake --build "$root/build-test" -j"$jobs"
 cd "$root/build-test"
