@@ -62,7 +62,9 @@ void UpdateClock() {
         window2.start = clockSource();
         window2.count = 0;
     }
-    DeltaT = (float)(int)(now - previousFrameTime) * 0.001f;
+    // Unsigned: the first frame (previous time 0) reads as a long frame and
+    // is clamped to 1.0 however far the counter has run.
+    DeltaT = (float)(now - previousFrameTime) * 0.001f;
     if (now == previousFrameTime || !(DeltaT > 0)) DeltaT = 0.001f;
     if (DeltaT > 1.0f) DeltaT = 1.0f;
     previousFrameTime = now;
