@@ -32,7 +32,9 @@ TEST(FrameClock, StepsClampsAndFixedSteps) {
         FixDeltaT = f.fix;
         UpdateClock();
         EXPECT_FLOAT_EQ(DeltaT, f.deltaT) << f.what;
-        if (&f == &frames[0]) EXPECT_EQ(FPS, -1.0f) << "no time has passed in the first window";
+        if (&f == &frames[0]) {
+            EXPECT_EQ(FPS, -1.0f) << "no time has passed in the first window";
+        }
         time += DeltaT;
         EXPECT_FLOAT_EQ(GlobalTime, time) << f.what;
     }
