@@ -49,12 +49,14 @@ static void RoomCarving() {
         float u = (float)Frac(0.5 + a1 * k), v = (float)Frac(0.5 + a2 * k);
         int side = k % 6, axis = side / 2;
         float3 p;
-        for (int a = 0; a < 3; a++) p[a] = lo[a] + (hi[a] - lo[a]) * (a == (axis + 1) % 3 ? u : v);
+        for (int a = 0; a < 3; a++)
+            p[a] = lo[a] + (hi[a] - lo[a]) * (a == (axis + 1) % 3 ? u : v);
         p[axis] = side % 2 ? hi[axis] : lo[axis];
         seepoint = p;
         auto start = std::chrono::steady_clock::now();
         BoolOp("0.8");
-        sum += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        sum += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count();
         if (k == marks[reported]) {
             std::printf("room engine carves=%d carve_ms_mean %.3f nodes %d polys %d\n", k, sum / k,
                         CountNodes(area.bsp), CountPolygons(area.bsp));
@@ -90,7 +92,8 @@ int main() {
     Window(ms, 91, 100);
     Window(ms, 191, 200);
     double total = 0;
-    for (double m : ms) total += m;
+    for (double m : ms)
+        total += m;
     std::printf("W2 engine carve_ms_all_mean %.3f\n", total / ms.size());
     std::printf("W2 engine carve_s_total %.3f\n", total / 1000);
     std::printf("W2 engine peak_rss_MiB %.1f\n", PeakRssMiB());

@@ -16,7 +16,8 @@
 
 using namespace carving;
 
-static void Queries(const char* scene, BSPNode* tree, const std::vector<Segment>& segments, float length) {
+static void Queries(const char* scene, BSPNode* tree, const std::vector<Segment>& segments,
+                    float length) {
     std::vector<double> rates;
     int hits = 0;
     double tsum = 0;
@@ -31,13 +32,16 @@ static void Queries(const char* scene, BSPNode* tree, const std::vector<Segment>
                 tsum += magnitude(impact - s.origin);
             }
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rates.push_back(segments.size() / seconds);
     }
     std::sort(rates.begin(), rates.end());
     std::printf("W3 engine scene=%s len=%g segments_per_s %.0f\n", scene, length, rates[2]);
-    std::printf("W3 engine scene=%s len=%g hit_fraction %.6f\n", scene, length, (double)hits / segments.size());
-    std::printf("W3 engine scene=%s len=%g mean_hit_t %.6f\n", scene, length, hits ? tsum / hits : 0.0);
+    std::printf("W3 engine scene=%s len=%g hit_fraction %.6f\n", scene, length,
+                (double)hits / segments.size());
+    std::printf("W3 engine scene=%s len=%g mean_hit_t %.6f\n", scene, length,
+                hits ? tsum / hits : 0.0);
 }
 
 int main() {

@@ -42,7 +42,8 @@ static void MapWall(BrepFace* f) {
 
 static void MapWalls(BSPNode* node) {
     if (!node) return;
-    for (int i = 0; i < node->brep.num; i++) MapWall(node->brep[i]);
+    for (int i = 0; i < node->brep.num; i++)
+        MapWall(node->brep[i]);
     MapWalls(node->under);
     MapWalls(node->over);
 }
@@ -51,7 +52,8 @@ static BSPNode* MakeShape() {
     Convex* s = ConvexBox(float3(-0.5f, -0.5f, -0.5f), float3(0.5f, 0.5f, 0.5f));
     for (int k = 0; k < boolnumrandplanes; k++) {
         int r1 = DrawRandom(), r2 = DrawRandom(), r3 = DrawRandom();
-        float3 d((float)(r3 % 9 - 4) * 0.25f, (float)(r2 % 9 - 4) * 0.25f, (float)(r1 % 9 - 4) * 0.25f);
+        float3 d((float)(r3 % 9 - 4) * 0.25f, (float)(r2 % 9 - 4) * 0.25f,
+                 (float)(r1 % 9 - 4) * 0.25f);
         if (d.x == 0 && d.y == 0 && d.z == 0) continue;
         float3 n = normalize(d);
         int r4 = DrawRandom();
@@ -73,7 +75,8 @@ static BSPNode* MakeShape() {
     BSPAssignCells(t, ConvexCube(-30.51f, 30.51f));
     BSPExtractBrep(t, polys);
     MapWalls(t);
-    for (int i = polys.num - 1; i >= 0; i--) delete polys[i];
+    for (int i = polys.num - 1; i >= 0; i--)
+        delete polys[i];
     return t;
 }
 
@@ -84,8 +87,12 @@ void MakeCutterShapes() {
     }
 }
 
-const BSPNode* CutterShape(int i) { return (i >= 0 && i < CUTTER_SHAPES) ? shapes[i] : nullptr; }
-int CutterSlot() { return counter; }
+const BSPNode* CutterShape(int i) {
+    return (i >= 0 && i < CUTTER_SHAPES) ? shapes[i] : nullptr;
+}
+int CutterSlot() {
+    return counter;
+}
 
 const char* BoolOp(const char* text) {
     float size = 0.25f;
@@ -110,7 +117,8 @@ const char* BoolOp(const char* text) {
 
 static struct ShapeCleanup {
     ~ShapeCleanup() {
-        for (int i = 0; i < CUTTER_SHAPES; i++) delete shapes[i];
+        for (int i = 0; i < CUTTER_SHAPES; i++)
+            delete shapes[i];
     }
 } shapeCleanup;
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-static const char* Echo(const char* param) { return param; }
+static const char* Echo(const char* param) {
+    return param;
+}
 
 static const char* Not(const char* param) {
     char* end;
@@ -32,19 +34,25 @@ static const char* AddOrSub(const char* param, Combine how) {
     int h = k / 2;
     buf[0] = 0;
     for (int i = 0; i < h; i++)
-        AppendPiece(buf, sizeof buf, " %f ", how == Combine::Add ? f[i] + f[h + i] : f[i] - f[h + i]);
+        AppendPiece(buf, sizeof buf, " %f ",
+                    how == Combine::Add ? f[i] + f[h + i] : f[i] - f[h + i]);
     return buf;
 }
 
-static const char* Add(const char* param) { return AddOrSub(param, Combine::Add); }
-static const char* Sub(const char* param) { return AddOrSub(param, Combine::Sub); }
+static const char* Add(const char* param) {
+    return AddOrSub(param, Combine::Add);
+}
+static const char* Sub(const char* param) {
+    return AddOrSub(param, Combine::Sub);
+}
 
 static const char* Mul(const char* param) {
     static char buf[CONSOLE_RESULT_LIMIT];
     float f[6];
     int k = ConsoleReadFloats(param, f, 6);
     buf[0] = 0;
-    for (int i = 0; i + 1 < k; i++) AppendPiece(buf, sizeof buf, " %f ", f[i] * f[k - 1]);
+    for (int i = 0; i + 1 < k; i++)
+        AppendPiece(buf, sizeof buf, " %f ", f[i] * f[k - 1]);
     return buf;
 }
 
@@ -69,10 +77,12 @@ static const char* DoFile(const char* param) {
     char line[200];
     while (std::fgets(line, sizeof line, f)) {
         char* s = line;
-        while (*s == ' ' || *s == '\t') s++;
+        while (*s == ' ' || *s == '\t')
+            s++;
         if (!*s || *s == '#') continue;
         size_t n = std::strlen(s);
-        while (n && (s[n - 1] == '\n' || s[n - 1] == '\r')) s[--n] = 0;
+        while (n && (s[n - 1] == '\n' || s[n - 1] == '\r'))
+            s[--n] = 0;
         if (!*s) continue;
         EvaluateCommand(s);
     }
@@ -81,8 +91,12 @@ static const char* DoFile(const char* param) {
     return "done dofile";
 }
 
-static void HistoryOnCommand() { HistoryOn = 1; }
-static void HistoryOffCommand() { HistoryOn = 0; }
+static void HistoryOnCommand() {
+    HistoryOn = 1;
+}
+static void HistoryOffCommand() {
+    HistoryOn = 0;
+}
 
 static ConsoleFunc cf_echo("echo", Echo);
 static ConsoleFunc cf_not("not", Not);

@@ -39,7 +39,8 @@ bool ReadFloatText(const char* s, float* out, const char** next) {
 
 int ReadFloats(const char* s, float* out, int most) {
     int k = 0;
-    while (k < most && ReadFloatText(s, &out[k], &s)) k++;
+    while (k < most && ReadFloatText(s, &out[k], &s))
+        k++;
     return k;
 }
 
@@ -96,7 +97,8 @@ class StringVariable : public ConsoleHandler {
   public:
     explicit StringVariable(String* v) : v(v) {}
     void Set(const char* param) override {
-        while (*param == ' ' || *param == '\t' || *param == '\r' || *param == '\n') param++;
+        while (*param == ' ' || *param == '\t' || *param == '\r' || *param == '\n')
+            param++;
         if (*param && std::strlen(param) >= CONSOLE_STRING_LIMIT) {
             FormatReturnValue("value too long: at most %d characters", CONSOLE_STRING_LIMIT - 1);
             return;
@@ -119,7 +121,8 @@ class Float3Variable : public ConsoleHandler {
     void Set(const char* param) override {
         float f[3];
         int k = ReadFloats(param, f, 3);
-        for (int i = 0; i < k; i++) (*v)[i] = f[i];
+        for (int i = 0; i < k; i++)
+            (*v)[i] = f[i];
         Get(param);
     }
     void Get(const char*) override { FormatReturnValue("%f %f %f", v->x, v->y, v->z); }
@@ -135,7 +138,8 @@ class QuaternionVariable : public ConsoleHandler {
         float angles[3] = {Yaw(*v), Pitch(*v), Roll(*v)};
         float f[3];
         int k = ReadFloats(param, f, 3);
-        for (int i = 0; i < k; i++) angles[i] = f[i];
+        for (int i = 0; i < k; i++)
+            angles[i] = f[i];
         if (k) *v = YawPitchRoll(angles[0], angles[1], angles[2]);
         Get(param);
     }
@@ -147,12 +151,28 @@ class QuaternionVariable : public ConsoleHandler {
 
 } // namespace
 
-ConsoleFunc::ConsoleFunc(const char* n, ConsoleCommand f) { Register(n, new CommandHandler(f)); }
-ConsoleFunc::ConsoleFunc(const char* n, ConsoleTextCommand f) { Register(n, new TextCommandHandler(f)); }
-ConsoleFunc::ConsoleFunc(const char* n, int* v) { Register(n, new IntVariable(v)); }
-ConsoleFunc::ConsoleFunc(const char* n, float* v) { Register(n, new FloatVariable(v)); }
-ConsoleFunc::ConsoleFunc(const char* n, String* v) { Register(n, new StringVariable(v)); }
-ConsoleFunc::ConsoleFunc(const char* n, float3* v) { Register(n, new Float3Variable(v)); }
-ConsoleFunc::ConsoleFunc(const char* n, Quaternion* v) { Register(n, new QuaternionVariable(v)); }
+ConsoleFunc::ConsoleFunc(const char* n, ConsoleCommand f) {
+    Register(n, new CommandHandler(f));
+}
+ConsoleFunc::ConsoleFunc(const char* n, ConsoleTextCommand f) {
+    Register(n, new TextCommandHandler(f));
+}
+ConsoleFunc::ConsoleFunc(const char* n, int* v) {
+    Register(n, new IntVariable(v));
+}
+ConsoleFunc::ConsoleFunc(const char* n, float* v) {
+    Register(n, new FloatVariable(v));
+}
+ConsoleFunc::ConsoleFunc(const char* n, String* v) {
+    Register(n, new StringVariable(v));
+}
+ConsoleFunc::ConsoleFunc(const char* n, float3* v) {
+    Register(n, new Float3Variable(v));
+}
+ConsoleFunc::ConsoleFunc(const char* n, Quaternion* v) {
+    Register(n, new QuaternionVariable(v));
+}
 
-int ConsoleReadFloats(const char* text, float* out, int most) { return ReadFloats(text, out, most); }
+int ConsoleReadFloats(const char* text, float* out, int most) {
+    return ReadFloats(text, out, most);
+}

@@ -41,7 +41,9 @@ void FormatReturnValue(const char* format, ...) {
 // ---------------------------------------------------------------------------
 // The table
 
-static int FoldCase(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+static int FoldCase(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
 
 int ConsoleCompare(const char* a, const char* b) {
     for (;; a++, b++) {
@@ -67,11 +69,13 @@ static void RemoveEntry(ConsoleFunc* e) {
     // By identity: two entries may share a name, and the one that goes must
     // be this one.
     int i = 0;
-    while (i < ConsoleFuncs_num && ConsoleFuncs[i] != e) i++;
+    while (i < ConsoleFuncs_num && ConsoleFuncs[i] != e)
+        i++;
     ZR_ASSERT(i<ConsoleFuncs_num);
     if (i >= ConsoleFuncs_num) return;
     ConsoleFuncs_num--;
-    for (; i < ConsoleFuncs_num; i++) ConsoleFuncs[i] = ConsoleFuncs[i + 1];
+    for (; i < ConsoleFuncs_num; i++)
+        ConsoleFuncs[i] = ConsoleFuncs[i + 1];
 }
 
 void ConsoleFunc::Register(const char* n, ConsoleHandler* h) {
@@ -125,7 +129,9 @@ int RemoveConsoleFuncsWithPrefix(const char* prefix) {
 // ---------------------------------------------------------------------------
 // Evaluation
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+static bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 static void RecordHistory(const char* line) {
     if (History.num && ConsoleCompare(History[History.num - 1], line) == 0) return;
@@ -140,7 +146,8 @@ static void RecordHistory(const char* line) {
 
 static struct HistoryCleanup {
     ~HistoryCleanup() {
-        for (int i = 0; i < History.num; i++) delete[] History[i];
+        for (int i = 0; i < History.num; i++)
+            delete[] History[i];
         History.SetSize(0);
     }
 } historyCleanup;
@@ -195,12 +202,14 @@ static bool SubstituteBrackets(char* comstring) {
 // The token ends at a blank, '=' or the end; a tab does not end it.
 static const char* SplitNameToken(const char* s, char* token, size_t tokenSize) {
     size_t n = 0;
-    while (s[n] && s[n] != ' ' && s[n] != '=') n++;
+    while (s[n] && s[n] != ' ' && s[n] != '=')
+        n++;
     size_t kept = n < tokenSize - 1 ? n : tokenSize - 1;
     std::memcpy(token, s, kept);
     token[kept] = 0;
     s += n;
-    while (*s == '=' || *s == ' ') s++;
+    while (*s == '=' || *s == ' ')
+        s++;
     return s;
 }
 
@@ -224,7 +233,8 @@ const char* EvaluateCommand(const char* line) {
 
 static const char* Evaluate(const char* line) {
     if (!line) line = "";
-    while (IsBlank(*line)) line++;
+    while (IsBlank(*line))
+        line++;
     if (HistoryOn) RecordHistory(line);
     returnvalue[0] = 0;
     if (std::strlen(line) >= CONSOLE_LINE_LIMIT) {
@@ -237,7 +247,8 @@ static const char* Evaluate(const char* line) {
     if (!SubstituteBrackets(comstring)) return returnvalue;
 
     const char* s = comstring;
-    while (IsBlank(*s)) s++;
+    while (IsBlank(*s))
+        s++;
     // Names are at most 79 characters; a longer token is kept long enough to
     // be shown in the answer and can never match.
     char token[128];
@@ -295,7 +306,8 @@ const char* CompleteCommand(const char* line, List<const char*>& candidates) {
     size_t common = std::strlen(candidates[0]);
     for (int i = 1; i < candidates.num; i++) {
         size_t k = 0;
-        while (k < common && candidates[i][k] == candidates[0][k]) k++;
+        while (k < common && candidates[i][k] == candidates[0][k])
+            k++;
         common = k;
     }
     if (common >= room) return returnvalue;

@@ -10,12 +10,12 @@ struct float3;
 struct Quaternion;
 
 enum {
-    CONSOLE_NAME_SIZE = 80,       // a name holds at most 79 characters
-    CONSOLE_TABLE_SIZE = 16384,   // entries in ConsoleFuncs
-    CONSOLE_RESULT_SIZE = 1024,   // size of returnvalue
-    CONSOLE_RESULT_LIMIT = 1000,  // a result is shorter than this
-    CONSOLE_LINE_LIMIT = 2000,    // a command line is shorter than this
-    CONSOLE_STRING_LIMIT = 63,    // a String variable's value is shorter than this
+    CONSOLE_NAME_SIZE = 80,      // a name holds at most 79 characters
+    CONSOLE_TABLE_SIZE = 16384,  // entries in ConsoleFuncs
+    CONSOLE_RESULT_SIZE = 1024,  // size of returnvalue
+    CONSOLE_RESULT_LIMIT = 1000, // a result is shorter than this
+    CONSOLE_LINE_LIMIT = 2000,   // a command line is shorter than this
+    CONSOLE_STRING_LIMIT = 63,   // a String variable's value is shorter than this
 };
 
 // What stands behind a name. Set runs the command or assigns the variable

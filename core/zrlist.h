@@ -39,7 +39,8 @@ template <class T> class List {
         ZR_ASSERT(element);
         if (!element) std::abort(); // out of memory is fatal in every build
         array_size = s;
-        for (int i = 0; i < num; i++) element[i] = old[i];
+        for (int i = 0; i < num; i++)
+            element[i] = old[i];
         delete[] old;
     }
 
@@ -70,17 +71,20 @@ template <class T> class List {
     void DelIndex(int i) {
         ZR_ASSERT(i<num);
         num--;
-        for (int j = i; j < num; j++) element[j] = element[j + 1];
+        for (int j = i; j < num; j++)
+            element[j] = element[j + 1];
     }
 
     void Remove(const T& removed) {
         T t = removed; // removed may be a reference into this list
         int i = 0;
-        while (i < num && !(element[i] == t)) i++;
+        while (i < num && !(element[i] == t))
+            i++;
         ZR_ASSERT(i<num);
         if (i >= num) return;
         DelIndex(i);
-        for (i = 0; i < num; i++) ZR_ASSERT(element[i] != t);
+        for (i = 0; i < num; i++)
+            ZR_ASSERT(element[i] != t);
     }
 
     void Insert(const T& t, int k) {
@@ -88,7 +92,8 @@ template <class T> class List {
         T value = t;
         Add(value);
         int i;
-        for (i = num - 1; i > k; i--) element[i] = element[i - 1];
+        for (i = num - 1; i > k; i--)
+            element[i] = element[i - 1];
         ZR_ASSERT(i==k);
         element[k] = value;
     }

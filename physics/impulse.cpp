@@ -16,7 +16,9 @@
 
 // Rest counts grow by one a contact; a count at the top of the range stays
 // there (dead and begindeath come from the console and may be that high).
-static int CountUp(int rest) { return rest < INT_MAX ? rest + 1 : rest; }
+static int CountUp(int rest) {
+    return rest < INT_MAX ? rest + 1 : rest;
+}
 
 // The velocity of the body's material at offset r from its position.
 static float3 PointVelocity(const RigidBody* body, const float3& r) {

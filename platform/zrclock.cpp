@@ -42,7 +42,9 @@ static MeasuringWindow window1, window2;
 static unsigned int previousFrameTime = 0;
 static ClockSource clockSource = Milliseconds;
 
-void SetClockSource(ClockSource source) { clockSource = source ? source : Milliseconds; }
+void SetClockSource(ClockSource source) {
+    clockSource = source ? source : Milliseconds;
+}
 
 void UpdateClock() {
     if (!clockInitialised) {
@@ -96,9 +98,9 @@ void MouseMoved(int x, int y) {
     MouseX = x;
     MouseY = WindowHeight - y;
     float t = std::tan(ViewAngle * 0.008726646f);
-    MouseVector = normalize(float3(t * (float)(MouseX - WindowWidth / 2) / ((float)WindowHeight * 0.5f),
-                                   t * (float)(MouseY - WindowHeight / 2) / ((float)WindowHeight * 0.5f),
-                                   -1.0f));
+    MouseVector = normalize(
+        float3(t * (float)(MouseX - WindowWidth / 2) / ((float)WindowHeight * 0.5f),
+               t * (float)(MouseY - WindowHeight / 2) / ((float)WindowHeight * 0.5f), -1.0f));
 }
 
 void ReshapeViewport(int width, int height) {
@@ -143,8 +145,8 @@ void DrawCrosshair() {
 static const char* Reshape(const char*) {
     static char buf[128];
     ReshapeViewport(WindowWidth, WindowHeight);
-    std::snprintf(buf, sizeof buf, "win=%dx%d fov=%2.0f clip=%4.3f,%4.1f", WindowWidth, WindowHeight,
-                  ViewAngle, clipnear, clipfar);
+    std::snprintf(buf, sizeof buf, "win=%dx%d fov=%2.0f clip=%4.3f,%4.1f", WindowWidth,
+                  WindowHeight, ViewAngle, clipnear, clipfar);
     return buf;
 }
 

@@ -20,9 +20,9 @@ extern int MouseRight;
 extern float FixDeltaT;
 extern float DeltaT;
 
-extern int WindowWidth;  // client size in pixels
+extern int WindowWidth; // client size in pixels
 extern int WindowHeight;
-extern int MouseX;       // pointer in client pixels, MouseY from the bottom edge
+extern int MouseX; // pointer in client pixels, MouseY from the bottom edge
 extern int MouseY;
 
 // Once per frame, from the message pump.

@@ -28,7 +28,8 @@ static const char* Help(const char*) {
         return "closed help";
     }
     // The line is shown as a text of its own, without its line end.
-    for (size_t n = std::strlen(helpLine); n && (helpLine[n - 1] == '\n' || helpLine[n - 1] == '\r');)
+    for (size_t n = std::strlen(helpLine);
+         n && (helpLine[n - 1] == '\n' || helpLine[n - 1] == '\r');)
         helpLine[--n] = 0;
     lineTime = GlobalTime;
     return helpLine;

@@ -5,7 +5,7 @@
 #include <vector>
 
 struct TimedLine {
-    int frame;        // evaluated once this many frames have run; 0 before the first
+    int frame; // evaluated once this many frames have run; 0 before the first
     std::string line;
 };
 

@@ -32,7 +32,8 @@ void Carve(float size, const float3& at) {
 int CountMaterial(const BSPNode* n, int material) {
     if (!n) return 0;
     int c = 0;
-    for (int i = 0; i < n->brep.num; i++) c += n->brep[i]->material == material;
+    for (int i = 0; i < n->brep.num; i++)
+        c += n->brep[i]->material == material;
     return c + CountMaterial(n->under, material) + CountMaterial(n->over, material);
 }
 
@@ -117,7 +118,8 @@ TEST(Cutters, OverlappingCarvesMergeIntoOneHole) {
 // exact boolean libraries give for it.
 TEST(Cutters, CarvingScheduleMatchesExactBooleans) {
     CarvedLevel level;
-    while (CutterSlot() != 0) BoolOp("1"); // the schedule starts from slot 1
+    while (CutterSlot() != 0)
+        BoolOp("1"); // the schedule starts from slot 1
     area.Clear();
     area.bsp = BuildLevel();
     const struct {

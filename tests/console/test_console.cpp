@@ -82,10 +82,8 @@ TEST(ConsoleCompletion, CompletesTheLastWord) {
         const char* completed;
         int count;
     } cases[] = {
-        {"zzcrend", "zzcrender", 3},
-        {"zzcrenders", "zzcrendersolid ", 1},
-        {"zzzq", "zzzq", 0},
-        {"a zzcrendera", "a zzcrenderalpha ", 1},
+        {"zzcrend", "zzcrender", 3},   {"zzcrenders", "zzcrendersolid ", 1},
+        {"zzzq", "zzzq", 0},           {"a zzcrendera", "a zzcrenderalpha ", 1},
         {"zzcrender", "zzcrender", 3},
     };
     for (const Case& k : cases) {
@@ -135,10 +133,12 @@ TEST(ConsoleHistory, RecordsDistinctLinesWhileOn) {
     EvaluateCommand("echo [echo two]");
     EvaluateCommand("HistoryOff");
     std::vector<std::string> got;
-    for (int i = start; i < History.num; i++) got.push_back(History[i]);
+    for (int i = start; i < History.num; i++)
+        got.push_back(History[i]);
     // HistoryOn itself is evaluated before recording starts; the inner line
     // of a substitution is recorded after the line that holds it.
-    EXPECT_EQ(got, (std::vector<std::string>{"echo one", "echo [echo two]", "echo two", "HistoryOff"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"echo one", "echo [echo two]", "echo two", "HistoryOff"}));
 }
 
 } // namespace

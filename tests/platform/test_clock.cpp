@@ -7,7 +7,9 @@
 namespace {
 
 unsigned int fakeNow = 0;
-unsigned int FakeClock() { return fakeNow; }
+unsigned int FakeClock() {
+    return fakeNow;
+}
 
 TEST(FrameClock, StepsClampsAndFixedSteps) {
     SetClockSource(FakeClock);

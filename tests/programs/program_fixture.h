@@ -14,7 +14,8 @@ inline std::string ProgramBinary(const std::string& name) {
 inline ProgramRun RunLines(const std::string& program, const std::vector<std::string>& lines,
                            const std::string& dir, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--headless"};
-    for (const std::string& a : extra) args.push_back(a);
+    for (const std::string& a : extra)
+        args.push_back(a);
     for (const std::string& l : lines) {
         args.push_back("--exec");
         args.push_back(l);

@@ -10,14 +10,15 @@ namespace {
 
 TEST(CommandLine, ExecAndAtLinesRunAtTheirFrames) {
     ProgramRun run = RunProgram(ProgramBinary("tesselcsg"),
-                                {"--headless", "--frames", "10", "--exec", "FixDeltaT 0.02",
-                                 "--at", "10", "GlobalTime", "--at", "3", "GlobalTime", "--at",
-                                 "0", "GlobalTime", "--at", "11", "GlobalTime"},
+                                {"--headless", "--frames", "10", "--exec", "FixDeltaT 0.02", "--at",
+                                 "10", "GlobalTime", "--at", "3", "GlobalTime", "--at", "0",
+                                 "GlobalTime", "--at", "11", "GlobalTime"},
                                 FreshDirectory("cmdline-at"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Frame-0 lines run in command-line order before the first frame; lines
     // for frames beyond the last never run.
-    EXPECT_EQ(run.Lines(), (std::vector<std::string>{"0.020000", "0.000000", "0.060000", "0.200000"}));
+    EXPECT_EQ(run.Lines(),
+              (std::vector<std::string>{"0.020000", "0.000000", "0.060000", "0.200000"}));
 }
 
 TEST(CommandLine, HeadlessWithoutFramesRunsNoFrame) {
@@ -29,16 +30,18 @@ TEST(CommandLine, HeadlessWithoutFramesRunsNoFrame) {
 
 TEST(CommandLine, BadOptionsExitWithUsage) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frobnicate"}, {"--frames"}, {"--frames", "ten"}, {"--frames", "-1"},
+        {"--frobnicate"}, {"--frames"},          {"--frames", "ten"}, {"--frames", "-1"},
         {"--at", "2"},    {"--at", "x", "echo"}, {"--exec"},
     };
     for (const auto& args : bad) {
-        ProgramRun run = RunProgram(ProgramBinary("tesselcsg"), args, FreshDirectory("cmdline-bad"));
+        ProgramRun run =
+            RunProgram(ProgramBinary("tesselcsg"), args, FreshDirectory("cmdline-bad"));
         EXPECT_EQ(run.exitCode, 2) << args[0];
         EXPECT_NE(run.err.find("usage:"), std::string::npos) << args[0];
         EXPECT_EQ(run.out, "");
     }
-    ProgramRun help = RunProgram(ProgramBinary("tesselbsp"), {"--help"}, FreshDirectory("cmdline-help"));
+    ProgramRun help =
+        RunProgram(ProgramBinary("tesselbsp"), {"--help"}, FreshDirectory("cmdline-help"));
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
 }
@@ -47,32 +50,118 @@ TEST(CommandLine, BadOptionsExitWithUsage) {
 // also evaluated bare, as a user might type it, which must answer and never
 // crash.
 const char* kCommonNames[] = {
-    "HistoryOn", "HistoryOff", "echo", "not", "add", "sub", "mul", "mulqv", "dofile",
-    "keysdown", "bind", "trace", "untrace", "SaveBSP", "AreaLoad", "compile_display_list",
-    "begindeath", "dead", "nudge", "timeToGoBallistic", "gravity_multiplier", "springk",
-    "damping", "averageimpact", "hack_impulse", "energy", "norotate", "shadow", "puttorest",
-    "spawn", "accelleration", "gravity", "maximumspeed", "jumpspeed", "dampingground",
-    "dampingair", "moveforward", "movebackward", "moveleft", "moveright", "movejump", "moveturn",
-    "movetilt", "mlook", "mouse_sensitivity", "movecam", "movecamspeed", "camerahitcheck",
-    "spawnbox", "selbuf", "pullpush", "tmp", "FPS", "ViewAngle", "GlobalTime", "clipnear",
-    "clipfar", "CenterMouse", "MouseDX", "MouseDY", "MouseVectorOld", "MouseVector", "MouseLeft",
-    "MouseRight", "FixDeltaT", "DeltaT", "reshape", "snapshot", "soundpitch", "soundgain",
-    "soundposition", "soundvelocity", "soundtest", "stringy", "grabmode", "cd", "help",
-    "camera.position", "camera.orientation",
+    "HistoryOn",
+    "HistoryOff",
+    "echo",
+    "not",
+    "add",
+    "sub",
+    "mul",
+    "mulqv",
+    "dofile",
+    "keysdown",
+    "bind",
+    "trace",
+    "untrace",
+    "SaveBSP",
+    "AreaLoad",
+    "compile_display_list",
+    "begindeath",
+    "dead",
+    "nudge",
+    "timeToGoBallistic",
+    "gravity_multiplier",
+    "springk",
+    "damping",
+    "averageimpact",
+    "hack_impulse",
+    "energy",
+    "norotate",
+    "shadow",
+    "puttorest",
+    "spawn",
+    "accelleration",
+    "gravity",
+    "maximumspeed",
+    "jumpspeed",
+    "dampingground",
+    "dampingair",
+    "moveforward",
+    "movebackward",
+    "moveleft",
+    "moveright",
+    "movejump",
+    "moveturn",
+    "movetilt",
+    "mlook",
+    "mouse_sensitivity",
+    "movecam",
+    "movecamspeed",
+    "camerahitcheck",
+    "spawnbox",
+    "selbuf",
+    "pullpush",
+    "tmp",
+    "FPS",
+    "ViewAngle",
+    "GlobalTime",
+    "clipnear",
+    "clipfar",
+    "CenterMouse",
+    "MouseDX",
+    "MouseDY",
+    "MouseVectorOld",
+    "MouseVector",
+    "MouseLeft",
+    "MouseRight",
+    "FixDeltaT",
+    "DeltaT",
+    "reshape",
+    "snapshot",
+    "soundpitch",
+    "soundgain",
+    "soundposition",
+    "soundvelocity",
+    "soundtest",
+    "stringy",
+    "grabmode",
+    "cd",
+    "help",
+    "camera.position",
+    "camera.orientation",
 };
 const char* kCsgOnlyNames[] = {
-    "bsprender", "bsprendersolid", "bsprenderalpha", "bsprendercellseparate",
-    "bsprenderfaceseparate", "cellrender", "countbspnodes", "countbrepfaces", "countunfaced",
-    "solidsearchlimit", "countnodescleaned", "isolation", "boolnumrandplanes", "boolop",
-    "rungekutta", "restitution", "coloumb", "usetimeloss", "seepoint", "glclearcolor",
-    "usebevels", "bspmergeallowswap",
+    "bsprender",
+    "bsprendersolid",
+    "bsprenderalpha",
+    "bsprendercellseparate",
+    "bsprenderfaceseparate",
+    "cellrender",
+    "countbspnodes",
+    "countbrepfaces",
+    "countunfaced",
+    "solidsearchlimit",
+    "countnodescleaned",
+    "isolation",
+    "boolnumrandplanes",
+    "boolop",
+    "rungekutta",
+    "restitution",
+    "coloumb",
+    "usetimeloss",
+    "seepoint",
+    "glclearcolor",
+    "usebevels",
+    "bspmergeallowswap",
 };
 const char* kBspOnlyNames[] = {
-    "bevelbsptree", "bevelitnow", "precise", "elasticity", "lateral", "edgelimit", "filterslow",
-    "filterimpact",
+    "bevelbsptree", "bevelitnow", "precise",    "elasticity",
+    "lateral",      "edgelimit",  "filterslow", "filterimpact",
 };
 
-std::string NotFound(const std::string& name) { return "Function " + name + " not found"; }
+std::string NotFound(const std::string& name) {
+    return "Function " + name + " not found";
+}
 
 TEST(Registration, EveryProgramHasItsNames) {
     for (std::string program : {"tesselcsg", "tesselbsp"}) {
@@ -81,13 +170,17 @@ TEST(Registration, EveryProgramHasItsNames) {
             bool present;
         };
         std::vector<Expect> expected;
-        for (const char* n : kCommonNames) expected.push_back({n, true});
-        for (const char* n : kCsgOnlyNames) expected.push_back({n, program == "tesselcsg"});
-        for (const char* n : kBspOnlyNames) expected.push_back({n, program == "tesselbsp"});
+        for (const char* n : kCommonNames)
+            expected.push_back({n, true});
+        for (const char* n : kCsgOnlyNames)
+            expected.push_back({n, program == "tesselcsg"});
+        for (const char* n : kBspOnlyNames)
+            expected.push_back({n, program == "tesselbsp"});
         // Each line echoes a marker first, so the answers can be paired with
         // their names even where an answer is empty.
         std::vector<std::string> lines;
-        for (const Expect& e : expected) lines.push_back("echo [" + e.name + "]");
+        for (const Expect& e : expected)
+            lines.push_back("echo [" + e.name + "]");
         ProgramRun run = RunLines(program, lines, FreshDirectory("registration-" + program));
         ASSERT_EQ(run.exitCode, 0) << program << run.err;
         EXPECT_FALSE(run.CheckFailed()) << program << run.err;
@@ -95,9 +188,11 @@ TEST(Registration, EveryProgramHasItsNames) {
         ASSERT_EQ(answers.size(), expected.size()) << program << "\n" << run.out;
         for (size_t i = 0; i < expected.size(); i++) {
             if (expected[i].present)
-                EXPECT_NE(answers[i], NotFound(expected[i].name)) << program << " " << expected[i].name;
+                EXPECT_NE(answers[i], NotFound(expected[i].name))
+                    << program << " " << expected[i].name;
             else
-                EXPECT_EQ(answers[i], NotFound(expected[i].name)) << program << " " << expected[i].name;
+                EXPECT_EQ(answers[i], NotFound(expected[i].name))
+                    << program << " " << expected[i].name;
         }
     }
 }
@@ -105,17 +200,36 @@ TEST(Registration, EveryProgramHasItsNames) {
 // Whatever a user types after a name gets an answer: nothing crashes, no
 // check fails, no undefined behaviour (the sanitizers end the run if so).
 TEST(Registration, HostileParametersGetAnAnswer) {
-    const char* params[] = {"-1", "0", "1e30", "-1e30", "nan", "inf", "999999999999",
-                            "-999999999999", "1 2 3 4 5 6 7 8 9", "\"", "[", "]]", "-5 -5 -5",
-                            "100000 100000 100000", "crate", "/", "box", "box 1", "\\300 x",
-                            "+", "- +", "MouseLeft +", "a 0"};
+    const char* params[] = {"-1",
+                            "0",
+                            "1e30",
+                            "-1e30",
+                            "nan",
+                            "inf",
+                            "999999999999",
+                            "-999999999999",
+                            "1 2 3 4 5 6 7 8 9",
+                            "\"",
+                            "[",
+                            "]]",
+                            "-5 -5 -5",
+                            "100000 100000 100000",
+                            "crate",
+                            "/",
+                            "box",
+                            "box 1",
+                            "\\300 x",
+                            "+",
+                            "- +",
+                            "MouseLeft +",
+                            "a 0"};
     std::string longText(300, 'x');
     for (const char* program : {"tesselcsg", "tesselbsp"}) {
         std::string dir = FreshDirectory(std::string("hostile-") + program);
         std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
         ASSERT_EQ(std::system(copy.c_str()), 0);
-        std::vector<std::string> args = {"--headless", "--frames", "20", "--exec", "FixDeltaT 0.02",
-                                         "--exec", "spawnbox"};
+        std::vector<std::string> args = {"--headless",     "--frames", "20",      "--exec",
+                                         "FixDeltaT 0.02", "--exec",   "spawnbox"};
         std::vector<std::string> names(std::begin(kCommonNames), std::end(kCommonNames));
         if (std::string(program) == "tesselcsg")
             names.insert(names.end(), std::begin(kCsgOnlyNames), std::end(kCsgOnlyNames));
@@ -123,7 +237,8 @@ TEST(Registration, HostileParametersGetAnAnswer) {
             names.insert(names.end(), std::begin(kBspOnlyNames), std::end(kBspOnlyNames));
         std::vector<std::string> hostile;
         for (const std::string& n : names) {
-            for (const char* p : params) hostile.push_back(n + " " + p);
+            for (const char* p : params)
+                hostile.push_back(n + " " + p);
             hostile.push_back(n + " " + longText);
         }
         // Limits at the top of their range meeting the commands that count on them.
@@ -149,24 +264,27 @@ TEST(Registration, HostileParametersGetAnAnswer) {
 TEST(HelpFeeder, PacesLinesAndFinishes) {
     std::string dir = FreshDirectory("help");
     WriteTextFile(dir + "/help.txt", "first line\nsecond line\n");
-    ProgramRun run = RunProgram(ProgramBinary("tesselcsg"),
-                                {"--headless", "--frames", "7", "--exec", "FixDeltaT 1", "--exec",
-                                 "help", "--at", "2", "help", "--at", "3", "help", "--at", "4",
-                                 "help", "--at", "4", "GlobalTime 0", "--at", "4", "help", "--at",
-                                 "7", "help", "--at", "7", "help", "--at", "7", "help"},
-                                dir);
+    ProgramRun run = RunProgram(
+        ProgramBinary("tesselcsg"),
+        {"--headless",   "--frames", "7", "--exec", "FixDeltaT 1", "--exec", "help", "--at", "2",
+         "help",         "--at",     "3", "help",   "--at",        "4",      "help", "--at", "4",
+         "GlobalTime 0", "--at",     "4", "help",   "--at",        "7",      "help", "--at", "7",
+         "help",         "--at",     "7", "help"},
+        dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.Lines(), (std::vector<std::string>{"1.000000", "", "first line", "first line", "second line",
-                                                     "0.000000", "reset clock", "closed help",
-                                                     "finished with help", "finished with help"}));
+    EXPECT_EQ(run.Lines(),
+              (std::vector<std::string>{"1.000000", "", "first line", "first line", "second line",
+                                        "0.000000", "reset clock", "closed help",
+                                        "finished with help", "finished with help"}));
 }
 
 TEST(HelpFeeder, MissingHelpFileClosesAtOnce) {
     ProgramRun run = RunProgram(ProgramBinary("tesselbsp"),
-                                {"--headless", "--frames", "3", "--exec", "FixDeltaT 1", "--at", "3",
-                                 "help", "--at", "3", "help"},
+                                {"--headless", "--frames", "3", "--exec", "FixDeltaT 1", "--at",
+                                 "3", "help", "--at", "3", "help"},
                                 FreshDirectory("help-missing"));
-    EXPECT_EQ(run.Lines(), (std::vector<std::string>{"1.000000", "closed help", "finished with help"}));
+    EXPECT_EQ(run.Lines(),
+              (std::vector<std::string>{"1.000000", "closed help", "finished with help"}));
 }
 
 } // namespace
@@ -179,16 +297,16 @@ TEST(ShippedData, BothProgramsStartOnTheirConfiguration) {
         std::string dir = FreshDirectory(std::string("shipped-") + program);
         std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
         ASSERT_EQ(std::system(copy.c_str()), 0);
-        ProgramRun run = RunProgram(ProgramBinary(program),
-                                    {"--headless", "--frames", "30", "--exec", "FixDeltaT 0.02",
-                                     "--exec", "bind W", "--exec", "AreaLoad hall.area", "--at",
-                                     "30", "GlobalTime"},
-                                    dir);
+        ProgramRun run =
+            RunProgram(ProgramBinary(program),
+                       {"--headless", "--frames", "30", "--exec", "FixDeltaT 0.02", "--exec",
+                        "bind W", "--exec", "AreaLoad hall.area", "--at", "30", "GlobalTime"},
+                       dir);
         EXPECT_EQ(run.exitCode, 0) << program << run.err;
         EXPECT_FALSE(run.CheckFailed()) << program << run.err;
-        EXPECT_EQ(run.Lines(), (std::vector<std::string>{"0.020000",
-                                                         "W bound to moveforward 1 (repeat)", "OK",
-                                                         "0.600000"}))
+        EXPECT_EQ(run.Lines(),
+                  (std::vector<std::string>{"0.020000", "W bound to moveforward 1 (repeat)", "OK",
+                                            "0.600000"}))
             << program;
     }
 }

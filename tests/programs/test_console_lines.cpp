@@ -64,7 +64,8 @@ const LineCase kCases[] = {
 
 TEST(ConsoleLines, AnswersInOrder) {
     std::vector<std::string> lines;
-    for (const LineCase& c : kCases) lines.push_back(c.line);
+    for (const LineCase& c : kCases)
+        lines.push_back(c.line);
     ProgramRun run = RunLines("tesselcsg", lines, FreshDirectory("console-lines"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(run.CheckFailed()) << run.err;
@@ -79,14 +80,17 @@ TEST(ConsoleLines, OverlongLinesAndResultsAreRefused) {
     std::string longLine = "echo " + std::string(2100, 'y');
     // Each substitution makes the line longer than the brackets it replaces.
     std::string growing = "echo ";
-    for (int i = 0; i < 100; i++) growing += "[add 1 2 3 4 5 6]";
+    for (int i = 0; i < 100; i++)
+        growing += "[add 1 2 3 4 5 6]";
     std::string nested = "echo ";
-    for (int i = 0; i < 200; i++) nested += "[echo ";
+    for (int i = 0; i < 200; i++)
+        nested += "[echo ";
     nested += "x";
-    for (int i = 0; i < 200; i++) nested += "]";
-    ProgramRun run = RunLines("tesselcsg",
-                              {"echo " + longWord, longLine, nested, longWord + " 1", growing},
-                              FreshDirectory("console-overlong"));
+    for (int i = 0; i < 200; i++)
+        nested += "]";
+    ProgramRun run =
+        RunLines("tesselcsg", {"echo " + longWord, longLine, nested, longWord + " 1", growing},
+                 FreshDirectory("console-overlong"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> answers = run.Lines();
     ASSERT_EQ(answers.size(), 5u) << run.out;
@@ -106,8 +110,10 @@ TEST(ConsoleLines, MulqvTurnsByYawPitchRoll) {
     const float expected[2][3] = {{-1, 0, 0}, {0, 0, 1}};
     for (int i = 0; i < 2; i++) {
         float v[3];
-        ASSERT_EQ(std::sscanf(answers[i].c_str(), "%f %f %f", &v[0], &v[1], &v[2]), 3) << answers[i];
-        for (int k = 0; k < 3; k++) EXPECT_NEAR(v[k], expected[i][k], 1e-6) << answers[i];
+        ASSERT_EQ(std::sscanf(answers[i].c_str(), "%f %f %f", &v[0], &v[1], &v[2]), 3)
+            << answers[i];
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(v[k], expected[i][k], 1e-6) << answers[i];
     }
 }
 
@@ -116,10 +122,9 @@ TEST(ConsoleLines, ScriptsSkipCommentsAndBlankLines) {
     WriteTextFile(dir + "/script.cfg", "\n   \n# grabmode 9\n\tgrabmode 7\r\n");
     // A script that runs itself ends with an answer instead of exhausting the stack.
     WriteTextFile(dir + "/self.cfg", "grabmode [add [grabmode] 0 1 0]\ndofile self.cfg\n");
-    ProgramRun run = RunLines("tesselcsg",
-                              {"dofile script.cfg", "grabmode", "grabmode 0", "dofile self.cfg",
-                               "grabmode"},
-                              dir);
+    ProgramRun run = RunLines(
+        "tesselcsg", {"dofile script.cfg", "grabmode", "grabmode 0", "dofile self.cfg", "grabmode"},
+        dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> answers = run.Lines();
     ASSERT_EQ(answers.size(), 5u) << run.out;

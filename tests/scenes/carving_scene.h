@@ -42,7 +42,8 @@ inline void BoxSides(List<BrepFace*>& out, const Box& b, int material, bool inwa
 }
 
 inline void FreeFaces(List<BrepFace*>& faces) {
-    for (int i = faces.num - 1; i >= 0; i--) delete faces[i];
+    for (int i = faces.num - 1; i >= 0; i--)
+        delete faces[i];
     faces.SetSize(0);
 }
 
@@ -76,7 +77,9 @@ inline BSPNode* BuildLevel() {
 
 // ------------------------------------------------------------------ carves
 
-inline double Frac(double x) { return x - std::floor(x); }
+inline double Frac(double x) {
+    return x - std::floor(x);
+}
 
 struct Carve {
     float size;
@@ -91,17 +94,20 @@ inline Carve CarveNumber(int k) {
     Carve c;
     c.size = (float)(0.5 + 1.5 * Frac(0.5 + phi * j));
     if (j < 80) {
-        c.point = float3(10, (float)(-9.5 + 19 * Frac(0.5 + a1 * j)), (float)(0.25 + 4.5 * Frac(0.5 + a2 * j)));
+        c.point = float3(10, (float)(-9.5 + 19 * Frac(0.5 + a1 * j)),
+                         (float)(0.25 + 4.5 * Frac(0.5 + a2 * j)));
     } else if (j < 150) {
         int i = j - 80;
-        c.point = float3((float)(-9.5 + 19 * Frac(0.5 + a1 * i)), (float)(-9.5 + 19 * Frac(0.5 + a2 * i)), 0);
+        c.point = float3((float)(-9.5 + 19 * Frac(0.5 + a1 * i)),
+                         (float)(-9.5 + 19 * Frac(0.5 + a2 * i)), 0);
     } else {
         int i = j - 150;
         const float3& pillar = kPillars[i % 4];
         double t = 4 * Frac(0.5 + a1 * i);
         int side = (int)std::floor(t);
         double u = t - side;
-        const double offsets[4][2] = {{0.5, -0.5 + u}, {0.5 - u, 0.5}, {-0.5, 0.5 - u}, {-0.5 + u, -0.5}};
+        const double offsets[4][2] = {
+            {0.5, -0.5 + u}, {0.5 - u, 0.5}, {-0.5, 0.5 - u}, {-0.5 + u, -0.5}};
         c.point = float3((float)(pillar.x + offsets[side][0]), (float)(pillar.y + offsets[side][1]),
                          (float)(0.25 + 4.5 * Frac(0.5 + a2 * i)));
     }
@@ -118,7 +124,8 @@ inline double CellVolume(const Convex* c) {
     const List<HalfEdge>& e = c->edges;
     for (int s = 0; s < e.num;) {
         int t = s + 1;
-        while (t < e.num && e.element[t].p == e.element[s].p) t++;
+        while (t < e.num && e.element[t].p == e.element[s].p)
+            t++;
         const Plane& plane = c->planes.element[e.element[s].p];
         const float3& w0 = c->vertices.element[e.element[s].v];
         for (int j = s + 2; j < t; j++) {
@@ -137,10 +144,16 @@ inline double LeafVolume(const BSPNode* n, int kind) {
     return (n->isleaf == kind && n->cell) ? CellVolume(n->cell) : 0;
 }
 
-inline double SolidVolume(const BSPNode* n) { return LeafVolume(n, UNDER); }
-inline double EmptyVolume(const BSPNode* n) { return LeafVolume(n, OVER); }
+inline double SolidVolume(const BSPNode* n) {
+    return LeafVolume(n, UNDER);
+}
+inline double EmptyVolume(const BSPNode* n) {
+    return LeafVolume(n, OVER);
+}
 
-inline int CountNodes(const BSPNode* n) { return n ? 1 + CountNodes(n->under) + CountNodes(n->over) : 0; }
+inline int CountNodes(const BSPNode* n) {
+    return n ? 1 + CountNodes(n->under) + CountNodes(n->over) : 0;
+}
 
 inline int CountPolygons(const BSPNode* n) {
     return n ? n->brep.num + CountPolygons(n->under) + CountPolygons(n->over) : 0;
@@ -167,8 +180,9 @@ inline std::vector<Segment> RoomSegments(int count) {
             if (std::fabs(x - c.x) <= 0.5 && std::fabs(y - c.y) <= 0.5) inPillar = true;
         if (inPillar) continue;
         double r = std::sqrt(1 - dz * dz);
-        out.push_back({float3((float)x, (float)y, (float)z),
-                       float3((float)(r * std::cos(angle)), (float)(r * std::sin(angle)), (float)dz)});
+        out.push_back(
+            {float3((float)x, (float)y, (float)z),
+             float3((float)(r * std::cos(angle)), (float)(r * std::sin(angle)), (float)dz)});
     }
     return out;
 }

@@ -12,7 +12,8 @@ std::vector<std::string> ProgramRun::Lines() const {
     std::vector<std::string> lines;
     std::istringstream in(out);
     std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    while (std::getline(in, line))
+        lines.push_back(line);
     return lines;
 }
 
@@ -29,7 +30,8 @@ ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>&
             _exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(binary.c_str(), argv.data());
         _exit(127);

@@ -6,8 +6,8 @@
 
 struct ProgramRun {
     int exitCode = -1;
-    std::string out; // standard output
-    std::string err; // standard error
+    std::string out;                        // standard output
+    std::string err;                        // standard error
     std::vector<std::string> Lines() const; // standard output, split at line feeds
     // A check of the engine failed during the run (the report is on stderr).
     bool CheckFailed() const { return err.find("Assertion failed") != std::string::npos; }
