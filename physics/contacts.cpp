@@ -308,29 +308,21 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
     }
 #endif
 
-    float3 n;
-    int i = SeparatingFace(o1, o2, &n);
-    if (i >= 0) {
-        sep->kind = 1;
-        sep->f1 = i;
-        sep->f2 = -1;
+    // A face of object 1 (kind 1), else of object 2 (kind 2), that has the
+    // other object wholly in front of it.
+    for (int kind = 1; kind <= 2; kind++) {
+        float3 n;
+        int i = kind == 1 ? SeparatingFace(o1, o2, &n) : SeparatingFace(o2, o1, &n);
+        if (i < 0) continue;
+        sep->kind = kind;
+        sep->f1 = kind == 1 ? i : -1;
+        sep->f2 = kind == 2 ? i : -1;
 #if TESSEL_BSP
         sep->e1 = sep->e2 = sep->ef1 = sep->ef2 = -1;
 #endif
         sep->normal = n;
-        std::snprintf(separatortrace, sizeof separatortrace, "separator object 1 face %d", i);
-        return 0;
-    }
-    i = SeparatingFace(o2, o1, &n);
-    if (i >= 0) {
-        sep->kind = 2;
-        sep->f2 = i;
-        sep->f1 = -1;
-#if TESSEL_BSP
-        sep->e1 = sep->e2 = sep->ef1 = sep->ef2 = -1;
-#endif
-        sep->normal = n;
-        std::snprintf(separatortrace, sizeof separatortrace, "separator object 2 face %d", i);
+        std::snprintf(separatortrace, sizeof separatortrace, "separator object %d face %d", kind,
+                      i);
         return 0;
     }
 #if TESSEL_BSP
