@@ -14,6 +14,7 @@
 
 float3 seepoint;
 int boolnumrandplanes = 8;
+void (*carvedhook)(const float3& lo, const float3& hi) = nullptr;
 
 static const float CUTTER_MAX_SIZE = 1000.0f;
 static BSPNode* shapes[CUTTER_SHAPES];
@@ -111,6 +112,9 @@ const char* BoolOp(const char* text) {
     BSPScale(t, size);
     BSPTranslate(t, seepoint);
     area.bsp = BSPIntersect(t, area.bsp);
+    // Every shape lies in the unit box about the origin.
+    float3 reach = float3(1, 1, 1) * (0.5f * size);
+    if (carvedhook) carvedhook(seepoint - reach, seepoint + reach);
     PlaySound(SOUND_RICOCHET);
     return "OK";
 }

@@ -25,6 +25,10 @@ const BSPNode* CutterShape(int i);
 // The slot the last boolop used (0 before the first).
 int CutterSlot();
 
+// Called after every carve with the box the hole lies in; the world installs
+// it to wake the bodies there. Null: nobody is told.
+extern void (*carvedhook)(const float3& lo, const float3& hi);
+
 // Carves the next shape, scaled by size, at seepoint. Answers "OK" or
 // "bad size for bool-op".
 const char* BoolOp(const char* text);

@@ -6,11 +6,14 @@
 #include "bsp/bsp.h"
 #include "bsp/bsphit.h"
 #include "bsp/convex.h"
+#include "bsp/cutters.h"
 #include "console/zrconsole.h"
 #include "geometry/brepface.h"
 #include "physics/physics.h"
 #include "world/zrcamera.h"
 #include "world/zrobject.h"
+
+#include <cmath>
 
 int solidsearchlimit = 50;
 int countnodescleaned = 0;
@@ -78,6 +81,44 @@ int CleanTree(BSPNode* node) {
     return n;
 }
 
+void WakeBodiesNear(const float3& lo, const float3& hi) {
+    for (int i = 0; i < bodies.num; i++) {
+        RigidBody* b = bodies[i];
+        if (!b->dynamic) continue;
+        float3 nearest(std::fmin(std::fmax(b->position.x, lo.x), hi.x),
+                       std::fmin(std::fmax(b->position.y, lo.y), hi.y),
+                       std::fmin(std::fmax(b->position.z, lo.z), hi.z));
+        float reach = b->radius + WAKE_MARGIN;
+        float3 d = b->position - nearest;
+        if (dot(d, d) <= reach * reach) b->rest = 0;
+    }
+}
+
+// Carving tells the world where the level changed.
+static struct InstallCarvedHook {
+    InstallCarvedHook() { carvedhook = WakeBodiesNear; }
+} installCarvedHook;
+
+// The level's outer solid reaches out to the cube around the level (the
+// root's cell); a cell touching that cube is part of it, never a loose piece.
+static bool TouchesOuterCube(const BSPNode* leaf, const float3& lo, const float3& hi) {
+    if (!leaf->cell) return false;
+    const List<float3>& v = leaf->cell->vertices;
+    for (int i = 0; i < v.num; i++)
+        for (int k = 0; k < 3; k++)
+            if (v[i][k] <= lo[k] + OUTER_CUBE_TOLERANCE || v[i][k] >= hi[k] - OUTER_CUBE_TOLERANCE)
+                return true;
+    return false;
+}
+
+static bool ReachesOuterCube(const BSPNode* root, const List<BSPNode*>& found) {
+    if (!root->cell || !root->cell->vertices.num) return false;
+    float3 lo = BoundsMin(root->cell->vertices), hi = BoundsMax(root->cell->vertices);
+    for (int i = 0; i < found.num; i++)
+        if (TouchesOuterCube(found[i], lo, hi)) return true;
+    return false;
+}
+
 // The leaf's cell as a body of its own, centred on its bounding box, with
 // the leaf's boundary polygons' materials and texture mapping moved along.
 static void MakeDebris(BSPNode* leaf) {
@@ -115,7 +156,8 @@ const char* Isolation(const char*) {
 
     static List<BSPNode*> found;
     SolidSearch(area.bsp, hitleaf, found);
-    if (found.num >= solidsearchlimit) return "too many solid cells - perhaps still attached";
+    if (found.num >= solidsearchlimit || ReachesOuterCube(area.bsp, found))
+        return "too many solid cells - perhaps still attached";
 
     if (bodies.num + found.num > WORLD_BODY_LIMIT) return "too many bodies for more debris";
 
@@ -125,7 +167,12 @@ const char* Isolation(const char*) {
         BSPNode* leaf = found[i];
         if (leaf->isleaf != UNDER) continue;
         leaf->isleaf = OVER;
-        if (leaf->cell && leaf->cell->vertices.num) MakeDebris(leaf);
+        if (leaf->cell && leaf->cell->vertices.num) {
+            // What rested on the piece or under it is woken before the
+            // piece's own body exists.
+            WakeBodiesNear(BoundsMin(leaf->cell->vertices), BoundsMax(leaf->cell->vertices));
+            MakeDebris(leaf);
+        }
         // Its polygons no longer bound the level.
         for (int k = leaf->brep.num - 1; k >= 0; k--)
             delete leaf->brep[k];

@@ -229,6 +229,17 @@ void PlayerCollide() {
     }
     if (i == PLAYER_SWEEPS) p->position = p->oldposition;
 
+    // At short frame times a standing player sinks less than its clearance
+    // in a frame and the move never reaches the floor; a short probe below
+    // finds it, so ground contact does not depend on the frame time. Not
+    // while rising: a jump leaves the ground at once.
+    if (!groundcontact && P.z <= p->oldposition.z &&
+        Sweep(p->position, p->position - float3(0, 0, PLAYER_GROUND_PROBE), &I) &&
+        hitnormal.z > 0.5f) {
+        groundnormal = hitnormal;
+        groundcontact = 1;
+    }
+
 #if TESSEL_CSG
     if (groundcontact && wall) i = StepUp(p, P);
 #else

@@ -38,3 +38,5 @@ enum { PLAYER_SWEEPS = 5 };
 const float PLAYER_RADIUS = 0.5f;
 const float PLAYER_HEIGHT = 1.5f;
 const float PLAYER_STEP = 0.4f; // highest ledge the player steps onto (tesselcsg)
+// Ground this far below the player still counts as ground contact.
+const float PLAYER_GROUND_PROBE = 0.01f;
