@@ -70,6 +70,32 @@ void CamHolderUpdate() {
 #endif
 }
 
+// How far a box with these half-extents (unturned) reaches along n.
+static float BoxReach(const float3& half, const float3& n) {
+    return std::fabs(n.x) * half.x + std::fabs(n.y) * half.y + std::fabs(n.z) * half.z;
+}
+
+// Where a box goes: SPAWN_DISTANCE ahead of the eye along the view, unless
+// the level is nearer; then in front of the point hit, clear of its surface,
+// on the view line when it fits between the eye and the surface, else out
+// from the surface along its normal.
+static float3 SpawnPoint(const float3& eye, const float3& view, const float3& half) {
+    float3 want = eye + view * SPAWN_DISTANCE;
+    float3 hit;
+    if (!area.bsp || !HitCheck(area.bsp, eye, want + view * magnitude(half), &hit)) return want;
+    if (hit == eye) return want; // the eye in solid: no surface to keep clear of
+    float3 n = hitnormal;
+    float clear = BoxReach(half, n) + SPAWN_CLEARANCE;
+    float gap = dot(n, want - hit);
+    if (gap >= clear) return want;
+    float into = -dot(view, n); // how steeply the view meets the surface
+    if (into > SPAWN_STEEP) {
+        float back = (clear - gap) / into;
+        if (back < SPAWN_DISTANCE) return want - view * back;
+    }
+    return hit + n * clear;
+}
+
 const char* SpawnBox(const char* argument) {
     static char result[CONSOLE_RESULT_SIZE];
     char name[56] = "box";
@@ -85,7 +111,8 @@ const char* SpawnBox(const char* argument) {
     Polyhedron* box = BoxPolyhedron(-half, half);
     KeepShape(box);
     RigidBody* b = new RigidBody(name, box);
-    if (maincamera) b->position = maincamera->position + maincamera->orientation.ZAxis() * (-2.0f);
+    if (maincamera)
+        b->position = SpawnPoint(maincamera->position, -maincamera->orientation.ZAxis(), half);
     UpdateWorldGeometry(b);
     std::snprintf(result, sizeof result, "Spawned box %s at %5.2f %5.2f %5.2f", b->name,
                   b->position.x, b->position.y, b->position.z);

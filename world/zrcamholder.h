@@ -18,3 +18,10 @@ void CamHolderUpdate();
 const char* SpawnBox(const char* argument);
 
 const float CAMHOLDER_MAXDIST = 15.0f;
+// spawnbox puts a box this far ahead of the camera, or, when the level is
+// nearer, this far clear of the surface the view meets.
+const float SPAWN_DISTANCE = 2.0f;
+const float SPAWN_CLEARANCE = 0.01f;
+// Below this cosine between the view and a surface's normal the box is moved
+// out along the normal rather than back along the view.
+const float SPAWN_STEEP = 0.2f;

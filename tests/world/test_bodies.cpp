@@ -231,6 +231,76 @@ TEST(Debris, CarvingThroughABeamThenIsolationDropsThePiece) {
     EXPECT_GT(ParseVec3(r["through"]).y, 10.0f) << "the view passes the hole into the wall";
 }
 
+// In a plain room every solid cell reaches the cube around the level: the
+// room's own solid is attached however few cells it has. Neither isolation
+// nor grabbing at the floor or a wall releases anything; a block floating in
+// a room is still cut loose with the default search limit.
+TEST(Debris, TheLevelsOuterSolidStaysPut) {
+    WorldScript s;
+    s.files["room.area"] = RoomArea(-5, -5, 0, 5, 5, 5); // 10 x 10 x 5
+    s.frames = 130;
+    s.At(0, "AreaLoad room.area", "room");
+    s.At(60, "isolation", "wall");
+    s.At(60, "player.headtilt -90");
+    s.At(61, "isolation", "floor");
+    s.At(61, "MouseLeft 1"); // every frame's pick tries isolation first
+    s.At(70, "selbuf", "picked");
+    s.At(120, "MouseLeft 0");
+    s.At(121, "debris.position", "debris");
+    s.At(121, "player.position", "player");
+    s.At(121, "AreaLoad block.area");
+    s.At(121, "player.headtilt 0");
+    s.At(123, "isolation", "block");
+    s.files["block.area"] = WorldSource("tests/data/world/block.area");
+    s.At(130, "debris.position", "blockdebris");
+    WorldResult r = RunWorld(s, "outer_solid");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    ASSERT_EQ(r["room"], "OK");
+    EXPECT_EQ(r["wall"], "too many solid cells - perhaps still attached");
+    EXPECT_EQ(r["floor"], "too many solid cells - perhaps still attached");
+    EXPECT_EQ(r["picked"], "Hit Body NULL");
+    EXPECT_EQ(r["debris"], "Function debris.position not found");
+    EXPECT_NEAR(ParseVec3(r["player"]).z, 0.001f, 1e-3) << "the floor is still there";
+    EXPECT_EQ(r["block"], "OK");
+    EXPECT_GT(ParseVec3(r["blockdebris"]).y, 5.0f);
+}
+
+// A box frozen on the floor wakes when a carve opens the floor under it and
+// falls into the hole; a frozen box out of the carve's reach sleeps on.
+TEST(Carving, AFrozenBoxFallsIntoAHoleCarvedUnderIt) {
+    WorldScript s;
+    s.level = "floor.area";
+    s.frames = 130;
+    s.At(1, "player.position 0 1 0.001");
+    s.At(10, "spawnbox");
+    s.At(10, "box.position 0 3 0.1");
+    s.At(10, "puttorest box");
+    s.At(10, "spawnbox far");
+    s.At(10, "far.position 4 6 0.1");
+    s.At(10, "puttorest far");
+    s.At(10, "player.headtilt -35"); // the view meets the floor under the box
+    s.At(30, "box.rest", "frozen");
+    s.At(30, "box.position", "before");
+    s.At(30, "seepoint", "seepoint");
+    s.At(30, "boolop 2", "boolop");
+    s.At(30, "box.rest", "woken");
+    s.At(30, "far.rest", "far");
+    s.At(130, "box.position", "after");
+    s.At(130, "far.position", "farafter");
+    WorldResult r = RunWorld(s, "carve_wakes");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["frozen"], "100");
+    EXPECT_NEAR(ParseVec3(r["before"]).z, 0.1f, 1e-4);
+    Vec3 sp = ParseVec3(r["seepoint"]);
+    EXPECT_NEAR(sp.y, 3.0f, 0.05f);
+    EXPECT_NEAR(sp.z, 0.0f, 1e-3);
+    EXPECT_EQ(r["boolop"], "OK");
+    EXPECT_EQ(r["woken"], "0");
+    EXPECT_EQ(r["far"], "100");
+    EXPECT_LT(ParseVec3(r["after"]).z, 0.0f) << "in the hole, below the floor";
+    EXPECT_FLOAT_EQ(ParseVec3(r["farafter"]).z, 0.1f);
+}
+
 TEST(Debris, TesselbspHasNone) {
     WorldScript s;
     s.program = "tesselbsp";

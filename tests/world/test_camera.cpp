@@ -126,6 +126,60 @@ TEST_P(CameraInBoth, HitCheckKeepsTheCameraOutOfWalls) {
     }
 }
 
+// spawnbox drops a box 2 ahead along the view, unless the level is nearer:
+// then the box goes in front of the point the view hits, clear of the
+// surface by its own reach, and the answer tells where it really is.
+TEST_P(CameraInBoth, SpawnBoxNeverGoesIntoTheLevel) {
+    struct Case {
+        const char* what;
+        const char* level;
+        const char* player; // where the player stands
+        const char* tilt;
+        const char* box; // spawnbox argument
+        float y, z;      // where the box goes
+        float restz;     // where it lies a few seconds later
+    } cases[] = {
+        // Nothing within reach: 2 ahead at eye height, where it falls.
+        {"free view", "floor.area", "0 1 0.001", "0", "", 3.0f, 1.401f, 0.1f},
+        // The view meets the floor 1.5 ahead: on the view line, 0.01 above
+        // the floor with its half height 0.1.
+        {"floor 1.5 ahead", "floor.area", "0 1 0.001", "-69", "", 1.4955f, 0.11f, 0.1f},
+        {"floor, a cube", "floor.area", "0 1 0.001", "-69", "c 0.3 0.3 0.3", 1.418f, 0.31f, 0.3f},
+        // A wall 1 ahead: its half depth 0.3 and 0.01 in front of it.
+        {"wall 1 ahead", "wall.area", "0 3 0.001", "0", "", 3.69f, 1.401f, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldScript s;
+        s.program = GetParam();
+        s.level = c.level;
+        s.frames = 150;
+        s.At(1, std::string("player.position ") + c.player);
+        s.At(10, std::string("player.headtilt ") + c.tilt);
+        s.At(20, std::string("spawnbox ") + c.box, "spawn");
+        std::string name = c.box[0] ? "c" : "box";
+        s.At(20, name + ".position", "placed");
+        s.At(150, name + ".position", "lying");
+        WorldResult r = RunWorld(s, std::string("spawn_near_") + GetParam());
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+        const std::string prefix = "Spawned box " + name + " at ";
+        ASSERT_EQ(r["spawn"].rfind(prefix, 0), 0u) << r["spawn"];
+        Vec3 said = ParseVec3(r["spawn"].substr(prefix.size()));
+        Vec3 placed = ParseVec3(r["placed"]);
+        EXPECT_NEAR(said.x, placed.x, 0.005f) << "the answer shows where the box is";
+        EXPECT_NEAR(said.y, placed.y, 0.005f);
+        EXPECT_NEAR(said.z, placed.z, 0.005f);
+        EXPECT_NEAR(placed.x, 0.0f, 1e-4);
+        EXPECT_NEAR(placed.y, c.y, 0.002f);
+        EXPECT_NEAR(placed.z, c.z, 0.002f);
+        Vec3 lying = ParseVec3(r["lying"]);
+        EXPECT_NEAR(lying.z, c.restz, 0.02f) << "on the floor, not in it";
+        if (std::string(c.level) == "wall.area") {
+            EXPECT_LT(lying.y, 4.0f - 0.3f + 0.02f) << "in front of the wall";
+        }
+    }
+}
+
 TEST(CsgOnly, SeepointIsTheLevelPointOnTheViewAxis) {
     WorldScript s;
     s.level = "wall.area";

@@ -119,6 +119,39 @@ TEST_P(PlayerInBoth, JumpsFromTheGroundOnly) {
     EXPECT_NEAR(air.z, 4.504f, 1e-3);
 }
 
+// Standing on the floor, ground contact holds on every frame and a jump
+// starts on any frame, whatever the frame time: a player that sinks less
+// than its clearance in a frame still stands on the ground.
+TEST_P(PlayerInBoth, GroundContactAndJumpAtEveryFrameTime) {
+    const float frametimes[] = {0.001f, 0.0025f, 0.005f, 0.01f, 0.02f, 0.05f};
+    for (float dt : frametimes) {
+        SCOPED_TRACE("DeltaT " + std::to_string(dt));
+        WorldScript s;
+        s.program = GetParam();
+        s.level = "floor.area";
+        s.deltat = dt;
+        s.frames = 42;
+        s.At(1, "player.position 0 1 0.001");
+        s.At(1, StateName(GetParam(), "player") + " 0 0 0");
+        for (int f = 10; f < 40; f++)
+            s.At(f, "player.groundcontact", "ground" + std::to_string(f));
+        s.At(39, "movejump 1");
+        s.At(39, "player.position", "stand");
+        s.At(40, StateName(GetParam(), "player"), "jump");
+        s.At(40, "player.groundcontact", "jumping");
+        s.At(41, "player.position", "rising");
+        WorldResult r = RunWorld(s, std::string("ground_dt_") + GetParam());
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+        for (int f = 10; f < 40; f++)
+            EXPECT_EQ(r["ground" + std::to_string(f)], "1") << "frame " << f;
+        EXPECT_NEAR(ParseVec3(r["stand"]).z, 0.001f, 1e-3);
+        // The jump speed less one frame of gravity (and a little drag).
+        EXPECT_NEAR(ParseVec3(r["jump"]).z, 5.0f - 10.0f * dt, 0.05f);
+        EXPECT_EQ(r["jumping"], "0");
+        EXPECT_GT(ParseVec3(r["rising"]).z, ParseVec3(r["stand"]).z + 5.0f * dt);
+    }
+}
+
 // Without the hull file the player has nothing to draw but still lands,
 // walks and is stopped by walls: its collision is the cylinder.
 TEST_P(PlayerInBoth, WalksWithoutAHullFile) {

@@ -28,6 +28,42 @@ inline std::string StateName(const std::string& program, const std::string& body
     return body + (program == "tesselbsp" ? ".velocity" : ".momentum");
 }
 
+// An area file of a plain room from lo to hi (a shell: the room empty, all
+// around it solid), every face of material 1 "wall", laid out like the test
+// levels under tests/data/world.
+inline std::string RoomArea(float lx, float ly, float lz, float hx, float hy, float hz) {
+    const float lo[3] = {lx, ly, lz}, hi[3] = {hx, hy, hz};
+    // Corner k: x from hi when bit 0 is set, y bit 1, z bit 2; each side's
+    // quad counter-clockwise seen from outside the box, with its axis.
+    const int sides[6][5] = {{0, 2, 3, 1, 2}, {4, 5, 7, 6, 2}, {0, 1, 5, 4, 1},
+                             {2, 6, 7, 3, 1}, {0, 4, 6, 2, 0}, {1, 3, 7, 5, 0}};
+    std::string out = "shell\nverts 8\n", tverts = "tverts 24\n", faces = "faces 12\n";
+    char line[128];
+    float v[8][3];
+    for (int k = 0; k < 8; k++) {
+        for (int a = 0; a < 3; a++)
+            v[k][a] = (k >> a) & 1 ? hi[a] : lo[a];
+        std::snprintf(line, sizeof line, "%g %g %g\n", v[k][0], v[k][1], v[k][2]);
+        out += line;
+    }
+    for (int f = 0; f < 6; f++) {
+        // Turned inside out: the faces look into the room.
+        const int loop[4] = {sides[f][3], sides[f][2], sides[f][1], sides[f][0]};
+        const int axis = sides[f][4], a = axis == 0 ? 1 : 0, b = axis == 2 ? 1 : 2;
+        for (int i = 0; i < 4; i++) {
+            std::snprintf(line, sizeof line, "%g %g 0\n", v[loop[i]][a] / 4, v[loop[i]][b] / 4);
+            tverts += line;
+        }
+        const int t0 = 4 * f, tri[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (const auto& t : tri) {
+            std::snprintf(line, sizeof line, "%d %d %d 0 %d %d %d 1\n", loop[t[0]], loop[t[1]],
+                          loop[t[2]], t0 + t[0], t0 + t[1], t0 + t[2]);
+            faces += line;
+        }
+    }
+    return out + tverts + faces + "endnode\nmultimaterial 1\nwall\n";
+}
+
 struct WorldScript {
     struct Line {
         int frame;
