@@ -4,6 +4,7 @@
 #include "bsp/bsp.h"
 #include "bsp/bsphit.h"
 #include "bsp/convex.h"
+#include "geometry/polyhedron.h"
 #include "physics/physics.h"
 #include "tests/scenes/carving_scene.h"
 #include "world/debris.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -103,6 +105,46 @@ TEST_F(DebrisScene, ALimitAtOrBelowTheCountChangesNothing) {
     EXPECT_EQ(carving::SolidVolume(area.bsp), volume);
     EXPECT_EQ(bodies.num, 0);
     solidsearchlimit = keep;
+}
+
+RigidBody* FrozenCube(const char* name, const float3& at, float half) {
+    Polyhedron* shape = BoxPolyhedron(float3(-half, -half, -half), float3(half, half, half));
+    KeepShape(shape);
+    RigidBody* b = new RigidBody(name, shape);
+    b->position = at;
+    PutToRest(b);
+    return b;
+}
+
+// A body lying on the released piece wakes with it; one out of reach of
+// every released cell sleeps on.
+TEST_F(DebrisScene, IsolationWakesTheBodiesOnThePiece) {
+    RigidBody* on = FrozenCube("on", float3(0.5f, 0.5f, 1.2f), 0.2f);
+    RigidBody* away = FrozenCube("away", float3(0.5f, 0.5f, 4.0f), 0.2f);
+    ASSERT_GT(on->rest, dead);
+    EXPECT_STREQ(Isolation(""), "OK");
+    EXPECT_EQ(on->rest, 0);
+    EXPECT_GT(away->rest, dead);
+}
+
+// The wake rule: the body's bounding sphere, widened by WAKE_MARGIN, reaches
+// the changed box.
+TEST_F(DebrisScene, WakingReachesTheSphereAndItsMargin) {
+    const float half = 0.2f, radius = std::sqrt(3.0f) * half;
+    struct Case {
+        float gap; // from the box's top face to the body's centre
+        bool wakes;
+    } cases[] = {
+        {0.0f, true},
+        {radius + WAKE_MARGIN * 0.5f, true},
+        {radius + WAKE_MARGIN * 1.5f, false},
+    };
+    for (const Case& c : cases) {
+        RigidBody* b = FrozenCube("b", float3(0.5f, 0.5f, 1.0f + c.gap), half);
+        WakeBodiesNear(float3(0, 0, 0), float3(1, 1, 1));
+        EXPECT_EQ(b->rest == 0, c.wakes) << "gap " << c.gap;
+        delete b;
+    }
 }
 
 TEST_F(DebrisScene, LookingAwayHitsNothing) {

@@ -72,9 +72,7 @@ struct WorldScript {
     };
     std::string program = "tesselcsg";
     std::string level; // file under tests/data/world, loaded before frame 1
-    // FixDeltaT. At 0.01 an idle player falls exactly its 0.001 clearance in a
-    // frame and touches the floor only every other frame; 0.02 is a plain
-    // 50 frames a second.
+    // FixDeltaT; 0.02 is a plain 50 frames a second.
     float deltat = 0.02f;
     int frames = 0;
     bool playerhull = true; // write data/playerhull into the directory
