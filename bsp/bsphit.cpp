@@ -315,15 +315,18 @@ static int ClipMotion(const Plane& plane, const List<float3>& verts, const BodyM
             // clang-format on
         }
 #endif
-        // Another vertex may have reached the plane first.
+        // Another vertex may have reached the plane first. One lying on the
+        // plane (or within rounding of it) is not over it, yet does not reach
+        // under it either, as for a body resting on the plane when the motion
+        // starts: the shorter motion then has no under part, and the start
+        // found here is where the body enters.
         bool touching = false;
         for (int i = 0; i < verts.num && !touching; i++)
             touching = VertexValue(plane, result.w0, result.q0, verts[i]) <= 0;
         if (touching && repeats > 0) {
             BodyMotion shorter = {m.w0, m.q0, result.w0, result.q0};
-            int rc = ClipMotion(plane, verts, shorter, nin, vin, part, nout, vout, repeats - 1);
-            ZR_ASSERT(rc);
-            if (rc) return 1;
+            if (ClipMotion(plane, verts, shorter, nin, vin, part, nout, vout, repeats - 1))
+                return 1;
         }
     }
     if (under1) {

@@ -327,6 +327,75 @@ TEST(ClipMotionUnder, CasesOfOneBodyAndOnePlane) {
               1);
 }
 
+// A body resting on the plane when its motion starts has a vertex on the
+// plane, which is not over it yet not under it: the under part starts at
+// the start, through the plane. (The technical-test program has its own
+// stricter check at that point.)
+#if TESSEL_CSG
+TEST(ClipMotionUnder, BodyRestingOnThePlaneEntersAtTheStart) {
+    List<float3> cube;
+    CubeVerts(cube);
+    const Plane floor(float3(0, 0, 1), 0);
+    struct Case {
+        const char* what;
+        BodyMotion motion;
+    };
+    const Quaternion tilt(float3(0, 1, 0), 0.3f);
+    const Case cases[] = {
+        {"sinking", {float3(0, 0, 0.5f), Quaternion(), float3(0, 0, 0.4f), Quaternion()}},
+        {"sliding down", {float3(0, 0, 0.5f), Quaternion(), float3(2, 1, -0.5f), Quaternion()}},
+        {"tipping over", {float3(0, 0, 0.5f), Quaternion(), float3(0, 0, 0.5f), tilt}},
+    };
+    for (const Case& c : cases) {
+        BodyMotion part;
+        float3 n;
+        int v = -1, rc = -1;
+        EXPECT_EQ(FailedCheck([&] {
+                      rc =
+                          ClipMotionUnder(floor, cube, c.motion, float3(7, 7, 7), 3, &part, &n, &v);
+                  }),
+                  "")
+            << c.what;
+        ASSERT_EQ(rc, 1) << c.what;
+        EXPECT_EQ(part.w0, c.motion.w0) << c.what;
+        EXPECT_EQ(n, float3(0, 0, 1)) << c.what;
+        ASSERT_GE(v, 0) << c.what;
+        EXPECT_EQ(cube[v].z, -0.5f) << c.what;
+    }
+}
+
+TEST(HitCheckBody, BoxRestingOverAFreshHoleFallsIn) {
+    // Floor: solid below z = 0 but for an empty pit 2 wide and 2 deep.
+    BSPNode* pit = Leaf(OVER);
+    pit = Node(float3(0, 0, -1), -2, pit, Leaf(UNDER));
+    pit = Node(float3(0, 1, 0), -1, pit, Leaf(UNDER));
+    pit = Node(float3(0, -1, 0), -1, pit, Leaf(UNDER));
+    pit = Node(float3(1, 0, 0), -1, pit, Leaf(UNDER));
+    pit = Node(float3(-1, 0, 0), -1, pit, Leaf(UNDER));
+    BSPNode* level = Node(float3(0, 0, 1), 0, pit, Leaf(OVER));
+    List<float3> cube;
+    CubeVerts(cube);
+    float3 impact(9, 9, 9);
+    Quaternion orientation;
+    int rc = -1;
+    auto drop = [&](const float3& from, const float3& to) {
+        rc = HitCheckBody(cube, level, {from, Quaternion(), to, Quaternion()}, &impact,
+                          &orientation, float3(0, 0, 1), 0);
+    };
+    // Resting over the pit, it falls in freely.
+    EXPECT_EQ(FailedCheck([&] { drop(float3(0, 0, 0.5f), float3(0, 0, 0.4f)); }), "");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(impact, float3(9, 9, 9));
+    // Resting on the floor beside it, it is stopped where it lies.
+    EXPECT_EQ(FailedCheck([&] { drop(float3(5, 0, 0.5f), float3(5, 0, 0.4f)); }), "");
+    ASSERT_EQ(rc, 1);
+    ExpectNear(impact, float3(5, 0, 0.5f));
+    ExpectNear(hitnormal, float3(0, 0, 1));
+    EXPECT_EQ(cube[hitvertex].z, -0.5f);
+    delete level;
+}
+#endif
+
 TEST(HitCheckBody, FallingAndTurningCubeStopsOnTheFloor) {
     // Floor: solid below z = 0 inside a big box.
     BSPNode* floor = BoxTree(float3(-50, -50, -10), float3(50, 50, 0));

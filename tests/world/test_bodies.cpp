@@ -301,6 +301,26 @@ TEST(Carving, AFrozenBoxFallsIntoAHoleCarvedUnderIt) {
     EXPECT_FLOAT_EQ(ParseVec3(r["farafter"]).z, 0.1f);
 }
 
+// An awake box resting on the floor falls into a hole carved under it;
+// its corners lie on the floor's plane as the fall starts, which the hit
+// queries take as touching, with no failed check.
+TEST(Carving, AnAwakeBoxRestingOverAFreshHoleFallsIn) {
+    WorldScript s;
+    s.level = "floor.area";
+    s.frames = 130;
+    s.At(1, "player.position 0 1 0.001");
+    s.At(10, "spawnbox");
+    s.At(10, "box.position 0 3 0.1");
+    s.At(10, "player.headtilt -35");
+    s.At(30, "boolop 2", "boolop");
+    s.At(130, "box.position", "after");
+    WorldResult r = RunWorld(s, "carve_awake");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_FALSE(r.run.CheckFailed()) << r.run.err;
+    EXPECT_EQ(r["boolop"], "OK");
+    EXPECT_LT(ParseVec3(r["after"]).z, 0.0f) << "in the hole, below the floor";
+}
+
 TEST(Debris, TesselbspHasNone) {
     WorldScript s;
     s.program = "tesselbsp";
