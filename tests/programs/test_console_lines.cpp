@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -153,6 +154,38 @@ TEST(ConsoleLines, CdReportsTheWorkingDirectory) {
     EXPECT_NE(answers[0].find("console-cd"), std::string::npos);
     EXPECT_EQ(answers[2], "/");
     EXPECT_EQ(answers[3], "/");
+}
+
+} // namespace
+
+namespace {
+
+// A script cannot smuggle a command in behind a long line, nor hang the
+// program on a file that never ends.
+TEST(ConsoleLines, ScriptsCannotRunAway) {
+    std::string dir = FreshDirectory("console-runaway");
+    std::string injected = "echo " + std::string(194, 'x') + "spawnbox injected 1 1 1";
+    WriteTextFile(dir + "/long.cfg", "grabmode 3\n" + injected + "\ngrabmode [add [grabmode] 1]\n");
+    // The longest line that fits, with a carriage return after it.
+    WriteTextFile(dir + "/fits.cfg", "stringy " + std::string(199 - 8 - 4, ' ') + "fits\r\n");
+    ASSERT_EQ(std::system(("mkdir '" + dir + "/folder' && mkfifo '" + dir + "/fifo'").c_str()), 0);
+    ProgramRun run = RunLines("tesselcsg",
+                              {"dofile long.cfg", "injected.position", "grabmode", "dofile fits.cfg",
+                               "stringy", "dofile /dev/zero", "dofile folder", "dofile fifo"},
+                              dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(run.CheckFailed()) << run.err;
+    std::vector<std::string> answers = run.Lines();
+    ASSERT_EQ(answers.size(), 8u) << run.out;
+    EXPECT_EQ(answers[0], "dofile: long.cfg:2: line longer than 199 characters, skipped");
+    EXPECT_EQ(answers[1], "Function injected.position not found") << "nothing was spawned";
+    EXPECT_EQ(answers[2], "4") << "the lines around it ran";
+    EXPECT_EQ(answers[3], "done dofile");
+    EXPECT_EQ(answers[4], "fits");
+    EXPECT_EQ(answers[5], "dofile: /dev/zero is not a regular file");
+    EXPECT_EQ(answers[6], "dofile: folder is not a regular file");
+    EXPECT_EQ(answers[7], "dofile: fifo is not a regular file");
+    EXPECT_NE(run.err.find("long.cfg:2: line longer than 199 characters"), std::string::npos);
 }
 
 } // namespace
