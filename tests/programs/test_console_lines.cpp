@@ -169,10 +169,11 @@ TEST(ConsoleLines, ScriptsCannotRunAway) {
     // The longest line that fits, with a carriage return after it.
     WriteTextFile(dir + "/fits.cfg", "stringy " + std::string(199 - 8 - 4, ' ') + "fits\r\n");
     ASSERT_EQ(std::system(("mkdir '" + dir + "/folder' && mkfifo '" + dir + "/fifo'").c_str()), 0);
-    ProgramRun run = RunLines("tesselcsg",
-                              {"dofile long.cfg", "injected.position", "grabmode", "dofile fits.cfg",
-                               "stringy", "dofile /dev/zero", "dofile folder", "dofile fifo"},
-                              dir);
+    ProgramRun run =
+        RunLines("tesselcsg",
+                 {"dofile long.cfg", "injected.position", "grabmode", "dofile fits.cfg", "stringy",
+                  "dofile /dev/zero", "dofile folder", "dofile fifo"},
+                 dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(run.CheckFailed()) << run.err;
     std::vector<std::string> answers = run.Lines();
