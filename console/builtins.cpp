@@ -154,6 +154,51 @@ static const char* DoFile(const char* param) {
     return result;
 }
 
+static char Folded(char c) {
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+
+static bool ContainsFolded(const char* name, const char* text) {
+    for (; *name; name++) {
+        size_t k = 0;
+        while (text[k] && Folded(name[k]) == Folded(text[k]))
+            k++;
+        if (!text[k]) return true;
+    }
+    return false;
+}
+
+// find TEXT: the names that contain TEXT in any letter case, in the table's
+// order, one result; what does not fit is counted at the end.
+static const char* Find(const char* param) {
+    static char buf[CONSOLE_RESULT_LIMIT];
+    // Room kept for the count at the end: " ... and 16384 more".
+    const size_t tail = 24;
+    while (*param == ' ' || *param == '\t')
+        param++;
+    if (!*param) return "find: give part of a name";
+    size_t len = 0;
+    int more = 0;
+    buf[0] = 0;
+    for (int i = 0; i < ConsoleFuncs_num; i++) {
+        const char* name = ConsoleFuncs[i]->name;
+        if (!ContainsFolded(name, param)) continue;
+        size_t n = std::strlen(name) + (len ? 1 : 0);
+        if (more || len + n + tail >= sizeof buf) {
+            more++;
+            continue;
+        }
+        std::snprintf(buf + len, sizeof buf - len, "%s%s", len ? " " : "", name);
+        len += n;
+    }
+    if (!len && !more) {
+        std::snprintf(buf, sizeof buf, "find: no name contains %.200s", param);
+        return buf;
+    }
+    if (more) std::snprintf(buf + len, sizeof buf - len, " ... and %d more", more);
+    return buf;
+}
+
 static void HistoryOnCommand() {
     HistoryOn = 1;
 }
@@ -168,5 +213,6 @@ static ConsoleFunc cf_sub("sub", Sub);
 static ConsoleFunc cf_mul("mul", Mul);
 static ConsoleFunc cf_mulqv("mulqv", MulQV);
 static ConsoleFunc cf_dofile("dofile", DoFile);
+static ConsoleFunc cf_find("find", Find);
 static ConsoleFunc cf_HistoryOn("HistoryOn", HistoryOnCommand);
 static ConsoleFunc cf_HistoryOff("HistoryOff", HistoryOffCommand);

@@ -129,6 +129,9 @@ const char* kCommonNames[] = {
     "help",
     "camera.position",
     "camera.orientation",
+    "find",
+    "writeconfig",
+    "clearbodies",
 };
 const char* kCsgOnlyNames[] = {
     "bsprender",
