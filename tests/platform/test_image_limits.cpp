@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -81,13 +89,14 @@ TEST(ImageLimits, HugeHeadersAreRefusedBeforeAllocating) {
     WriteBytes(dir + "/floor.tga", HugeTga());
     WriteBytes(dir + "/wall.jpg", HugeJpeg());
 
-    // The limit: 1.2 GB of address space. The sanitizers reserve far more
-    // than that up front; under them every allocation is limited to 512 MB
-    // instead, less than either image claims.
-    std::vector<std::string> args = {"--as=1200000000", TESSELCSG_BIN,       "--frames", "1",
-                                     "--exec",          "AreaLoad room.area"};
+    // The limit: 600 MB of data, less than either image claims (a limit on
+    // the address space would stop the GL driver's threads first). The
+    // sanitizers map far more than that at start; under them a single
+    // allocation is limited to 512 MB instead.
+    std::vector<std::string> args = {"--data=600000000", TESSELCSG_BIN,       "--frames", "1",
+                                     "--exec",           "AreaLoad room.area"};
     std::string binary = "/usr/bin/prlimit";
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef UNDER_ASAN
     binary = TESSELCSG_BIN;
     args.erase(args.begin(), args.begin() + 2);
     const char* old = std::getenv("ASAN_OPTIONS");
@@ -96,7 +105,7 @@ TEST(ImageLimits, HugeHeadersAreRefusedBeforeAllocating) {
            (saved + ":max_allocation_size_mb=512:allocator_may_return_null=0").c_str(), 1);
 #endif
     ProgramRun run = RunProgram(binary, args, dir);
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef UNDER_ASAN
     if (old)
         setenv("ASAN_OPTIONS", saved.c_str(), 1);
     else
