@@ -1,6 +1,7 @@
 #include "console/bindings.h"
 
 #include "console/font.h"
+#include "console/history.h"
 #include "console/zrconsole.h"
 #include "platform/keymap.h"
 #include "platform/platform.h"
@@ -122,6 +123,33 @@ static bool ResolveKeyName(const char* name, int* key, int** state) {
         return true;
     }
     return false;
+}
+
+void BindingKeyName(const KeyBinding* b, char* name, int size) {
+    static const struct {
+        int key;
+        const char* name;
+    } named[] = {{VK_SPACE_CODE, "SPACE"},
+                 {VK_LEFT_CODE, "LEFT"},
+                 {VK_UP_CODE, "UP"},
+                 {VK_RIGHT_CODE, "RIGHT"},
+                 {VK_DOWN_CODE, "DOWN"}};
+    if (b->state) {
+        std::snprintf(name, (size_t)size, "%s",
+                      b->state == &MouseLeft ? "MouseLeft" : "MouseRight");
+        return;
+    }
+    for (const auto& n : named)
+        if (b->key == n.key) {
+            std::snprintf(name, (size_t)size, "%s", n.name);
+            return;
+        }
+    // Letters and digits by themselves; any other character could mean
+    // something to the console line (a quote, a bracket, =), so by number.
+    if ((b->key >= 'A' && b->key <= 'Z') || (b->key >= '0' && b->key <= '9'))
+        std::snprintf(name, (size_t)size, "%c", b->key);
+    else
+        std::snprintf(name, (size_t)size, "\\%d", b->key);
 }
 
 static KeyBinding* FindBinding(int key, const int* state) {
@@ -265,6 +293,14 @@ static ConsoleFunc cf_keysdown("keysdown", KeysDown);
 void StartConsoleTyping() {
     ConsoleTyping = 1;
     ConsoleLine[0] = 0;
+    RestartTypedLineRecall();
+}
+
+void ConsoleLineRecall(int step) {
+    if (!ConsoleTyping) return;
+    const char* line = RecallTypedLine(step);
+    if (!line && step < 0) return; // nothing older: the line stays as typed
+    std::snprintf(ConsoleLine, sizeof ConsoleLine, "%s", line ? line : "");
 }
 
 static void CompleteLine() {
@@ -298,6 +334,7 @@ void ConsoleLineKey(int c) {
         PrintText(shown, 0, 0, 5.0f);
         char line[CONSOLE_LINE_SIZE];
         std::memcpy(line, ConsoleLine, sizeof line);
+        RecordTypedLine(line);
         PrintText(EvaluateCommand(line), 0, 1, 5.0f);
         break;
     }

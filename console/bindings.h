@@ -41,6 +41,12 @@ void StartConsoleTyping();
 // One typed character while ConsoleTyping is set: 8 backspace, 9 completion,
 // 10 or 13 evaluates the line, anything else is appended.
 void ConsoleLineKey(int c);
+// Up (-1) and down (+1) while typing: the line becomes an older or newer
+// typed line (console/history.h); down past the newest empties it.
+void ConsoleLineRecall(int step);
+// The key name that bind takes for the binding's key (SPACE, MouseLeft, Q,
+// \112, ...), written into name.
+void BindingKeyName(const KeyBinding* b, char* name, int size);
 // Frees every binding (tests).
 void RemoveAllBindings();
 

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static const char* Echo(const char* param) {
     return param;
@@ -69,26 +72,131 @@ static const char* MulQV(const char* param) {
 static const int DOFILE_DEPTH_LIMIT = 16;
 static int dofileDepth = 0;
 
+enum { SCRIPT_LINE_LIMIT = 199 }; // characters of a script line, its line end not counted
+
+// Reads one line into line (at most SCRIPT_LINE_LIMIT characters and the
+// terminator), without its line end. A longer line is read to its end and
+// reported through tooLong, so that no piece of it runs as a command of its
+// own. False at the end of the file.
+static bool ReadScriptLine(FILE* f, char (&line)[SCRIPT_LINE_LIMIT + 2], bool* tooLong) {
+    size_t n = 0;
+    int c;
+    *tooLong = false;
+    while ((c = std::getc(f)) != EOF && c != '\n') {
+        if (n < SCRIPT_LINE_LIMIT + 1)
+            line[n++] = (char)c;
+        else
+            *tooLong = true;
+    }
+    if (n && line[n - 1] == '\r') n--;
+    if (n > SCRIPT_LINE_LIMIT) *tooLong = true;
+    line[n] = 0;
+    return c != EOF || n || *tooLong;
+}
+
+// Opens name only when it is a regular file: a device or a fifo would never
+// end (or never open), a directory reads as nothing.
+static FILE* OpenScript(const char* name, bool* notRegular) {
+    *notRegular = false;
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *notRegular = true;
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "r");
+    if (!f) close(fd);
+    return f;
+}
+
 static const char* DoFile(const char* param) {
+    static char result[CONSOLE_RESULT_LIMIT];
     if (dofileDepth >= DOFILE_DEPTH_LIMIT) return "dofile: scripts nested too deeply";
-    FILE* f = std::fopen(param, "r");
+    bool notRegular;
+    FILE* f = OpenScript(param, &notRegular);
+    if (notRegular) {
+        std::snprintf(result, sizeof result, "dofile: %.200s is not a regular file", param);
+        return result;
+    }
     if (!f) return "No such file exists";
     dofileDepth++;
-    char line[200];
-    while (std::fgets(line, sizeof line, f)) {
+    char line[SCRIPT_LINE_LIMIT + 2];
+    char first[300] = "";
+    int skipped = 0;
+    bool tooLong;
+    for (int number = 1; ReadScriptLine(f, line, &tooLong); number++) {
+        if (tooLong) {
+            // Reported on standard error too: nobody sees the answer of the
+            // configuration script.
+            std::fprintf(stderr, "%s:%d: line longer than %d characters, skipped\n", param, number,
+                         SCRIPT_LINE_LIMIT);
+            if (!skipped++)
+                std::snprintf(first, sizeof first, "%.200s:%d: line longer than %d characters",
+                              param, number, SCRIPT_LINE_LIMIT);
+            continue;
+        }
         char* s = line;
         while (*s == ' ' || *s == '\t')
             s++;
         if (!*s || *s == '#') continue;
-        size_t n = std::strlen(s);
-        while (n && (s[n - 1] == '\n' || s[n - 1] == '\r'))
-            s[--n] = 0;
-        if (!*s) continue;
         EvaluateCommand(s);
     }
     std::fclose(f);
     dofileDepth--;
-    return "done dofile";
+    if (!skipped) return "done dofile";
+    if (skipped == 1)
+        std::snprintf(result, sizeof result, "dofile: %s, skipped", first);
+    else
+        std::snprintf(result, sizeof result, "dofile: %s, skipped (and %d more such lines)", first,
+                      skipped - 1);
+    return result;
+}
+
+static char Folded(char c) {
+    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+}
+
+static bool ContainsFolded(const char* name, const char* text) {
+    for (; *name; name++) {
+        size_t k = 0;
+        while (text[k] && Folded(name[k]) == Folded(text[k]))
+            k++;
+        if (!text[k]) return true;
+    }
+    return false;
+}
+
+// find TEXT: the names that contain TEXT in any letter case, in the table's
+// order, one result; what does not fit is counted at the end.
+static const char* Find(const char* param) {
+    static char buf[CONSOLE_RESULT_LIMIT];
+    // Room kept for the count at the end: " ... and 16384 more".
+    const size_t tail = 24;
+    while (*param == ' ' || *param == '\t')
+        param++;
+    if (!*param) return "find: give part of a name";
+    size_t len = 0;
+    int more = 0;
+    buf[0] = 0;
+    for (int i = 0; i < ConsoleFuncs_num; i++) {
+        const char* name = ConsoleFuncs[i]->name;
+        if (!ContainsFolded(name, param)) continue;
+        size_t n = std::strlen(name) + (len ? 1 : 0);
+        if (more || len + n + tail >= sizeof buf) {
+            more++;
+            continue;
+        }
+        std::snprintf(buf + len, sizeof buf - len, "%s%s", len ? " " : "", name);
+        len += n;
+    }
+    if (!len && !more) {
+        std::snprintf(buf, sizeof buf, "find: no name contains %.200s", param);
+        return buf;
+    }
+    if (more) std::snprintf(buf + len, sizeof buf - len, " ... and %d more", more);
+    return buf;
 }
 
 static void HistoryOnCommand() {
@@ -105,5 +213,6 @@ static ConsoleFunc cf_sub("sub", Sub);
 static ConsoleFunc cf_mul("mul", Mul);
 static ConsoleFunc cf_mulqv("mulqv", MulQV);
 static ConsoleFunc cf_dofile("dofile", DoFile);
+static ConsoleFunc cf_find("find", Find);
 static ConsoleFunc cf_HistoryOn("HistoryOn", HistoryOnCommand);
 static ConsoleFunc cf_HistoryOff("HistoryOff", HistoryOffCommand);

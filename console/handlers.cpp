@@ -67,10 +67,41 @@ class TextCommandHandler : public ConsoleHandler {
     ConsoleTextCommand f;
 };
 
-class IntVariable : public ConsoleHandler {
+// Every kind of variable. The first Set that changes the value keeps the
+// value's text from before it: that is the default writeconfig compares
+// with. What the program itself changes (clocks, inputs, poses) is never
+// taken for a setting this way.
+class Variable : public ConsoleHandler {
+  public:
+    void Set(const char* param) final {
+        if (defaultText.IsSet()) {
+            Assign(param);
+            return;
+        }
+        Get(param);
+        char before[CONSOLE_RESULT_SIZE];
+        std::memcpy(before, returnvalue, sizeof before);
+        Assign(param);
+        char answer[CONSOLE_RESULT_SIZE];
+        std::memcpy(answer, returnvalue, sizeof answer);
+        Get(param);
+        if (std::strcmp(before, returnvalue) != 0) defaultText = before;
+        std::memcpy(returnvalue, answer, sizeof answer);
+    }
+    const char* DefaultText() const override { return defaultText; }
+
+  protected:
+    // Assigns from the parameter text; the answer goes to returnvalue.
+    virtual void Assign(const char* param) = 0;
+
+  private:
+    String defaultText;
+};
+
+class IntVariable : public Variable {
   public:
     explicit IntVariable(int* v) : v(v) {}
-    void Set(const char* param) override {
+    void Assign(const char* param) override {
         ReadIntText(param, v);
         Get(param);
     }
@@ -80,10 +111,10 @@ class IntVariable : public ConsoleHandler {
     int* v;
 };
 
-class FloatVariable : public ConsoleHandler {
+class FloatVariable : public Variable {
   public:
     explicit FloatVariable(float* v) : v(v) {}
-    void Set(const char* param) override {
+    void Assign(const char* param) override {
         ReadFloatText(param, v, nullptr);
         Get(param);
     }
@@ -93,10 +124,10 @@ class FloatVariable : public ConsoleHandler {
     float* v;
 };
 
-class StringVariable : public ConsoleHandler {
+class StringVariable : public Variable {
   public:
     explicit StringVariable(String* v) : v(v) {}
-    void Set(const char* param) override {
+    void Assign(const char* param) override {
         while (*param == ' ' || *param == '\t' || *param == '\r' || *param == '\n')
             param++;
         if (*param && std::strlen(param) >= CONSOLE_STRING_LIMIT) {
@@ -115,10 +146,10 @@ class StringVariable : public ConsoleHandler {
     String* v;
 };
 
-class Float3Variable : public ConsoleHandler {
+class Float3Variable : public Variable {
   public:
     explicit Float3Variable(float3* v) : v(v) {}
-    void Set(const char* param) override {
+    void Assign(const char* param) override {
         float f[3];
         int k = ReadFloats(param, f, 3);
         for (int i = 0; i < k; i++)
@@ -131,10 +162,10 @@ class Float3Variable : public ConsoleHandler {
     float3* v;
 };
 
-class QuaternionVariable : public ConsoleHandler {
+class QuaternionVariable : public Variable {
   public:
     explicit QuaternionVariable(Quaternion* v) : v(v) {}
-    void Set(const char* param) override {
+    void Assign(const char* param) override {
         float angles[3] = {Yaw(*v), Pitch(*v), Roll(*v)};
         float f[3];
         int k = ReadFloats(param, f, 3);

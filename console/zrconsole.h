@@ -26,6 +26,9 @@ class ConsoleHandler {
     virtual ~ConsoleHandler() {}
     virtual void Set(const char* /*param*/) {}
     virtual void Get(const char* /*param*/) {}
+    // A variable's value, as text, from before the console first changed it;
+    // null for commands and for variables the console never changed.
+    virtual const char* DefaultText() const { return nullptr; }
 };
 
 typedef void (*ConsoleCommand)();

@@ -9,6 +9,9 @@
 #include <GL/glu.h>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---------------------------------------------------------------------------
 // Pixel helpers
@@ -36,6 +39,24 @@ void SwapRedBlue(unsigned char* pixels, int width, int height, int bpp) {
     }
 }
 
+FILE* OpenImageFile(const char* name, long long* length) {
+    // Without blocking: a fifo named as an image must not hang the program.
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
+    *length = (long long)st.st_size;
+    return f;
+}
+
 // ---------------------------------------------------------------------------
 // TGA
 
@@ -47,7 +68,7 @@ static unsigned Word(const unsigned char* p) {
 
 // Reads one open file; anything but a plain uncompressed true-colour image
 // of 3 or 4 bytes per pixel, complete to its last byte, is refused.
-static unsigned char* ReadTGAFile(FILE* f, int* width, int* height, int* bpp) {
+static unsigned char* ReadTGAFile(FILE* f, long long length, int* width, int* height, int* bpp) {
     unsigned char h[TGA_HEADER_SIZE];
     if (std::fread(h, 1, sizeof h, f) != sizeof h) return nullptr;
     int idLength = h[0], colourMapType = h[1], imageType = h[2];
@@ -57,6 +78,9 @@ static unsigned char* ReadTGAFile(FILE* f, int* width, int* height, int* bpp) {
     if ((bytes != 3 && bytes != 4) || h[16] % 8 != 0) return nullptr;
     if (w <= 0 || ht <= 0 || w > IMAGE_MAX_SIDE || ht > IMAGE_MAX_SIDE) return nullptr;
     size_t size = (size_t)w * (size_t)ht * (size_t)bytes;
+    // The header's size must be in the file before anything is allocated
+    // for it: a few bytes must not ask for a gigabyte.
+    if ((unsigned long long)length < TGA_HEADER_SIZE + (unsigned long long)size) return nullptr;
     unsigned char* pixels = new unsigned char[size];
     if (std::fread(pixels, 1, size, f) != size) {
         delete[] pixels;
@@ -72,16 +96,17 @@ static unsigned char* ReadTGAFile(FILE* f, int* width, int* height, int* bpp) {
 
 unsigned char* ReadTGA(const char* name, int* width, int* height, int* bpp) {
     if (!name || !*name) return nullptr;
-    FILE* f = std::fopen(name, "rb");
+    long long length = 0;
+    FILE* f = OpenImageFile(name, &length);
     if (!f) {
         char withExtension[IMAGE_NAME_SIZE + 8];
         if ((size_t)std::snprintf(withExtension, sizeof withExtension, "%s.tga", name) >=
             sizeof withExtension)
             return nullptr;
-        f = std::fopen(withExtension, "rb");
+        f = OpenImageFile(withExtension, &length);
     }
     if (!f) return nullptr;
-    unsigned char* pixels = ReadTGAFile(f, width, height, bpp);
+    unsigned char* pixels = ReadTGAFile(f, length, width, height, bpp);
     std::fclose(f);
     return pixels;
 }

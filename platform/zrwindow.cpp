@@ -233,6 +233,11 @@ static void HandleEvent(const SDL_Event& e) {
         case SDLK_ESCAPE:
             TypedCharacter(27);
             break;
+        case SDLK_UP:
+        case SDLK_DOWN:
+            // Earlier typed lines, this run's and the runs' before.
+            if (ConsoleTyping) ConsoleLineRecall(e.key.keysym.sym == SDLK_UP ? -1 : 1);
+            break;
         default:
             break;
         }

@@ -55,8 +55,16 @@ static void MultPose(const float3& position, const Quaternion& orientation) {
 void DrawObjects() {
     if (!HaveGLContext()) return;
     // Display meshes carry the level's materials: texturing is on for them.
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    // A spawned object's hull has just been drawn by the body drawing in the
+    // same place, its faces in the mesh's planes but cut into other
+    // polygons: the mesh is pulled a little towards the eye so that it wins
+    // every pixel of those shared planes, instead of the two fighting in
+    // streaks.
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
     glEnable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
     glMatrixMode(GL_MODELVIEW);

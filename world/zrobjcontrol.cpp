@@ -10,7 +10,10 @@
 #include "world/zrobject.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 float3 accelleration(0, 0, 0);
 float3 gravity(0, 0, -10);
@@ -52,8 +55,19 @@ void PlayerCreate() {
     char message[MESHFILE_MESSAGE_SIZE];
     Polyhedron* hull = ReadMeshFile("playerhull", "playerhull", &opened, &found, message);
     // Without a readable hull the player still walks and collides (by its
-    // cylinder); it only has nothing to draw.
-    if (!hull) hull = new Polyhedron();
+    // cylinder); it only has nothing to draw, and the user is told why.
+    if (!hull) {
+        if (!opened)
+            std::fprintf(stderr,
+                         "player: cannot open \"playerhull\" (%s); the player is not drawn\n",
+                         std::strerror(errno));
+        else if (message[0])
+            std::fprintf(stderr, "player: %s; the player is not drawn\n", message);
+        else
+            std::fprintf(
+                stderr, "player: no playerhull block in \"playerhull\"; the player is not drawn\n");
+        hull = new Polyhedron();
+    }
     KeepShape(hull);
     player = new Object("player", hull);
     player->position = float3(0, 1, 2.5f);

@@ -21,13 +21,18 @@ void ReturnToReader(j_common_ptr cinfo) {
     longjmp(err->back, 1);
 }
 
+// Two bits per 8 x 8 block of one component (the shortest DC and end-of-block
+// codes) are 256 pixels a byte; four times that leaves room for any real file.
+const unsigned long long JPEG_PIXELS_PER_BYTE = 1024;
+
 void Quiet(j_common_ptr) {} // warnings about damaged data are not the user's business
 
 } // namespace
 
 unsigned char* ReadJPEG(const char* filename, int* width, int* height, int* components) {
     if (!filename) return nullptr;
-    FILE* f = std::fopen(filename, "rb");
+    long long length = 0;
+    FILE* f = OpenImageFile(filename, &length);
     if (!f) return nullptr;
 
     // Everything the jump may cross is declared before setjmp and volatile
@@ -47,6 +52,18 @@ unsigned char* ReadJPEG(const char* filename, int* width, int* height, int* comp
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
+    // Checked against the file before the decoder sets up its buffers (a
+    // progressive file makes it allocate for the whole image at once): even
+    // the flattest baseline image costs a byte per JPEG_PIXELS_PER_BYTE
+    // pixels, so a header claiming more than that is a lie.
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > IMAGE_MAX_SIDE ||
+        cinfo.image_height > IMAGE_MAX_SIDE ||
+        (unsigned long long)cinfo.image_width * cinfo.image_height >
+            (unsigned long long)length * JPEG_PIXELS_PER_BYTE) {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        return nullptr;
+    }
     // Colour and greyscale both come out as RGB; CMYK files cannot be
     // converted and fail here.
     cinfo.out_color_space = JCS_RGB;

@@ -258,6 +258,33 @@ TEST_F(Bindings, TypingEditsAndEnterEvaluates) {
     EXPECT_EQ(TextAtCell(0, 1), "12");
 }
 
+// Up and Down step through the typed lines, newest first; down past the
+// newest empties the line, up with nothing older keeps the oldest.
+TEST_F(Bindings, UpAndDownRecallTypedLines) {
+    for (const char* line : {"echo first recalled", "echo second recalled", ""}) {
+        StartConsoleTyping();
+        Type(line);
+        ConsoleLineKey(13);
+    }
+    StartConsoleTyping();
+    Type("half typed");
+    ConsoleLineRecall(-1);
+    EXPECT_STREQ(ConsoleLine, "echo second recalled") << "an empty line is not kept";
+    ConsoleLineRecall(-1);
+    EXPECT_STREQ(ConsoleLine, "echo first recalled");
+    ConsoleLineRecall(1);
+    EXPECT_STREQ(ConsoleLine, "echo second recalled");
+    ConsoleLineRecall(1);
+    EXPECT_STREQ(ConsoleLine, "");
+    ConsoleLineKey(13);
+    StartConsoleTyping();
+    ConsoleLineRecall(-1);
+    EXPECT_STREQ(ConsoleLine, "echo second recalled") << "recall starts at the newest again";
+    ConsoleTyping = 0;
+    ConsoleLineRecall(-1);
+    EXPECT_STREQ(ConsoleLine, "echo second recalled") << "only while typing";
+}
+
 TEST_F(Bindings, AFullLineReplacesItsLastCharacter) {
     StartConsoleTyping();
     for (int i = 0; i < CONSOLE_LINE_SIZE - 1; i++)

@@ -129,6 +129,9 @@ const char* kCommonNames[] = {
     "help",
     "camera.position",
     "camera.orientation",
+    "find",
+    "writeconfig",
+    "clearbodies",
 };
 const char* kCsgOnlyNames[] = {
     "bsprender",
@@ -308,6 +311,37 @@ TEST(ShippedData, BothProgramsStartOnTheirConfiguration) {
                   (std::vector<std::string>{"0.020000", "W bound to moveforward 1 (repeat)", "OK",
                                             "0.600000"}))
             << program;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// R in the shipped configurations: its line clears the boxes and debris and
+// loads the level again (holes filled); the crate and the player stay.
+TEST(ShippedData, RReloadsTheLevelAndClearsTheBodies) {
+    const std::string resetLine =
+        "\"echo [clearbodies] [AreaLoad hall.area] [compile_display_list]\"";
+    for (const char* program : {"tesselcsg", "tesselbsp"}) {
+        std::string dir = FreshDirectory(std::string("shipped-reset-") + program);
+        std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
+        ProgramRun run =
+            RunProgram(ProgramBinary(program),
+                       {"--headless", "--frames",     "3",    "--exec", "bind R",       "--at",
+                        "1",          "spawnbox",     "--at", "2",      resetLine,      "--at",
+                        "2",          "box.position", "--at", "3",      "crate.render", "--at",
+                        "3",          "player.render"},
+                       dir);
+        EXPECT_EQ(run.exitCode, 0) << program << run.err;
+        std::vector<std::string> lines = run.Lines();
+        ASSERT_EQ(lines.size(), 6u) << program << run.out;
+        EXPECT_EQ(lines[0], "R bound to " + resetLine + " (once)") << program;
+        EXPECT_EQ(lines[2], "removed 1 body OK \"") << program;
+        EXPECT_EQ(lines[3], "Function box.position not found") << program;
+        EXPECT_EQ(lines[4], "1") << program;
+        EXPECT_EQ(lines[5], "0") << program;
     }
 }
 

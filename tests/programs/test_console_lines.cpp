@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -153,6 +157,148 @@ TEST(ConsoleLines, CdReportsTheWorkingDirectory) {
     EXPECT_NE(answers[0].find("console-cd"), std::string::npos);
     EXPECT_EQ(answers[2], "/");
     EXPECT_EQ(answers[3], "/");
+}
+
+} // namespace
+
+namespace {
+
+// A script cannot smuggle a command in behind a long line, nor hang the
+// program on a file that never ends.
+TEST(ConsoleLines, ScriptsCannotRunAway) {
+    std::string dir = FreshDirectory("console-runaway");
+    std::string injected = "echo " + std::string(194, 'x') + "spawnbox injected 1 1 1";
+    WriteTextFile(dir + "/long.cfg", "grabmode 3\n" + injected + "\ngrabmode [add [grabmode] 1]\n");
+    // The longest line that fits, with a carriage return after it.
+    WriteTextFile(dir + "/fits.cfg", "stringy " + std::string(199 - 8 - 4, ' ') + "fits\r\n");
+    ASSERT_EQ(std::system(("mkdir '" + dir + "/folder' && mkfifo '" + dir + "/fifo'").c_str()), 0);
+    ProgramRun run =
+        RunLines("tesselcsg",
+                 {"dofile long.cfg", "injected.position", "grabmode", "dofile fits.cfg", "stringy",
+                  "dofile /dev/zero", "dofile folder", "dofile fifo"},
+                 dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(run.CheckFailed()) << run.err;
+    std::vector<std::string> answers = run.Lines();
+    ASSERT_EQ(answers.size(), 8u) << run.out;
+    EXPECT_EQ(answers[0], "dofile: long.cfg:2: line longer than 199 characters, skipped");
+    EXPECT_EQ(answers[1], "Function injected.position not found") << "nothing was spawned";
+    EXPECT_EQ(answers[2], "4") << "the lines around it ran";
+    EXPECT_EQ(answers[3], "done dofile");
+    EXPECT_EQ(answers[4], "fits");
+    EXPECT_EQ(answers[5], "dofile: /dev/zero is not a regular file");
+    EXPECT_EQ(answers[6], "dofile: folder is not a regular file");
+    EXPECT_EQ(answers[7], "dofile: fifo is not a regular file");
+    EXPECT_NE(run.err.find("long.cfg:2: line longer than 199 characters"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w)
+        words.push_back(w);
+    return words;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = (char)std::tolower((unsigned char)c);
+    return s;
+}
+
+TEST(ConsoleLines, FindListsNamesContainingTheTextInAnyCase) {
+    ProgramRun run =
+        RunLines("tesselcsg", {"find RENDER", "find render", "find e", "find zqx", "find"},
+                 FreshDirectory("console-find"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> answers = run.Lines();
+    ASSERT_EQ(answers.size(), 5u) << run.out;
+    EXPECT_EQ(answers[0], answers[1]);
+    std::vector<std::string> names = Words(answers[0]);
+    for (const char* n : {"bsprender", "bsprendersolid", "cellrender", "camholder.render"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+    for (size_t i = 0; i < names.size(); i++) {
+        EXPECT_NE(Lower(names[i]).find("render"), std::string::npos) << names[i];
+        // The table's order: letters folded to lower case, then by bytes.
+        if (i) {
+            EXPECT_LT(Lower(names[i - 1]), Lower(names[i]));
+        }
+    }
+    // Far more names hold an e than one result can: it ends with the count.
+    std::vector<std::string> many = Words(answers[2]);
+    ASSERT_GE(many.size(), 5u);
+    EXPECT_LT(answers[2].size(), 1000u);
+    EXPECT_EQ(many[many.size() - 4], "...");
+    EXPECT_EQ(many[many.size() - 3], "and");
+    EXPECT_GT(std::atoi(many[many.size() - 2].c_str()), 0);
+    EXPECT_EQ(many.back(), "more");
+    EXPECT_EQ(many[0], "accelleration");
+    EXPECT_EQ(answers[3], "find: no name contains zqx");
+    EXPECT_EQ(answers[4], "find: give part of a name");
+}
+
+// Settings and bindings written by one run are what a second run gets back
+// from dofile: written again, they make the same file.
+TEST(ConsoleLines, WriteconfigIsReplayedByASecondRun) {
+    std::string dir = FreshDirectory("console-writeconfig");
+    ProgramRun first = RunProgram(ProgramBinary("tesselcsg"),
+                                  {"--headless",
+                                   "--frames",
+                                   "3",
+                                   "--exec",
+                                   "shadow 0",
+                                   "--exec",
+                                   "stringy kept setting",
+                                   "--exec",
+                                   "mouse_sensitivity 0.5",
+                                   "--exec",
+                                   "glclearcolor 0 0 1",
+                                   "--exec",
+                                   "glclearcolor 0 0 0",
+                                   "--exec",
+                                   "echo [grabmode]",
+                                   "--exec",
+                                   "bind Q echo hi",
+                                   "--exec",
+                                   "bind \\112 +snapshot",
+                                   "--exec",
+                                   "bind \\112 -echo up",
+                                   "--exec",
+                                   "bind MouseRight +\"mlook [CenterMouse 1]\"",
+                                   "--exec",
+                                   "bind SPACE movejump 1",
+                                   "--at",
+                                   "3",
+                                   "writeconfig saved.cfg"},
+                                  dir);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_FALSE(first.Lines().empty());
+    EXPECT_EQ(first.Lines().back(), "wrote 8 lines to saved.cfg");
+    std::string saved = ReadTextFile(dir + "/saved.cfg");
+    for (const char* line :
+         {"\nshadow 0\n", "\nstringy kept setting\n", "\nmouse_sensitivity 0.5",
+          "\nbind Q echo hi\n", "\nbind \\112 +snapshot\n", "\nbind \\112 -echo up\n",
+          "\nbind MouseRight +\"mlook [CenterMouse 1]\"\n", "\nbind SPACE movejump 1\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+    // Back at its default, only read, or moved by the program itself: not settings.
+    for (const char* name : {"glclearcolor", "grabmode", "GlobalTime", "DeltaT", "player."})
+        EXPECT_EQ(saved.find(name), std::string::npos) << name << "\n" << saved;
+
+    ProgramRun second = RunLines(
+        "tesselcsg",
+        {"dofile saved.cfg", "shadow", "stringy", "bind Q", "bind \\112", "writeconfig again.cfg"},
+        dir);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.Lines(), (std::vector<std::string>{"done dofile", "0", "kept setting",
+                                                        "Q bound to echo hi (once)",
+                                                        "\\112 bound to snapshot (repeat)",
+                                                        "wrote 8 lines to again.cfg"}));
+    EXPECT_EQ(ReadTextFile(dir + "/again.cfg"), saved);
 }
 
 } // namespace

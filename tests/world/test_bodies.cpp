@@ -321,6 +321,40 @@ TEST(Carving, AnAwakeBoxRestingOverAFreshHoleFallsIn) {
     EXPECT_LT(ParseVec3(r["after"]).z, 0.0f) << "in the hole, below the floor";
 }
 
+// clearbodies takes the boxes and the debris out of the world; the spawned
+// object, the player and the camera holder stay, and the frames go on.
+TEST(Debris, ClearbodiesRemovesBoxesAndDebrisOnly) {
+    WorldScript s;
+    s.level = "block.area";
+    s.frames = 80;
+    s.At(0, "solidsearchlimit 5");
+    s.At(1, "spawnbox");
+    s.At(1, "spawnbox");
+    s.At(1, "spawn crate", "spawn");
+    s.At(50, "isolation", "isolation");
+    s.At(51, "clearbodies", "clear");
+    s.At(51, "box.position", "box");
+    s.At(51, "box2.position", "box2");
+    s.At(51, "debris.position", "debris");
+    s.At(51, "crate.position", "crate");
+    s.At(51, "player.position", "player");
+    s.At(51, "camholder.position", "camholder");
+    s.At(52, "spawnbox", "again");
+    s.At(80, "clearbodies", "second");
+    WorldResult r = RunWorld(s, "clearbodies");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_EQ(r["spawn"], "ok");
+    EXPECT_EQ(r["isolation"], "OK");
+    EXPECT_EQ(r["clear"], "removed 3 bodies");
+    EXPECT_EQ(r["box"], "Function box.position not found");
+    EXPECT_EQ(r["box2"], "Function box2.position not found");
+    EXPECT_EQ(r["debris"], "Function debris.position not found");
+    for (const char* kept : {"crate", "player", "camholder"})
+        EXPECT_NE(ParseVec3(r[kept]).x, -12345.0f) << kept << ": " << r[kept];
+    EXPECT_EQ(r["again"].rfind("Spawned box box at", 0), 0u) << "the name is free again";
+    EXPECT_EQ(r["second"], "removed 1 body");
+}
+
 TEST(Debris, TesselbspHasNone) {
     WorldScript s;
     s.program = "tesselbsp";

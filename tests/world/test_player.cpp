@@ -164,6 +164,19 @@ TEST_P(PlayerInBoth, WalksWithoutAHullFile) {
     EXPECT_GT(p.y, 3.45f);
     EXPECT_LT(p.y, 3.5f);
     EXPECT_NEAR(p.z, 0.001f, 1e-3);
+    EXPECT_NE(r.run.err.find("cannot open \"playerhull\""), std::string::npos) << r.run.err;
+}
+
+// A hull file that cannot be read is named on standard error, with the
+// reader's reason.
+TEST_P(PlayerInBoth, UnreadableHullFileIsReported) {
+    WorldScript s = Walk(GetParam(), "wall.area", 2);
+    s.playerhull = false;
+    s.files["playerhull"] = "playerhull\nverts 3\n0 0 0\n";
+    WorldResult r = RunWorld(s, std::string("badhull_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_NE(r.run.err.find("player: playerhull"), std::string::npos) << r.run.err;
+    EXPECT_NE(r.run.err.find("the player is not drawn"), std::string::npos) << r.run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(World, PlayerInBoth, ::testing::Values("tesselcsg", "tesselbsp"));

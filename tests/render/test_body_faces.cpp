@@ -1,0 +1,153 @@
+// The lit faces of bodies in the programs' own windows, with shadows on and
+// off: a spawned crate is drawn twice (its hull and its display mesh in the
+// same place), which must show its material and nothing else; a plain box
+// shows one even colour.
+#include "core/math3d.h"
+#include "tests/platform/window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The view of the test: from above and beside the crate, looking down at
+// it obliquely, where two surfaces at one depth fight the most.
+const float3 kEye(1.6f, 1.2f, 1.4f);
+const float kYaw = 135, kPitch = 55, kFov = 45;
+const int kSide = 512;
+
+struct Pixel {
+    int x, y;
+};
+
+// Where a world point lands in the snapshot (y from the bottom).
+Pixel Project(const float3& world) {
+    float3 d = Inverse(YawPitchRoll(kYaw, kPitch, 0)) * (world - kEye);
+    float t = std::tan(kFov * 0.5f * 3.14159265f / 180.0f);
+    return {(int)std::lround(kSide / 2 * (1 + d.x / (-d.z * t))),
+            (int)std::lround(kSide / 2 * (1 + d.y / (-d.z * t)))};
+}
+
+// The inner part of a box's top face (centre c, half size h), clear of the
+// crosshair in the middle of the view.
+std::vector<Pixel> TopFace(const float3& c, float h) {
+    std::vector<Pixel> pixels;
+    for (int i = 0; i <= 24; i++)
+        for (int j = 0; j <= 24; j++) {
+            float u = (i / 12.0f - 1) * h * 0.8f, v = (j / 12.0f - 1) * h * 0.8f;
+            Pixel p = Project(float3(c.x + u, c.y + v, c.z + h));
+            if (std::abs(p.x - kSide / 2) < 16 && std::abs(p.y - kSide / 2) < 16) continue;
+            pixels.push_back(p);
+        }
+    return pixels;
+}
+
+int Channel(const Snapshot& s, Pixel p, int k) {
+    return s.At(p.x, p.y)[k];
+}
+
+class BodyFaces : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!display.Ok()) GTEST_FAIL() << "Xvfb could not be started";
+        PrepareWindowedEnvironment();
+    }
+    PrivateDisplay display;
+};
+
+TEST_F(BodyFaces, LitFacesShowOnlyTheirMaterialWithShadowsOnAndOff) {
+    std::string dir = FreshDirectory("render-body-faces");
+    std::string copy = std::string("cp -r '") + TESSEL_SOURCE_DIR + "/data/room.area' '" +
+                       TESSEL_SOURCE_DIR + "/data/crate' '" + TESSEL_SOURCE_DIR +
+                       "/data/playerhull' '" + TESSEL_SOURCE_DIR + "/data/textures' '" + dir + "/'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    const float3 crate(0, 0, 0.3f), cube(0.2f, -1.1f, 0.3f);
+    // Both bodies rest on the floor from the start; the player stands aside.
+    // Frame by frame: crate and box with shadows, then without, then the
+    // crate's display mesh alone (its material as it is) without and with.
+    std::vector<std::string> args = {"--frames",
+                                     "6",
+                                     "--exec",
+                                     "AreaLoad room.area",
+                                     "--exec",
+                                     "camholder.target nobody",
+                                     "--exec",
+                                     "FixDeltaT 0.02",
+                                     "--exec",
+                                     "spawn crate",
+                                     "--exec",
+                                     "crate.position 0 0 0.3",
+                                     "--exec",
+                                     "puttorest crate",
+                                     "--exec",
+                                     "spawnbox cube 0.3 0.3 0.3",
+                                     "--exec",
+                                     "cube.position 0.2 -1.1 0.3",
+                                     "--exec",
+                                     "puttorest cube",
+                                     "--exec",
+                                     "camera.position 1.6 1.2 1.4",
+                                     "--exec",
+                                     "camera.orientation 135 55 0",
+                                     "--at",
+                                     "1",
+                                     "player.position -3 3 0.01",
+                                     "--at",
+                                     "2",
+                                     "snapshot both_on.tga",
+                                     "--at",
+                                     "2",
+                                     "shadow 0",
+                                     "--at",
+                                     "3",
+                                     "snapshot both_off.tga",
+                                     "--at",
+                                     "3",
+                                     "crate.render 0",
+                                     "--at",
+                                     "4",
+                                     "snapshot mesh_off.tga",
+                                     "--at",
+                                     "4",
+                                     "shadow 1",
+                                     "--at",
+                                     "5",
+                                     "snapshot mesh_on.tga"};
+    ProgramRun run = RunProgram(TESSELCSG_BIN, args, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const char* pairs[2][2] = {{"both_on.tga", "mesh_on.tga"}, {"both_off.tga", "mesh_off.tga"}};
+    for (const auto& pair : pairs) {
+        Snapshot both = ReadSnapshot(dir + "/" + pair[0]), mesh = ReadSnapshot(dir + "/" + pair[1]);
+        ASSERT_TRUE(both.Ok() && mesh.Ok()) << pair[0];
+        ASSERT_EQ(both.width, kSide);
+        // The crate's top face as its material alone draws it.
+        int differ = 0;
+        std::vector<Pixel> crateTop = TopFace(crate, 0.3f);
+        for (Pixel p : crateTop)
+            for (int k = 0; k < 3; k++)
+                if (std::abs(Channel(both, p, k) - Channel(mesh, p, k)) > 2) {
+                    differ++;
+                    break;
+                }
+        EXPECT_EQ(differ, 0) << pair[0] << ": " << differ << " of " << crateTop.size()
+                             << " pixels of the crate's top face";
+        // The box's top face in one colour.
+        std::vector<Pixel> cubeTop = TopFace(cube, 0.3f);
+        for (int k = 0; k < 3; k++) {
+            int lo = 255, hi = 0;
+            for (Pixel p : cubeTop) {
+                lo = std::min(lo, Channel(both, p, k));
+                hi = std::max(hi, Channel(both, p, k));
+            }
+            EXPECT_LE(hi - lo, 2) << pair[0] << " channel " << k;
+            EXPECT_GT(lo, 60) << pair[0] << ": lit";
+        }
+    }
+}
+
+} // namespace
