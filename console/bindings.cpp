@@ -2,7 +2,7 @@
 
 #include "console/font.h"
 #include "console/zrconsole.h"
-#include "platform/keymap.h"
+#include "console/keycodes.h"
 #include "platform/platform.h"
 #include "platform/zrclock.h"
 

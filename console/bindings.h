@@ -45,6 +45,6 @@ void ConsoleLineKey(int c);
 void RemoveAllBindings();
 
 // Where key states come from: the bits KEYSTATE_DOWN and KEYSTATE_PRESSED of
-// platform/keymap.h. The default asks the platform; tests install their own.
+// console/keycodes.h. The default asks the platform; tests install their own.
 typedef int (*KeyStateQuery)(int code);
 void SetKeyStateQuery(KeyStateQuery query);

@@ -23,7 +23,7 @@ void DestroyMainWindow();
 bool HaveGLContext();
 
 // The key state as an asynchronous query answers it: KEYSTATE_DOWN and
-// KEYSTATE_PRESSED of platform/keymap.h for a virtual-key code 0 to 255
+// KEYSTATE_PRESSED of console/keycodes.h for a virtual-key code 0 to 255
 // (1, 2 and 4 are the left, right and middle mouse buttons). Headless every
 // key is up.
 int QueryKeyState(int code);
