@@ -3,8 +3,6 @@
 #include "console/font.h"
 #include "console/zrconsole.h"
 #include "console/keycodes.h"
-#include "platform/platform.h"
-#include "platform/zrclock.h"
 
 #include <cctype>
 #include <cstdio>
@@ -15,7 +13,16 @@ List<KeyBinding*> KeyBindings;
 int ConsoleTyping = 0;
 char ConsoleLine[CONSOLE_LINE_SIZE];
 
-static KeyStateQuery keyStateQuery = QueryKeyState;
+// Until the platform installs its own answers every key is up and the mouse
+// buttons are two integers nobody sets.
+static int NoKeyDown(int) {
+    return 0;
+}
+static KeyStateQuery platformKeyState = NoKeyDown;
+static KeyStateQuery keyStateQuery = NoKeyDown;
+static int noButton[2];
+static int* mouseLeft = &noButton[0];
+static int* mouseRight = &noButton[1];
 
 // Bindings live until they are removed or the program ends.
 static struct BindingsOwner {
@@ -24,7 +31,15 @@ static struct BindingsOwner {
 static int completionOffset = 0;
 
 void SetKeyStateQuery(KeyStateQuery query) {
-    keyStateQuery = query ? query : QueryKeyState;
+    keyStateQuery = query ? query : platformKeyState;
+}
+
+void InstallPlatformInput(KeyStateQuery query, int* left, int* right) {
+    bool following = keyStateQuery == platformKeyState;
+    platformKeyState = query ? query : NoKeyDown;
+    if (following) keyStateQuery = platformKeyState;
+    mouseLeft = left ? left : &noButton[0];
+    mouseRight = right ? right : &noButton[1];
 }
 
 KeyBinding::KeyBinding() {
@@ -96,12 +111,12 @@ static bool ResolveKeyName(const char* name, int* key, int** state) {
     *state = nullptr;
     if (!strcasecmp(name, "MouseLeft")) {
         *key = 0;
-        *state = &MouseLeft;
+        *state = mouseLeft;
         return true;
     }
     if (!strcasecmp(name, "MouseRight")) {
         *key = 0;
-        *state = &MouseRight;
+        *state = mouseRight;
         return true;
     }
     for (const auto& n : named)
@@ -143,7 +158,7 @@ static const char* ListBindings() {
         // unprintable codes the \number form that binds them.
         if (b->state)
             std::snprintf(item, sizeof item, " %s(%d)",
-                          b->state == &MouseLeft ? "MouseLeft" : "MouseRight", b->key);
+                          b->state == mouseLeft ? "MouseLeft" : "MouseRight", b->key);
         else if (b->key < 32 || b->key > 126)
             std::snprintf(item, sizeof item, " \\%d(%d)", b->key, b->key);
         else

@@ -45,6 +45,10 @@ void ConsoleLineKey(int c);
 void RemoveAllBindings();
 
 // Where key states come from: the bits KEYSTATE_DOWN and KEYSTATE_PRESSED of
-// console/keycodes.h. The default asks the platform; tests install their own.
+// console/keycodes.h. The default asks the platform; tests install their own
+// (null goes back to the platform's).
 typedef int (*KeyStateQuery)(int code);
 void SetKeyStateQuery(KeyStateQuery query);
+// The platform, when it starts, hands in its key-state query and the mouse
+// button states that the MouseLeft and MouseRight bindings follow.
+void InstallPlatformInput(KeyStateQuery query, int* mouseLeft, int* mouseRight);
