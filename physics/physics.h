@@ -64,7 +64,8 @@ inline int UseTimeLoss() {
 #endif
 }
 
-// The world gravity, registered by the player module.
+// The world gravity. It lives with the physics; the player module registers
+// it in the console and walks under it too.
 extern float3 gravity;
 
 // ----------------------------------------------------------- integration
