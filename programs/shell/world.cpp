@@ -1,7 +1,7 @@
 #include "programs/shell/world.h"
 
 #include "bsp/bsprender.h"
-#include "physics/bodydraw.h"
+#include "world/bodydraw.h"
 #include "physics/physics.h"
 #if TESSEL_CSG
 #include "bsp/cutters.h"

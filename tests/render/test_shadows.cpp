@@ -4,7 +4,7 @@
 #include "bsp/convex.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
-#include "physics/bodydraw.h"
+#include "world/bodydraw.h"
 #include "physics/physics.h"
 #include "tests/render/gl_scene.h"
 
