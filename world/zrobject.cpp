@@ -4,9 +4,6 @@
 #include "geometry/polyhedron.h"
 #include "geometry/volint.h"
 #include "world/meshfile.h"
-#include "world/zrcamholder.h"
-#include "world/zrobjcontrol.h"
-#include "world/zrpick.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,13 +40,9 @@ Object::~Object() {
     }
 }
 
-void FreeWorldBodies() {
+void FreeBodiesAndShapes() {
     while (bodies.num)
         delete bodies[bodies.num - 1];
-    player = nullptr;
-    camholder = nullptr;
-    anchor = nullptr;
-    selectedbody = nullptr;
     for (int i = worldshapes.num - 1; i >= 0; i--)
         delete worldshapes[i];
     worldshapes.SetSize(0);
