@@ -42,7 +42,7 @@ void SetPointerScreenPosition(int x, int y);
 // testing, back-face culling, lighting and light 0. EndFrameGL shows the
 // console line being typed, resets the modelview matrix and draws the
 // overlay of texts and traces; headless the texts still age and the traces
-// still run. DrawCrosshair (in platform/zrclock.cpp) draws the view's centre.
+// still run. DrawCrosshair (in platform/crosshair.cpp) draws the view's centre.
 void BeginFrameGL(float red, float green, float blue);
 void EndFrameGL();
 void DrawCrosshair();
