@@ -1,5 +1,6 @@
 #include "console/font.h"
 
+#include "console/flat2d.h"
 #include "console/zrconsole.h"
 
 #include <GL/gl.h>
@@ -185,28 +186,14 @@ static bool inTextPass = false;
 static bool BeginTextPass() {
     if (!fontBase) BuildFont();
     if (!fontBase) return false;
-    glPushAttrib(GL_ENABLE_BIT | GL_LIST_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    BeginFlat2D(GL_LIST_BIT, 0, 1, 0, 1);
     glListBase(fontBase);
     inTextPass = true;
     return true;
 }
 
 static void EndTextPass() {
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
+    EndFlat2D();
     inTextPass = false;
 }
 

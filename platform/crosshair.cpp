@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "console/flat2d.h"
+
 #include <GL/gl.h>
 
 void DrawCrosshair() {
@@ -8,14 +10,7 @@ void DrawCrosshair() {
     glLoadIdentity();
     // Only enables and the current colour change; pushing whole texture and
     // lighting state costs more than the lines.
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -1, 1);
+    BeginFlat2D(GL_CURRENT_BIT, -1, 1, -1, 1);
     glBegin(GL_LINES);
     glColor3f(1, 1, 0);
     glVertex3f(0, 0.1f, 0);
@@ -24,7 +19,5 @@ void DrawCrosshair() {
     glVertex3f(0.1f, 0, 0);
     glVertex3f(-0.1f, 0, 0);
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
+    EndFlat2D();
 }
