@@ -65,6 +65,11 @@ void RemoveSeparators(RigidBody* body) {
     }
 }
 
+// A body leaves the separator cache as it is destroyed.
+static struct SeparatorsFollowBodies {
+    SeparatorsFollowBodies() { SetBodyRemoval(RemoveSeparators); }
+} separatorsFollowBodies;
+
 void ClearSeparators() {
     for (int i = 0; i < separators.num; i++)
         delete separators[i];
