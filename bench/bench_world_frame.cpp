@@ -12,6 +12,7 @@
 #include "world/zrcamera.h"
 #include "world/zrcamholder.h"
 #include "world/zrobjcontrol.h"
+#include "world/worldshutdown.h"
 #include "world/zrobject.h"
 #include "world/zrpick.h"
 

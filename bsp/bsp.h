@@ -65,6 +65,13 @@ void BSPAssignCells(BSPNode* node, Convex* cell);
 // Files face (ownership passes) or its pieces into the solid leaves below
 // node; pieces reaching empty leaves are deleted.
 void BSPFacePush(BSPNode* node, BrepFace* face);
+// Walks a polygon down the tree from node, cut at every plane it crosses; a
+// polygon on a plane goes to the side it faces away from. Each piece is
+// handed with the leaf it reaches (null for a missing child) to reach, which
+// takes it. Of the two pieces of a cut, the under one is walked first unless
+// overFirst; the order is the order the pieces reach their leaves.
+typedef void (*FaceReach)(BSPNode* leaf, BrepFace* piece, void* data);
+void BSPWalkFace(BSPNode* node, BrepFace* face, bool overFirst, FaceReach reach, void* data);
 // Builds the boundary polygons of a tree with cells from its empty cells and
 // gives them the material and texture mapping of the source polygons they
 // lie in. The sources are only read.

@@ -55,16 +55,8 @@ void BSPAssignCells(BSPNode* node, Convex* cell) {
     BSPAssignCells(node->over, ConvexCrop(cell, Plane(-node->normal, -node->dist)));
 }
 
-void BSPFacePush(BSPNode* node, BrepFace* face) {
-    while (face) {
-        if (!node || node->isleaf == OVER) {
-            delete face;
-            return;
-        }
-        if (node->isleaf == UNDER) {
-            node->brep.Add(face);
-            return;
-        }
+void BSPWalkFace(BSPNode* node, BrepFace* face, bool overFirst, FaceReach reach, void* data) {
+    while (face && node && !node->isleaf) {
         switch (BrepFaceTest(face, node->normal, node->dist, PAPERWIDTH)) {
         case UNDER:
             node = node->under;
@@ -77,16 +69,30 @@ void BSPFacePush(BSPNode* node, BrepFace* face) {
             node = dot(node->normal, face->normal) > 0 ? node->under : node->over;
             break;
         default: {
-            BrepFace* clone = BrepFaceClone(face);
+            BrepFace* over = BrepFaceClip(BrepFaceClone(face), -node->normal, -node->dist);
             face = BrepFaceClip(face, node->normal, node->dist);
-            clone = BrepFaceClip(clone, -node->normal, -node->dist);
-            if (face) BSPFacePush(node->under, face);
-            face = clone;
-            node = node->over;
+            // One piece goes down the near side now, the other follows on.
+            BSPNode* first = overFirst ? node->over : node->under;
+            BrepFace* firstPiece = overFirst ? over : face;
+            if (firstPiece) BSPWalkFace(first, firstPiece, overFirst, reach, data);
+            face = overFirst ? face : over;
+            node = overFirst ? node->under : node->over;
             break;
         }
         }
     }
+    if (face) reach(node, face, data);
+}
+
+static void KeepOnSolid(BSPNode* leaf, BrepFace* piece, void*) {
+    if (leaf && leaf->isleaf == UNDER)
+        leaf->brep.Add(piece);
+    else
+        delete piece;
+}
+
+void BSPFacePush(BSPNode* node, BrepFace* face) {
+    BSPWalkFace(node, face, false, KeepOnSolid, nullptr);
 }
 
 // ------------------------------------------------------ boundary polygons

@@ -47,11 +47,16 @@ function(tessel_engine_library name)
     set(TESSEL_ENGINE_LIBS ${TESSEL_ENGINE_LIBS} ${name} CACHE INTERNAL "")
 endfunction()
 
-# Links every engine library of one state into an executable, objects and all.
+# Links every engine library of one state into an executable, objects and all;
+# with library names after the state, only those (in link order).
 function(tessel_link_engine target state)
     tessel_state_defs(${target} ${state})
     tessel_warnings(${target})
-    foreach(lib ${TESSEL_ENGINE_LIBS})
+    set(libs ${ARGN})
+    if(NOT libs)
+        set(libs ${TESSEL_ENGINE_LIBS})
+    endif()
+    foreach(lib ${libs})
         target_link_libraries(${target} PRIVATE ${lib}_${state})
     endforeach()
 endfunction()

@@ -1,11 +1,7 @@
 #include "console/bindings.h"
 
-#include "console/font.h"
-#include "console/history.h"
 #include "console/zrconsole.h"
-#include "platform/keymap.h"
-#include "platform/platform.h"
-#include "platform/zrclock.h"
+#include "console/keycodes.h"
 
 #include <cctype>
 #include <cstdio>
@@ -13,19 +9,33 @@
 #include <vector>
 
 List<KeyBinding*> KeyBindings;
-int ConsoleTyping = 0;
-char ConsoleLine[CONSOLE_LINE_SIZE];
 
-static KeyStateQuery keyStateQuery = QueryKeyState;
+// Until the platform installs its own answers every key is up and the mouse
+// buttons are two integers nobody sets.
+static int NoKeyDown(int) {
+    return 0;
+}
+static KeyStateQuery platformKeyState = NoKeyDown;
+static KeyStateQuery keyStateQuery = NoKeyDown;
+static int noButton[2];
+static int* mouseLeft = &noButton[0];
+static int* mouseRight = &noButton[1];
 
 // Bindings live until they are removed or the program ends.
 static struct BindingsOwner {
     ~BindingsOwner() { RemoveAllBindings(); }
 } bindingsOwner;
-static int completionOffset = 0;
 
 void SetKeyStateQuery(KeyStateQuery query) {
-    keyStateQuery = query ? query : QueryKeyState;
+    keyStateQuery = query ? query : platformKeyState;
+}
+
+void InstallPlatformInput(KeyStateQuery query, int* left, int* right) {
+    bool following = keyStateQuery == platformKeyState;
+    platformKeyState = query ? query : NoKeyDown;
+    if (following) keyStateQuery = platformKeyState;
+    mouseLeft = left ? left : &noButton[0];
+    mouseRight = right ? right : &noButton[1];
 }
 
 KeyBinding::KeyBinding() {
@@ -97,12 +107,12 @@ static bool ResolveKeyName(const char* name, int* key, int** state) {
     *state = nullptr;
     if (!strcasecmp(name, "MouseLeft")) {
         *key = 0;
-        *state = &MouseLeft;
+        *state = mouseLeft;
         return true;
     }
     if (!strcasecmp(name, "MouseRight")) {
         *key = 0;
-        *state = &MouseRight;
+        *state = mouseRight;
         return true;
     }
     for (const auto& n : named)
@@ -135,8 +145,7 @@ void BindingKeyName(const KeyBinding* b, char* name, int size) {
                  {VK_RIGHT_CODE, "RIGHT"},
                  {VK_DOWN_CODE, "DOWN"}};
     if (b->state) {
-        std::snprintf(name, (size_t)size, "%s",
-                      b->state == &MouseLeft ? "MouseLeft" : "MouseRight");
+        std::snprintf(name, (size_t)size, "%s", b->state == mouseLeft ? "MouseLeft" : "MouseRight");
         return;
     }
     for (const auto& n : named)
@@ -171,7 +180,7 @@ static const char* ListBindings() {
         // unprintable codes the \number form that binds them.
         if (b->state)
             std::snprintf(item, sizeof item, " %s(%d)",
-                          b->state == &MouseLeft ? "MouseLeft" : "MouseRight", b->key);
+                          b->state == mouseLeft ? "MouseLeft" : "MouseRight", b->key);
         else if (b->key < 32 || b->key > 126)
             std::snprintf(item, sizeof item, " \\%d(%d)", b->key, b->key);
         else
@@ -286,62 +295,3 @@ static const char* KeysDown(const char*) {
 
 static ConsoleFunc cf_bind("bind", Bind);
 static ConsoleFunc cf_keysdown("keysdown", KeysDown);
-
-// ---------------------------------------------------------------------------
-// The console line
-
-void StartConsoleTyping() {
-    ConsoleTyping = 1;
-    ConsoleLine[0] = 0;
-    RestartTypedLineRecall();
-}
-
-void ConsoleLineRecall(int step) {
-    if (!ConsoleTyping) return;
-    const char* line = RecallTypedLine(step);
-    if (!line && step < 0) return; // nothing older: the line stays as typed
-    std::snprintf(ConsoleLine, sizeof ConsoleLine, "%s", line ? line : "");
-}
-
-static void CompleteLine() {
-    List<const char*> candidates;
-    const char* completed = CompleteCommand(ConsoleLine, candidates);
-    std::snprintf(ConsoleLine, sizeof ConsoleLine, "%s", completed);
-    PrintText(DescribeCommand(ConsoleLine), 0, 1, 1.0f);
-    if (candidates.num > 1) {
-        if (candidates.num < 15) completionOffset = 0;
-        float duration = candidates.num > 15 ? 4.0f : 1.0f;
-        for (int i = 0; i < 15 && i < candidates.num; i++)
-            PrintText(candidates[(i + completionOffset) % candidates.num], 4, 6 + i, duration);
-        completionOffset += 5;
-    }
-}
-
-void ConsoleLineKey(int c) {
-    size_t len = std::strlen(ConsoleLine);
-    switch (c) {
-    case 8:
-        if (len) ConsoleLine[len - 1] = 0;
-        break;
-    case 9:
-        CompleteLine();
-        break;
-    case 10:
-    case 13: {
-        ConsoleTyping = 0;
-        char shown[CONSOLE_LINE_SIZE + 2];
-        std::snprintf(shown, sizeof shown, "* %s", ConsoleLine);
-        PrintText(shown, 0, 0, 5.0f);
-        char line[CONSOLE_LINE_SIZE];
-        std::memcpy(line, ConsoleLine, sizeof line);
-        RecordTypedLine(line);
-        PrintText(EvaluateCommand(line), 0, 1, 5.0f);
-        break;
-    }
-    default:
-        if (len >= CONSOLE_LINE_SIZE - 1) len--; // full: the new character replaces the last
-        ConsoleLine[len] = (char)c;
-        ConsoleLine[len + 1] = 0;
-        break;
-    }
-}

@@ -1,14 +1,12 @@
-// Key bindings and the typed console line. Outside the console line the
+// Key bindings. Outside the console line (console/consoleline.h) the
 // keyboard acts only through bindings: once per frame PollBindings asks the
-// state of every bound key and evaluates its commands. While ConsoleTyping
-// is set every typed character goes to ConsoleLineKey instead.
+// state of every bound key and evaluates its commands.
 #pragma once
 
 #include "core/zrlist.h"
 
 enum {
     BINDING_COMMAND_SIZE = 256, // a press or release command is at most 255 characters
-    CONSOLE_LINE_SIZE = 502,    // the typed line holds at most 501 characters
     KEYSDOWN_CODES = 256,       // keysdown reports codes 0 to 255
 };
 
@@ -31,19 +29,8 @@ struct KeyBinding {
 
 extern List<KeyBinding*> KeyBindings; // in order of creation
 
-extern int ConsoleTyping;                   // the user is typing a console line
-extern char ConsoleLine[CONSOLE_LINE_SIZE]; // the line being (or last) typed
-
 // Once per frame from the message pump, unless ConsoleTyping is set.
 void PollBindings();
-// Starts typing with an empty line (Enter or the backquote key).
-void StartConsoleTyping();
-// One typed character while ConsoleTyping is set: 8 backspace, 9 completion,
-// 10 or 13 evaluates the line, anything else is appended.
-void ConsoleLineKey(int c);
-// Up (-1) and down (+1) while typing: the line becomes an older or newer
-// typed line (console/history.h); down past the newest empties it.
-void ConsoleLineRecall(int step);
 // The key name that bind takes for the binding's key (SPACE, MouseLeft, Q,
 // \112, ...), written into name.
 void BindingKeyName(const KeyBinding* b, char* name, int size);
@@ -51,6 +38,10 @@ void BindingKeyName(const KeyBinding* b, char* name, int size);
 void RemoveAllBindings();
 
 // Where key states come from: the bits KEYSTATE_DOWN and KEYSTATE_PRESSED of
-// platform/keymap.h. The default asks the platform; tests install their own.
+// console/keycodes.h. The default asks the platform; tests install their own
+// (null goes back to the platform's).
 typedef int (*KeyStateQuery)(int code);
 void SetKeyStateQuery(KeyStateQuery query);
+// The platform, when it starts, hands in its key-state query and the mouse
+// button states that the MouseLeft and MouseRight bindings follow.
+void InstallPlatformInput(KeyStateQuery query, int* mouseLeft, int* mouseRight);

@@ -1,8 +1,7 @@
 #include "console/font.h"
 
+#include "console/flat2d.h"
 #include "console/zrconsole.h"
-#include "platform/platform.h"
-#include "platform/zrclock.h"
 
 #include <GL/gl.h>
 #include <cstdio>
@@ -12,6 +11,19 @@ List<OverlayText*> OverlayTexts;
 List<char*> Traces;
 
 static GLuint fontBase = 0; // display lists fontBase + code; 0 until the first text
+static OverlaySource source;
+
+void SetOverlaySource(const OverlaySource& s) {
+    source = s;
+}
+
+static float FrameTime() {
+    return source.frameTime ? *source.frameTime : 0.0f;
+}
+
+static bool HaveContext() {
+    return source.haveGLContext && source.haveGLContext();
+}
 
 // Texts and traces live until exit.
 static struct OverlayOwner {
@@ -52,7 +64,7 @@ static bool BeginTextPass();
 static void EndTextPass();
 // Drawing needs a GL context; headless or before the window there is none.
 static bool CanDraw() {
-    return !Headless && HaveGLContext();
+    return !(source.headless && *source.headless) && HaveContext();
 }
 
 void DrawOverlay() {
@@ -62,7 +74,7 @@ void DrawOverlay() {
         float f = t->duration > 0 ? (t->duration - t->remaining) / t->duration : 0.0f;
         if (pass) glColor3f(1 - f, 1, 0);
         DrawTextAt(t->text, t->column, t->row);
-        t->remaining -= DeltaT;
+        t->remaining -= FrameTime();
         if (t->remaining < 0) {
             OverlayTexts.DelIndex(i);
             delete t;
@@ -123,8 +135,8 @@ static ConsoleFunc cf_untrace("untrace", Untrace);
 // Drawing
 
 void TextGridPosition(int length, int c, int r, float* x, float* y) {
-    int columns = WindowWidth / FONT_CELL_WIDTH;
-    int rows = WindowHeight / FONT_CELL_HEIGHT;
+    int columns = (source.width ? *source.width : 0) / FONT_CELL_WIDTH;
+    int rows = (source.height ? *source.height : 0) / FONT_CELL_HEIGHT;
     if (rows < 1) rows = 1;
     if (columns < 1) columns = 1;
     if (r >= rows) r = rows - 1;
@@ -162,7 +174,7 @@ static void BuildFont() {
 }
 
 void ReleaseFont() {
-    if (fontBase && HaveGLContext()) glDeleteLists(fontBase, 128);
+    if (fontBase && HaveContext()) glDeleteLists(fontBase, 128);
     fontBase = 0;
 }
 
@@ -174,28 +186,14 @@ static bool inTextPass = false;
 static bool BeginTextPass() {
     if (!fontBase) BuildFont();
     if (!fontBase) return false;
-    glPushAttrib(GL_ENABLE_BIT | GL_LIST_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    BeginFlat2D(GL_LIST_BIT, 0, 1, 0, 1);
     glListBase(fontBase);
     inTextPass = true;
     return true;
 }
 
 static void EndTextPass() {
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
+    EndFlat2D();
     inTextPass = false;
 }
 

@@ -38,6 +38,19 @@ void DrawTextRaster(const char* text, float x, float y);
 // Where DrawTextAt puts a text of the given length, as a point of the unit square.
 void TextGridPosition(int length, int column, int row, float* x, float* y);
 
+// What the overlay is drawn from, handed in by the platform when it starts:
+// the frame's time step, the window's client size, the headless switch and
+// whether a GL context exists. Until then texts do not age, the grid is one
+// cell and nothing is drawn.
+struct OverlaySource {
+    const float* frameTime = nullptr;
+    const int* headless = nullptr;
+    const int* width = nullptr;
+    const int* height = nullptr;
+    bool (*haveGLContext)() = nullptr;
+};
+void SetOverlaySource(const OverlaySource& source);
+
 // Frees every text and trace (tests).
 void ClearOverlay();
 // Deletes the font's display lists while their GL context still exists; the

@@ -1,7 +1,7 @@
 // Typed console lines and their file in the XDG state folder.
 #include "console/history.h"
 
-#include "console/bindings.h"
+#include "console/consoleline.h"
 
 #include <cerrno>
 #include <cstdio>

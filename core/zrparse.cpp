@@ -10,7 +10,7 @@ char* CurrentChar = nullptr;
 
 namespace {
 
-char word[INPUT_LINE_BUFFER]; // PeekWord's shared buffer
+char peekedWord[INPUT_LINE_BUFFER]; // what PeekWord returns, until its next call
 
 int errorcount = 0;
 char errortext[512];
@@ -153,15 +153,15 @@ char* SkipSpaces() {
 }
 
 const char* PeekWord() {
-    word[0] = 0;
-    if (!SkipSpaces()) return word;
+    peekedWord[0] = 0;
+    if (!SkipSpaces()) return peekedWord;
     int n = 0;
     while (!EndsWord(CurrentChar[n]) && n < INPUT_LINE_BUFFER - 1) {
-        word[n] = CurrentChar[n];
+        peekedWord[n] = CurrentChar[n];
         n++;
     }
-    word[n] = 0;
-    return word;
+    peekedWord[n] = 0;
+    return peekedWord;
 }
 
 bool FirstWordEquals(const char* text) {

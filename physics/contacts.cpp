@@ -9,7 +9,6 @@
 #include "core/zrassert.h"
 #include "geometry/polyhedron.h"
 #include "physics/physics.h"
-#include "platform/zrclock.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +64,11 @@ void RemoveSeparators(RigidBody* body) {
         }
     }
 }
+
+// A body leaves the separator cache as it is destroyed.
+static struct SeparatorsFollowBodies {
+    SeparatorsFollowBodies() { SetBodyRemoval(RemoveSeparators); }
+} separatorsFollowBodies;
 
 void ClearSeparators() {
     for (int i = 0; i < separators.num; i++)
@@ -253,7 +257,7 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
     // A shape that lost faces since the face was cached forgets it.
     if (sep->f1 >= FaceCount(o1)) sep->f1 = -1;
     if (sep->f2 >= FaceCount(o2)) sep->f2 = -1;
-    if (timeToGoBallistic + sep->lastcontact < GlobalTime) sep->contactcount = 0;
+    if (timeToGoBallistic + sep->lastcontact < PhysicsTime()) sep->contactcount = 0;
 
     float3 n1, p1, n2, p2;
     if (sep->f1 >= 0) {
@@ -332,7 +336,7 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
 #endif
 
     sep->contactcount++;
-    sep->lastcontact = GlobalTime;
+    sep->lastcontact = PhysicsTime();
     float3 point, normal;
     if (sep->f1 >= 0) {
         normal = -n1;

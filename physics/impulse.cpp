@@ -7,8 +7,6 @@
 // area.h uses float3 without including math3d.h.
 #include "bsp/area.h"
 #include "bsp/bsphit.h"
-#include "platform/sound.h"
-#include "platform/zrclock.h"
 
 #include <algorithm>
 #include <climits>
@@ -56,16 +54,16 @@ void LevelImpulse(RigidBody* body, const float3& n, const float3& p) {
     float j = denominator > 0.0f ? s / denominator : 0.0f;
     ApplyImpulse(body, r, d, j);
 #if TESSEL_CSG
-    if (j > 0.75f && body->impactsound) PlayImpactSound(j - 0.75f);
+    if (j > 0.75f && body->impactsound) ReportImpact(j - 0.75f);
 #else
-    if (j > 0.75f) PlayImpactSound(j - 0.75f);
+    if (j > 0.75f) ReportImpact(j - 0.75f);
 #endif
     hack_impulse = j;
-    if (timeToGoBallistic + GlobalTime > body->lastimpact)
+    if (timeToGoBallistic + PhysicsTime() > body->lastimpact)
         body->rest = CountUp(body->rest);
     else
         body->rest = 0;
-    body->lastimpact = GlobalTime;
+    body->lastimpact = PhysicsTime();
 }
 
 int PushOut(RigidBody* body, const float3& n, float dist) {
@@ -124,7 +122,7 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
 
     // A body never counts more than two above the one it rests on, so a
     // stack goes to sleep together, from the bottom up.
-    float T = timeToGoBallistic + GlobalTime;
+    float T = timeToGoBallistic + PhysicsTime();
     if (T > a->lastimpact && T > b->lastimpact) {
         int brest = b->rest;
         a->rest = std::min(CountUp(a->rest), CountUp(CountUp(brest)));
@@ -132,7 +130,7 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     } else {
         a->rest = b->rest = 0;
     }
-    a->lastimpact = b->lastimpact = GlobalTime;
+    a->lastimpact = b->lastimpact = PhysicsTime();
 }
 
 // Sweeps the step's motion against the level: at each hit the body turns to

@@ -4,7 +4,6 @@
 
 #include "core/zrassert.h"
 #include "physics/physics.h"
-#include "platform/zrclock.h"
 
 #include <cstdio>
 
@@ -113,7 +112,7 @@ void Integrate(RigidBody* body) {
 #if TESSEL_BSP
     bool within = BodyWithinBounds(body);
 #endif
-    float dt = DeltaT;
+    float dt = PhysicsDeltaT();
     if (body->rest != 0 && LinearSpeed(body) > 0.25f) body->rest = 0;
     if (body->rest > dead) return;
     if (body->rest > begindeath && UseTimeLoss()) {

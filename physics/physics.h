@@ -64,8 +64,23 @@ inline int UseTimeLoss() {
 #endif
 }
 
-// The world gravity, registered by the player module.
+// The world gravity. It lives with the physics; the player module registers
+// it in the console and walks under it too.
 extern float3 gravity;
+
+// ------------------------------------------------------------ the clock
+
+// Where the frame's time step and the global time are, handed in by the
+// caller (the world hands in the platform's clock); null: the physics' own,
+// a step of 0.1 at time 0.
+void SetPhysicsClock(const float* step, const float* now);
+float PhysicsDeltaT();
+float PhysicsTime();
+// Hard impacts against the level are reported with their gain (above 0) for
+// the caller to play; without a report they make no sound.
+typedef void (*ImpactReport)(float gain);
+void SetImpactReport(ImpactReport report);
+void ReportImpact(float gain);
 
 // ----------------------------------------------------------- integration
 
@@ -89,7 +104,7 @@ void SetBodyState(RigidBody* body, const BodyState& s);
 void Forces(const RigidBody* body, const BodyState& state, float3* force, float3* torque);
 BodyState Derivative(const BodyState& state, float massinv, const float3x3& tensorinv,
                      const float3& force, const float3& torque);
-// One time step of DeltaT (shortened for resting bodies, none for frozen
+// One time step of PhysicsDeltaT() (shortened for resting bodies, none for frozen
 // ones), then the world inertia, spin and world geometry.
 void Integrate(RigidBody* body);
 

@@ -30,6 +30,7 @@ int begindeath = 10;
 int dead = 99;
 int nudge = 1;
 float timeToGoBallistic = 1.0f;
+float3 gravity(0, 0, -10); // registered by the player module, which walks under it too
 float gravity_multiplier = 0.5f;
 float springk = 12.56f;
 float damping = 0.25f;

@@ -3,7 +3,6 @@
 #include "console/zrconsole.h"
 #include "geometry/polyhedron.h"
 #include "geometry/volint.h"
-#include "physics/physics.h"
 #if TESSEL_CSG
 #include "bsp/convex.h"
 #include "geometry/brepface.h"
@@ -13,6 +12,11 @@
 #include <cstring>
 
 List<RigidBody*> bodies;
+static BodyRemoval bodyRemoval = nullptr;
+
+void SetBodyRemoval(BodyRemoval hook) {
+    bodyRemoval = hook;
+}
 
 // Per-body console names are built here: N, ".", then the member.
 static char membername[CONSOLE_NAME_SIZE];
@@ -132,7 +136,7 @@ RigidBody::~RigidBody() {
         std::snprintf(membername, sizeof membername, "%s.", name);
         RemoveConsoleFuncsWithPrefix(membername);
     }
-    RemoveSeparators(this);
+    if (bodyRemoval) bodyRemoval(this);
 #if TESSEL_CSG
     for (int i = brep.num - 1; i >= 0; i--)
         delete brep[i];

@@ -77,8 +77,8 @@ class RigidBody {
     // copied in order) and keeps a world-space copy of the convex.
     RigidBody(const char* name, Convex* convex, const List<BrepFace*>& polygons);
 #endif
-    // Deletes the springs, leaves `bodies`, drops the console names and the
-    // separators that refer to the body.
+    // Deletes the springs, leaves `bodies`, drops the console names and
+    // tells the removal hook (the contacts drop their separators).
     virtual ~RigidBody();
     RigidBody(const RigidBody&) = delete;
     RigidBody& operator=(const RigidBody&) = delete;
@@ -86,6 +86,12 @@ class RigidBody {
   private:
     void Register(const char* basename);
 };
+
+// Called for every body being destroyed, before its parts go. The contacts
+// install theirs (physics/contacts.cpp): the separators of the body's pairs
+// are freed.
+typedef void (*BodyRemoval)(RigidBody* body);
+void SetBodyRemoval(BodyRemoval hook);
 
 // A spring between two attachment points, each in its body's space. It has
 // no rest length and no damping: it pulls the points together with force

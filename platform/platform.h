@@ -23,7 +23,7 @@ void DestroyMainWindow();
 bool HaveGLContext();
 
 // The key state as an asynchronous query answers it: KEYSTATE_DOWN and
-// KEYSTATE_PRESSED of platform/keymap.h for a virtual-key code 0 to 255
+// KEYSTATE_PRESSED of console/keycodes.h for a virtual-key code 0 to 255
 // (1, 2 and 4 are the left, right and middle mouse buttons). Headless every
 // key is up.
 int QueryKeyState(int code);
@@ -42,7 +42,7 @@ void SetPointerScreenPosition(int x, int y);
 // testing, back-face culling, lighting and light 0. EndFrameGL shows the
 // console line being typed, resets the modelview matrix and draws the
 // overlay of texts and traces; headless the texts still age and the traces
-// still run. DrawCrosshair (in platform/zrclock.cpp) draws the view's centre.
+// still run. DrawCrosshair (in platform/crosshair.cpp) draws the view's centre.
 void BeginFrameGL(float red, float green, float blue);
 void EndFrameGL();
 void DrawCrosshair();

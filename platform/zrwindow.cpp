@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include "console/bindings.h"
+#include "console/consoleline.h"
 #include "console/font.h"
 #include "console/zrconsole.h"
 #include "core/math3d.h"

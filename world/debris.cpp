@@ -23,32 +23,12 @@ static ConsoleFunc cf_countnodescleaned("countnodescleaned", &countnodescleaned)
 
 static int searchcounter = 0;
 
-// Walks a polygon lying on a cell's face down the tree; the solid leaves its
-// pieces reach are the cell's neighbours across that face. Consumes face.
-static void WalkFace(BSPNode* node, BrepFace* face, List<BSPNode*>& found) {
-    while (face && node && !node->isleaf) {
-        Plane plane(node->normal, node->dist);
-        switch (BrepFaceTest(face, plane, PAPERWIDTH)) {
-        case UNDER:
-            node = node->under;
-            break;
-        case OVER:
-            node = node->over;
-            break;
-        case SPLIT: {
-            BrepFace* over = BrepFaceClip(BrepFaceClone(face), -plane);
-            face = BrepFaceClip(face, plane);
-            WalkFace(node->over, over, found);
-            node = node->under;
-            break;
-        }
-        default: // COPLANAR: on the side the polygon faces away from
-            node = dot(node->normal, face->normal) > 0 ? node->under : node->over;
-            break;
-        }
-    }
-    if (node && face && node->isleaf == UNDER && node->searchmark != searchcounter) found.Add(node);
-    delete face;
+// The solid leaves a cell's face reaches down the tree are the cell's
+// neighbours across that face.
+static void FindNeighbour(BSPNode* leaf, BrepFace* piece, void* data) {
+    List<BSPNode*>& found = *(List<BSPNode*>*)data;
+    if (leaf && leaf->isleaf == UNDER && leaf->searchmark != searchcounter) found.Add(leaf);
+    delete piece;
 }
 
 void SolidSearch(BSPNode* root, BSPNode* start, List<BSPNode*>& found) {
@@ -62,7 +42,7 @@ void SolidSearch(BSPNode* root, BSPNode* start, List<BSPNode*>& found) {
         List<BrepFace*> faces;
         ConvexFacesInward(leaf->cell, faces);
         for (int k = 0; k < faces.num; k++)
-            WalkFace(root, faces[k], found);
+            BSPWalkFace(root, faces[k], true, FindNeighbour, &found);
     }
 }
 

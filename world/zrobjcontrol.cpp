@@ -16,7 +16,6 @@
 #include <cstring>
 
 float3 accelleration(0, 0, 0);
-float3 gravity(0, 0, -10);
 float maximumspeed = 5.0f;
 float jumpspeed = 5.0f;
 float dampingground = 10.0f;

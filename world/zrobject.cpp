@@ -4,9 +4,6 @@
 #include "geometry/polyhedron.h"
 #include "geometry/volint.h"
 #include "world/meshfile.h"
-#include "world/zrcamholder.h"
-#include "world/zrobjcontrol.h"
-#include "world/zrpick.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,13 +40,9 @@ Object::~Object() {
     }
 }
 
-void FreeWorldBodies() {
+void FreeBodiesAndShapes() {
     while (bodies.num)
         delete bodies[bodies.num - 1];
-    player = nullptr;
-    camholder = nullptr;
-    anchor = nullptr;
-    selectedbody = nullptr;
     for (int i = worldshapes.num - 1; i >= 0; i--)
         delete worldshapes[i];
     worldshapes.SetSize(0);
@@ -57,30 +50,6 @@ void FreeWorldBodies() {
         delete displaymeshes[i];
     displaymeshes.SetSize(0);
 }
-
-// clearbodies: the boxes and debris go; objects (the spawned ones, the
-// player, the camera holder) and the picking anchor stay.
-static bool IsObject(const RigidBody* b) {
-    for (int i = 0; i < objects.num; i++)
-        if (static_cast<const RigidBody*>(objects[i]) == b) return true;
-    return false;
-}
-
-static const char* ClearBodies(const char*) {
-    static char result[64];
-    int removed = 0;
-    for (int i = bodies.num - 1; i >= 0; i--) {
-        RigidBody* b = bodies[i];
-        if (b == anchor || IsObject(b)) continue;
-        if (b == selectedbody) selectedbody = nullptr;
-        delete b; // drops its springs, console names and contact records
-        removed++;
-    }
-    std::snprintf(result, sizeof result, "removed %d bod%s", removed, removed == 1 ? "y" : "ies");
-    return result;
-}
-
-static ConsoleFunc cf_clearbodies("clearbodies", ClearBodies);
 
 Object* FindObject(const char* name) {
     if (!name) return nullptr;

@@ -51,12 +51,12 @@ extern List<Polyhedron*> displaymeshes;
 Polyhedron* DisplayMesh(int handle);
 
 // Shapes of the bodies the world makes (bodies hold theirs without owning
-// them); freed with the display meshes by FreeWorldBodies.
+// them); freed with the display meshes by FreeBodiesAndShapes.
 void KeepShape(Polyhedron* shape);
-// Shut-down: deletes every body (objects included), then the kept shapes and
-// the display meshes, so that nothing is left for a leak check. The player,
-// the camera holder and the drag state are forgotten with them.
-void FreeWorldBodies();
+// Deletes every body (objects included), then the kept shapes and the
+// display meshes. The world's shut-down is FreeWorldBodies
+// (world/worldshutdown.h), which also forgets who pointed at them.
+void FreeBodiesAndShapes();
 
 enum {
     SPAWN_NAME_LIMIT = 55,    // longest file/object name spawn accepts

@@ -1,7 +1,7 @@
 #include "programs/shell/world.h"
 
 #include "bsp/bsprender.h"
-#include "physics/bodydraw.h"
+#include "world/bodydraw.h"
 #include "physics/physics.h"
 #if TESSEL_CSG
 #include "bsp/cutters.h"
@@ -13,6 +13,7 @@
 #include "world/zrcamera.h"
 #include "world/zrcamholder.h"
 #include "world/zrobjcontrol.h"
+#include "world/worldshutdown.h"
 #include "world/zrobject.h"
 #include "world/zrpick.h"
 

@@ -105,6 +105,21 @@ TEST(HitCheck, NearerSolidWinsAlsoInTheOverSubtree) {
     delete t;
 }
 
+// A segment that starts on a node's plane and runs to its under side stays
+// under it: the solid beyond the plane on the over side is not reached.
+TEST(HitCheck, StartOnAPlaneRunningIntoEmptySpaceIsNoHit) {
+    // Plane x = 5: under it a box at x in [2,3], over it solid up to x = 100.
+    BSPNode* t = Node(float3(1, 0, 0), -5, BoxTree(float3(2, 0, 0), float3(3, 1, 1)),
+                      Node(float3(1, 0, 0), -100, Leaf(UNDER), Leaf(OVER)));
+    float3 impact(7, 7, 7);
+    EXPECT_EQ(HitCheck(t, float3(5, 0.5f, 0.5f), float3(4, 0.5f, 0.5f), &impact), 0);
+    EXPECT_EQ(impact, float3(7, 7, 7));
+    // Running on into the box it hits that.
+    ASSERT_EQ(HitCheck(t, float3(5, 0.5f, 0.5f), float3(0, 0.5f, 0.5f), &impact), 1);
+    ExpectNear(impact, float3(3, 0.5f, 0.5f));
+    delete t;
+}
+
 TEST(HitCheck, LeafKindBySideOrByLeaf) {
     // An empty leaf on the under side and a solid one on the over side, as
     // a CSG merge may leave them.

@@ -1,6 +1,7 @@
 // Key bindings, keysdown and the typed console line, with the keyboard
 // replaced by a table the tests press keys in.
 #include "console/bindings.h"
+#include "console/consoleline.h"
 #include "console/font.h"
 #include "console/zrconsole.h"
 #include "platform/keymap.h"

@@ -12,12 +12,17 @@
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 #include "physics/physics.h"
+#include "platform/sound.h"
 #include "platform/zrclock.h"
 
 namespace physicsfixture {
 
 // The physics variables, gravity and the clock as the programs start them.
+// The physics runs on the platform's clock and plays its impacts, handed in
+// here as the world hands them in.
 inline void ResetPhysicsDefaults() {
+    SetPhysicsClock(&DeltaT, &GlobalTime);
+    SetImpactReport(PlayImpactSound);
 #if TESSEL_CSG
     rungekutta = 1;
     restitution = 0.4f;

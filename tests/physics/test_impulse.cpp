@@ -131,16 +131,26 @@ TEST(BodyImpulse, ConservesMomentum) {
 
 // The normal closing speed of the points turns into restitution times it,
 // as for the level, when the tangential velocity is zero.
+// Either body still below begindeath keeps the bounce; only a pair that
+// has both come to rest loses it.
 TEST(BodyImpulse, RestitutionAlongTheNormal) {
-    Scene scene;
-    nudge = 0;
-    RigidBody* a = scene.Box("a", UNIT_HALF, float3(0.3f, 0.1f, 1.5f));
-    RigidBody* b = scene.Box("b", UNIT_HALF, float3(0, 0, 0.5f));
-    SetVelocity(a, float3(0, 0, -1));
-    float3 p(0.1f, 0.05f, 1.0f), n(0, 0, 1);
-    BodyImpulse(a, b, p, n);
-    float3 w = PointVelocity(a, p) - PointVelocity(b, p);
-    EXPECT_NEAR(dot(w, n), 0.4f, 1e-5f);
+    struct Case {
+        int a, b;
+        float after;
+    } cases[] = {{0, 0, 0.4f}, {20, 0, 0.4f}, {0, 20, 0.4f}, {9, 10, 0.4f}, {10, 10, 0.0f}};
+    for (const Case& c : cases) {
+        Scene scene;
+        nudge = 0;
+        RigidBody* a = scene.Box("a", UNIT_HALF, float3(0.3f, 0.1f, 1.5f));
+        RigidBody* b = scene.Box("b", UNIT_HALF, float3(0, 0, 0.5f));
+        SetVelocity(a, float3(0, 0, -1));
+        a->rest = c.a;
+        b->rest = c.b;
+        float3 p(0.1f, 0.05f, 1.0f), n(0, 0, 1);
+        BodyImpulse(a, b, p, n);
+        float3 w = PointVelocity(a, p) - PointVelocity(b, p);
+        EXPECT_NEAR(dot(w, n), c.after, 1e-5f) << c.a << " " << c.b;
+    }
 }
 
 TEST(BodyImpulse, NudgeLiftsTheUpperBody) {

@@ -1,6 +1,7 @@
 // The GL side in-process, in a real window on a private virtual display:
 // viewport and projection, textures with mipmaps, the raster font and the
 // state the overlay and the crosshair hand back, snapshots.
+#include "console/consoleline.h"
 #include "console/font.h"
 #include "console/zrconsole.h"
 #include "platform/image.h"

@@ -24,6 +24,8 @@ const LineCase kCases[] = {
     {"echo [add 1 2]", "3.000000"},
     {"echo [echo [echo x]]", "x"},
     {"echo [add 1 2", "missing ']'"},
+    {"echo [[echo add] 1 2]", "3.000000"},
+    {"echo a[]b", "aFunction  not foundb"},
     {"echo \"[not 0]\"", "\"[not 0]\""},
     {"\"echo hi", "hi"},
     {"echo a]b", "a]b"},
@@ -104,6 +106,22 @@ TEST(ConsoleLines, OverlongLinesAndResultsAreRefused) {
     EXPECT_EQ(answers[3].substr(0, 9), "Function ");
     EXPECT_LT(answers[3].size(), 1000u);
     EXPECT_EQ(answers[4], "line too long after substitution");
+}
+
+// A line one character short of the limit after substitution is evaluated;
+// one exactly at the limit is refused, and nothing is written past the line.
+TEST(ConsoleLines, SubstitutionUpToTheLineLimit) {
+    // " 5.000000  7.000000  9.000000 " (30 characters) replaces 17.
+    auto line = [](size_t length) {
+        return "echo " + std::string(length - 5 - 30, 'x') + "[add 1 2 3 4 5 6]";
+    };
+    ProgramRun run = RunLines("tesselcsg", {line(1999), line(2000)},
+                              FreshDirectory("console-substitution-limit"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> answers = run.Lines();
+    ASSERT_EQ(answers.size(), 2u) << run.out;
+    EXPECT_EQ(answers[0], "result too long (1993 characters)"); // echo drops the last blank
+    EXPECT_EQ(answers[1], "line too long after substitution");
 }
 
 TEST(ConsoleLines, MulqvTurnsByYawPitchRoll) {

@@ -4,7 +4,7 @@
 #include "bsp/convex.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
-#include "physics/bodydraw.h"
+#include "world/bodydraw.h"
 #include "physics/physics.h"
 #include "tests/render/gl_scene.h"
 
@@ -177,11 +177,12 @@ TEST_F(Shadows, DebrisIsDrawnFromItsPolygonsAndCastsNoShadow) {
     DrawFloor();
     // Where a cube's shadow would fall (x = y = -1 on the floor), beside the
     // polygon.
-    Pixel lit = ReadPixel(256 - 62, 256 - 62);
+    Pixel lit = ReadPixel(256 - 62, 256 - 62), floor = ReadPixel(256, 256);
     PhysicsDraw(nullptr);
     Pixel top = ReadPixel(256, 256), beside = ReadPixel(256 - 62, 256 - 62);
     EXPECT_EQ(beside, lit) << "no volume, no shadow";
     EXPECT_GT(top.r, 0) << "its polygon, lit";
+    EXPECT_FALSE(top == floor) << "the polygon covers the floor under it";
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     delete piece;
 }

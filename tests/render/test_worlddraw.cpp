@@ -6,6 +6,7 @@
 #include "world/worlddraw.h"
 #include "world/zrcamera.h"
 #include "world/zrobjcontrol.h"
+#include "world/worldshutdown.h"
 #include "world/zrobject.h"
 
 #include <GL/gl.h>

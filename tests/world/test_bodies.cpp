@@ -1,5 +1,6 @@
 // Bodies in the world frame, through the programs: a box dropped on the
 // floor, picking and dragging, and debris cut loose from the level.
+#include "core/math3d.h"
 #include "tests/world/world_fixture.h"
 
 #include <cstdlib>
@@ -145,6 +146,7 @@ TEST_P(BodiesInBoth, PullPushTurnAndSpawnBoxArguments) {
     s.At(256, "moveturn 20");
     s.At(260, "box.orientation", "turned");
     s.At(260, "box.position", "turnedat");
+    s.At(260, "anchor.position", "turnedanchor");
     s.At(256, "box.position", "turnfrom");
     s.At(260, "pullpush x", "pullpush");
     WorldResult r = RunWorld(s, std::string("pullpush_") + GetParam());
@@ -166,6 +168,17 @@ TEST_P(BodiesInBoth, PullPushTurnAndSpawnBoxArguments) {
     EXPECT_FLOAT_EQ(p0.x, p1.x);
     EXPECT_FLOAT_EQ(p0.y, p1.y);
     EXPECT_FLOAT_EQ(p0.z, p1.z);
+    // The turn carries the line from the origin to the anchor along with the
+    // anchor, which the player's turn swung well over a degree round.
+    auto v3 = [](const Vec3& v) { return float3(v.x, v.y, v.z); };
+    Quaternion turn = YawPitchRoll(t.x, t.y, t.z) * Inverse(YawPitchRoll(u.x, u.y, u.z));
+    float3 from = normalize(v3(a1) - v3(p0));
+    float3 to = normalize(v3(ParseVec3(r["turnedanchor"])) - v3(p0));
+    EXPECT_LT(dot(from, to), std::cos(5 * (float)M_PI / 180));
+    float3 carried = turn * from;
+    EXPECT_NEAR(carried.x, to.x, 2e-3f);
+    EXPECT_NEAR(carried.y, to.y, 2e-3f);
+    EXPECT_NEAR(carried.z, to.z, 2e-3f);
     EXPECT_EQ(r["pullpush"], "ok");
 }
 

@@ -103,6 +103,27 @@ TEST_P(CameraInBoth, HolderFollowsASpawnedObject) {
     EXPECT_NEAR(c.z, o.z + 1.4f, 1e-4);
 }
 
+// The head tilt pitches the view: tilted up, the view axis rises and the
+// camera pulled back behind the eye sinks below it by camdist sin(tilt).
+TEST_P(CameraInBoth, HolderPitchesWithTheHeadTilt) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 102;
+    s.At(100, "player.headtilt 30");
+    s.At(100, "camholder.camdist 2");
+    s.At(101, "player.position", "player");
+    s.At(101, "camera.position", "camera");
+    s.At(101, "player.headtilt", "tilt");
+    WorldResult r = RunWorld(s, std::string("holder_tilt_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    ASSERT_FLOAT_EQ(ParseFloat(r["tilt"]), 30);
+    Vec3 p = ParseVec3(r["player"]), c = ParseVec3(r["camera"]);
+    EXPECT_NEAR(c.x, p.x, 1e-4);
+    EXPECT_NEAR(c.y, p.y - 2 * std::cos(30 * M_PI / 180), 1e-3);
+    EXPECT_NEAR(c.z, p.z + 1.4f - 2 * std::sin(30 * M_PI / 180), 1e-3);
+}
+
 TEST_P(CameraInBoth, HitCheckKeepsTheCameraOutOfWalls) {
     for (int hitcheck = 0; hitcheck <= 1; hitcheck++) {
         WorldScript s;

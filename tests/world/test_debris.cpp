@@ -9,6 +9,7 @@
 #include "tests/scenes/carving_scene.h"
 #include "world/debris.h"
 #include "world/zrcamera.h"
+#include "world/worldshutdown.h"
 #include "world/zrobject.h"
 
 #include <gtest/gtest.h>

@@ -123,7 +123,7 @@ TEST_P(ObjectsInBoth, SpawnMakesObjectsFromMeshFiles) {
     EXPECT_NE(r["mesh2"], r["mesh"]);
     EXPECT_EQ(r["crate"], "ok");
     EXPECT_EQ(r["missing"], "no such object available");
-    EXPECT_NE(r["empty"], "ok");
+    EXPECT_EQ(r["empty"], "spawn: give the name of a mesh file");
     // Files that make no object answer why, and nothing is created.
     EXPECT_EQ(r["nomesh"], "no polyhedron in nomesh: nothing spawned");
     EXPECT_EQ(r["nomesh made"], "Function nomesh.position not found");

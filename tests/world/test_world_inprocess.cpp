@@ -3,6 +3,7 @@
 #include "physics/physics.h"
 #include "platform/zrclock.h"
 #include "world/zrobjcontrol.h"
+#include "world/worldshutdown.h"
 #include "world/zrobject.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "physics/bodydraw.h"
+#include "world/bodydraw.h"
 
 #include "bsp/areadraw.h"
 #include "bsp/bsprender.h"

@@ -1,0 +1,4 @@
+// Reaches up: the layer check must refuse this tree.
+#pragma once
+
+#include "world/zrobject.h"

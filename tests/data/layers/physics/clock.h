@@ -1,0 +1,4 @@
+// Reaches for the machine: the physics is handed its clock instead.
+#pragma once
+
+#include "platform/zrclock.h"

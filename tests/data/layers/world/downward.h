@@ -1,0 +1,4 @@
+// Looks down: allowed.
+#pragma once
+
+#include "core/upward.h"
