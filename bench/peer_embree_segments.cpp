@@ -1,9 +1,10 @@
 // The segment query workload run by Embree as a peer: the same two scenes
 // (the carving level before and after its 200 carves), turned into
 // triangles from the tree's boundary polygons, and the same segments, one
-// ray at a time on one thread. Prints "W3 embree scene=<s> len=<l> <key>
-// <value>", with segments_per_s from rtcIntersect1 (the nearest hit, as
-// HitCheck gives it) and occluded_segments_per_s from rtcOccluded1.
+// ray at a time on one thread. hand_shell is the uncarved level from its
+// room and pillar boxes instead, with the fewest triangles. Prints "W3 embree scene=<s> len=<l>
+// <key> <value>", with segments_per_s from rtcIntersect1 (the nearest hit, as HitCheck gives it)
+// and occluded_segments_per_s from rtcOccluded1.
 #include "bench/bench_report.h"
 #include "bsp/area.h"
 #include "bsp/bsp.h"
@@ -26,40 +27,62 @@ struct Mesh {
     std::vector<unsigned> triangles;
 };
 
-// Every boundary polygon of the solid leaves as a fan of triangles.
+// A list of polygons as a fan of triangles each.
+static void AddPolygons(const List<BrepFace*>& polygons, Mesh* mesh) {
+    for (int i = 0; i < polygons.num; i++) {
+        const BrepFace* f = polygons[i];
+        unsigned base = (unsigned)(mesh->vertices.size() / 3);
+        for (int j = 0; j < f->vertex.num; j++) {
+            mesh->vertices.push_back(f->vertex[j].x);
+            mesh->vertices.push_back(f->vertex[j].y);
+            mesh->vertices.push_back(f->vertex[j].z);
+        }
+        for (int j = 2; j < f->vertex.num; j++) {
+            mesh->triangles.push_back(base);
+            mesh->triangles.push_back(base + j - 1);
+            mesh->triangles.push_back(base + j);
+        }
+    }
+}
+
+// The uncarved level as it is built, before any tree: the room's sides and
+// the pillars' (the fewest triangles the scene can have).
+static Mesh ShellMesh() {
+    Mesh mesh;
+    List<BrepFace*> faces;
+    BoxSides(faces, {float3(-10, -10, 0), float3(10, 10, 5)}, 1, true);
+    for (const float3& c : kPillars)
+        BoxSides(faces, {c + float3(-0.5f, -0.5f, 0), c + float3(0.5f, 0.5f, 5)}, 1, false);
+    AddPolygons(faces, &mesh);
+    FreeFaces(faces);
+    return mesh;
+}
+
+// Every boundary polygon of the solid leaves, under side first.
 static void CollectPolygons(const BSPNode* node, Mesh* mesh) {
     for (; node; node = node->over) {
-        for (int i = 0; i < node->brep.num; i++) {
-            const BrepFace* f = node->brep[i];
-            unsigned base = (unsigned)(mesh->vertices.size() / 3);
-            for (int j = 0; j < f->vertex.num; j++) {
-                mesh->vertices.push_back(f->vertex[j].x);
-                mesh->vertices.push_back(f->vertex[j].y);
-                mesh->vertices.push_back(f->vertex[j].z);
-            }
-            for (int j = 2; j < f->vertex.num; j++) {
-                mesh->triangles.push_back(base);
-                mesh->triangles.push_back(base + j - 1);
-                mesh->triangles.push_back(base + j);
-            }
-        }
+        AddPolygons(node->brep, mesh);
         if (node->isleaf) return;
         CollectPolygons(node->under, mesh);
     }
 }
 
-static RTCScene MakeScene(RTCDevice device, const BSPNode* tree, size_t* count) {
+static Mesh TreeMesh(const BSPNode* tree) {
     Mesh mesh;
     CollectPolygons(tree, &mesh);
+    return mesh;
+}
+
+static RTCScene MakeScene(RTCDevice device, const Mesh& mesh, size_t* count) {
     *count = mesh.triangles.size() / 3;
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    float* v = (float*)rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
-                                               RTC_FORMAT_FLOAT3, 3 * sizeof(float),
-                                               mesh.vertices.size() / 3);
+    float* v =
+        (float*)rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                        3 * sizeof(float), mesh.vertices.size() / 3);
     std::copy(mesh.vertices.begin(), mesh.vertices.end(), v);
-    unsigned* t = (unsigned*)rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0,
-                                                     RTC_FORMAT_UINT3, 3 * sizeof(unsigned),
-                                                     mesh.triangles.size() / 3);
+    unsigned* t =
+        (unsigned*)rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                           3 * sizeof(unsigned), mesh.triangles.size() / 3);
     std::copy(mesh.triangles.begin(), mesh.triangles.end(), t);
     rtcCommitGeometry(geometry);
     RTCScene scene = rtcNewScene(device);
@@ -139,10 +162,10 @@ static void Queries(const char* name, RTCScene scene, const std::vector<Segment>
                 hits ? tsum / hits : 0.0);
 }
 
-static void Scene(RTCDevice device, const char* name, const BSPNode* tree,
+static void Scene(RTCDevice device, const char* name, const Mesh& mesh,
                   const std::vector<Segment>& segments) {
     size_t triangles = 0;
-    RTCScene scene = MakeScene(device, tree, &triangles);
+    RTCScene scene = MakeScene(device, mesh, &triangles);
     std::printf("W3 embree scene=%s triangles %zu\n", name, triangles);
     Queries(name, scene, segments, 100);
     Queries(name, scene, segments, 2);
@@ -156,7 +179,8 @@ int main() {
     std::vector<Segment> segments = RoomSegments(1000000);
     area.Clear();
     area.bsp = BuildLevel();
-    Scene(device, "hand", area.bsp, segments);
+    Scene(device, "hand", TreeMesh(area.bsp), segments);
+    Scene(device, "hand_shell", ShellMesh(), segments);
     MakeCutterShapes();
     for (int k = 1; k <= 200; k++) {
         Carve c = CarveNumber(k);
@@ -164,7 +188,7 @@ int main() {
         std::string size = std::to_string(c.size);
         BoolOp(size.c_str());
     }
-    Scene(device, "level200", area.bsp, segments);
+    Scene(device, "level200", TreeMesh(area.bsp), segments);
     area.Clear();
     rtcReleaseDevice(device);
     return 0;

@@ -203,33 +203,37 @@ static int CopyNode(const BSPNode* node) {
     return index;
 }
 
-// Cell of the welding grid holding p.
-static uint64_t GridKey(const float3& p, float size) {
-    auto axis = [size](float v) { return (uint64_t)((int64_t)std::floor(v / size) & 0x1fffff); };
-    return axis(p.x) | axis(p.y) << 21 | axis(p.z) << 42;
-}
-
 static bool Near(const float3& a, const float3& b, float e) {
     return std::fabs(a.x - b.x) <= e && std::fabs(a.y - b.y) <= e && std::fabs(a.z - b.z) <= e;
 }
 
 // Welds every corner to the first corner seen within kSeamWidth; returns the
-// distinct positions, and each corner's index among them in weld.
+// distinct positions, and each corner's index among them in weld. The
+// points are filed in a grid of cells four widths wide, each cell a chain
+// through next; a corner looks only into the cells its width reaches.
 static std::vector<float3> WeldCorners(std::vector<int>* weld) {
     const float cellsize = 4 * kSeamWidth;
-    std::unordered_map<uint64_t, std::vector<int>> grid;
+    auto cell = [cellsize](float v) { return (int64_t)std::floor(v / cellsize); };
+    auto key = [](int64_t x, int64_t y, int64_t z) {
+        return (uint64_t)(x & 0x1fffff) | (uint64_t)(y & 0x1fffff) << 21 |
+               (uint64_t)(z & 0x1fffff) << 42;
+    };
+    std::unordered_map<uint64_t, int> first;
+    first.reserve(drawn.corners.size());
+    std::vector<int> next;
     std::vector<float3> points;
     weld->resize(drawn.corners.size());
     for (size_t c = 0; c < drawn.corners.size(); c++) {
         const float3& p = drawn.corners[c];
         int found = -1;
-        for (int dx = -1; dx <= 1 && found < 0; dx++)
-            for (int dy = -1; dy <= 1 && found < 0; dy++)
-                for (int dz = -1; dz <= 1 && found < 0; dz++) {
-                    float3 q(p.x + dx * cellsize, p.y + dy * cellsize, p.z + dz * cellsize);
-                    auto it = grid.find(GridKey(q, cellsize));
-                    if (it == grid.end()) continue;
-                    for (int k : it->second)
+        const int64_t x0 = cell(p.x - kSeamWidth), x1 = cell(p.x + kSeamWidth);
+        const int64_t y0 = cell(p.y - kSeamWidth), y1 = cell(p.y + kSeamWidth);
+        const int64_t z0 = cell(p.z - kSeamWidth), z1 = cell(p.z + kSeamWidth);
+        for (int64_t x = x0; x <= x1 && found < 0; x++)
+            for (int64_t y = y0; y <= y1 && found < 0; y++)
+                for (int64_t z = z0; z <= z1 && found < 0; z++) {
+                    auto it = first.find(key(x, y, z));
+                    for (int k = it == first.end() ? -1 : it->second; k >= 0; k = next[k])
                         if (Near(points[k], p, kSeamWidth)) {
                             found = k;
                             break;
@@ -238,7 +242,9 @@ static std::vector<float3> WeldCorners(std::vector<int>* weld) {
         if (found < 0) {
             found = (int)points.size();
             points.push_back(p);
-            grid[GridKey(p, cellsize)].push_back(found);
+            auto slot = first.emplace(key(cell(p.x), cell(p.y), cell(p.z)), -1).first;
+            next.push_back(slot->second);
+            slot->second = found;
         }
         (*weld)[c] = found;
     }
