@@ -253,12 +253,11 @@ static std::vector<float3> WeldCorners(std::vector<int>* weld) {
 
 // The welded points sorted along one axis, to find those inside a box.
 struct AxisOrder {
-    int axis;
     std::vector<std::pair<float, int>> keys;
 
-    AxisOrder(const std::vector<float3>& points, int a) : axis(a) {
+    AxisOrder(const std::vector<float3>& points, int a) {
         for (size_t i = 0; i < points.size(); i++)
-            keys.push_back({(&points[i].x)[a], (int)i});
+            keys.push_back({points[i][a], (int)i});
         std::sort(keys.begin(), keys.end());
     }
     std::pair<size_t, size_t> Range(float lo, float hi) const {
@@ -290,8 +289,8 @@ static void RemoveTJunctions() {
             std::pair<size_t, size_t> best;
             int bestaxis = -1;
             for (int k = 0; k < 3; k++) {
-                float lo = std::min((&a.x)[k], (&b.x)[k]) - kSeamWidth;
-                float hi = std::max((&a.x)[k], (&b.x)[k]) + kSeamWidth;
+                float lo = std::min(a[k], b[k]) - kSeamWidth;
+                float hi = std::max(a[k], b[k]) + kSeamWidth;
                 std::pair<size_t, size_t> r = order[k].Range(lo, hi);
                 if (bestaxis < 0 || r.second - r.first < best.second - best.first)
                     best = r, bestaxis = k;
