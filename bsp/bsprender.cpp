@@ -11,6 +11,12 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 // The texture of a polygon's material; 0 when it has none.
 static unsigned int MaterialTexture(int m) {
@@ -75,27 +81,273 @@ float3 BSPPolygonColour(const float3& n, float k) {
     return float3(std::min(c.x, 1.0f), std::min(c.y, 1.0f), std::min(c.z, 1.0f));
 }
 
+// ------------------------------------------------------------ drawn copy
+//
+// Neighbouring cells' polygons meet with T-junctions (a corner of one lying
+// on an edge of the other), and rasterising such edges leaves pixel gaps.
+// The tree is therefore drawn from a copy whose polygons meet edge to edge:
+// corners closer than kSeamWidth are welded to one position, and each edge
+// gets the corners of other polygons lying on it. The copy is rebuilt only
+// when a walk over the tree finds anything drawn changed; hit queries and
+// the tree itself never see it.
+
+static const float kSeamWidth = 0.0001f;
+
+struct DrawnFace {
+    int material;
+    float3 normal, ugradient, vgradient, uvoffset;
+    float3 centroid;  // mean of the polygon's own corners
+    int first, count; // range of drawn corners
+};
+
+struct DrawnNode {
+    float3 normal;
+    float dist;
+    int isleaf;
+    int under, over;  // indices, -1 for none
+    int first, count; // range of faces
+};
+
+struct DrawnTree {
+    std::vector<uint32_t> record; // what the copy was made from
+    std::vector<DrawnNode> nodes;
+    std::vector<DrawnFace> faces;
+    std::vector<float3> corners;
+};
+static DrawnTree drawn;
+
+// Everything of the tree that the drawing uses, word by word, in the order
+// of a walk under side first; compared with the stored record, or stored.
+struct TreeRecorder {
+    std::vector<uint32_t>* words;
+    size_t at = 0;
+    bool writing;
+    bool same = true;
+
+    void Word(uint32_t w) {
+        if (writing) {
+            words->push_back(w);
+        } else if (same) {
+            if (at >= words->size() || (*words)[at] != w) same = false;
+            at++;
+        }
+    }
+    void Float(float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, sizeof w);
+        Word(w);
+    }
+    void Vector(const float3& v) {
+        Float(v.x);
+        Float(v.y);
+        Float(v.z);
+    }
+    void Face(const BrepFace* f) {
+        Word((uint32_t)f->material);
+        Vector(f->normal);
+        Float(f->dist);
+        Vector(f->ugradient);
+        Vector(f->vgradient);
+        Vector(f->uvoffset);
+        Word((uint32_t)f->vertex.num);
+        for (int j = 0; j < f->vertex.num; j++)
+            Vector(f->vertex[j]);
+    }
+    void Node(const BSPNode* node) {
+        while (same) {
+            if (!node) {
+                Word(0xffffffffu);
+                return;
+            }
+            Word((uint32_t)node->isleaf);
+            Vector(node->normal);
+            Float(node->dist);
+            Word((uint32_t)node->brep.num);
+            for (int i = 0; i < node->brep.num; i++)
+                Face(node->brep[i]);
+            if (node->isleaf) return;
+            Node(node->under);
+            node = node->over;
+        }
+    }
+};
+
+static int CopyNode(const BSPNode* node) {
+    if (!node) return -1;
+    int index = (int)drawn.nodes.size();
+    drawn.nodes.push_back(
+        {node->normal, node->dist, node->isleaf, -1, -1, (int)drawn.faces.size(), node->brep.num});
+    for (int i = 0; i < node->brep.num; i++) {
+        const BrepFace* f = node->brep[i];
+        DrawnFace d = {f->material,
+                       f->normal,
+                       f->ugradient,
+                       f->vgradient,
+                       f->uvoffset,
+                       float3(),
+                       (int)drawn.corners.size(),
+                       f->vertex.num};
+        for (int j = 0; j < f->vertex.num; j++) {
+            d.centroid = d.centroid + f->vertex[j];
+            drawn.corners.push_back(f->vertex[j]);
+        }
+        if (d.count) d.centroid = d.centroid * (1.0f / d.count);
+        drawn.faces.push_back(d);
+    }
+    if (!node->isleaf) {
+        int under = CopyNode(node->under);
+        int over = CopyNode(node->over);
+        drawn.nodes[index].under = under;
+        drawn.nodes[index].over = over;
+    }
+    return index;
+}
+
+static bool Near(const float3& a, const float3& b, float e) {
+    return std::fabs(a.x - b.x) <= e && std::fabs(a.y - b.y) <= e && std::fabs(a.z - b.z) <= e;
+}
+
+// Welds every corner to the first corner seen within kSeamWidth; returns the
+// distinct positions, and each corner's index among them in weld. The
+// points are filed in a grid of cells four widths wide, each cell a chain
+// through next; a corner looks only into the cells its width reaches.
+static std::vector<float3> WeldCorners(std::vector<int>* weld) {
+    const float cellsize = 4 * kSeamWidth;
+    auto cell = [cellsize](float v) { return (int64_t)std::floor(v / cellsize); };
+    auto key = [](int64_t x, int64_t y, int64_t z) {
+        return (uint64_t)(x & 0x1fffff) | (uint64_t)(y & 0x1fffff) << 21 |
+               (uint64_t)(z & 0x1fffff) << 42;
+    };
+    std::unordered_map<uint64_t, int> first;
+    first.reserve(drawn.corners.size());
+    std::vector<int> next;
+    std::vector<float3> points;
+    weld->resize(drawn.corners.size());
+    for (size_t c = 0; c < drawn.corners.size(); c++) {
+        const float3& p = drawn.corners[c];
+        int found = -1;
+        const int64_t x0 = cell(p.x - kSeamWidth), x1 = cell(p.x + kSeamWidth);
+        const int64_t y0 = cell(p.y - kSeamWidth), y1 = cell(p.y + kSeamWidth);
+        const int64_t z0 = cell(p.z - kSeamWidth), z1 = cell(p.z + kSeamWidth);
+        for (int64_t x = x0; x <= x1 && found < 0; x++)
+            for (int64_t y = y0; y <= y1 && found < 0; y++)
+                for (int64_t z = z0; z <= z1 && found < 0; z++) {
+                    auto it = first.find(key(x, y, z));
+                    for (int k = it == first.end() ? -1 : it->second; k >= 0; k = next[k])
+                        if (Near(points[k], p, kSeamWidth)) {
+                            found = k;
+                            break;
+                        }
+                }
+        if (found < 0) {
+            found = (int)points.size();
+            points.push_back(p);
+            auto slot = first.emplace(key(cell(p.x), cell(p.y), cell(p.z)), -1).first;
+            next.push_back(slot->second);
+            slot->second = found;
+        }
+        (*weld)[c] = found;
+    }
+    return points;
+}
+
+// The welded points sorted along one axis, to find those inside a box.
+struct AxisOrder {
+    std::vector<std::pair<float, int>> keys;
+
+    AxisOrder(const std::vector<float3>& points, int a) {
+        for (size_t i = 0; i < points.size(); i++)
+            keys.push_back({points[i][a], (int)i});
+        std::sort(keys.begin(), keys.end());
+    }
+    std::pair<size_t, size_t> Range(float lo, float hi) const {
+        auto first = std::lower_bound(keys.begin(), keys.end(), std::make_pair(lo, -1));
+        auto last = std::upper_bound(keys.begin(), keys.end(), std::make_pair(hi, INT32_MAX));
+        return {size_t(first - keys.begin()), size_t(last - keys.begin())};
+    }
+};
+
+// Rebuilds the copy's corners: welded, and with the corners of other
+// polygons that lie on an edge inserted there, in order along it.
+static void RemoveTJunctions() {
+    std::vector<int> weld;
+    std::vector<float3> points = WeldCorners(&weld);
+    AxisOrder order[3] = {AxisOrder(points, 0), AxisOrder(points, 1), AxisOrder(points, 2)};
+    std::vector<float3> corners;
+    corners.reserve(drawn.corners.size() * 2);
+    std::vector<std::pair<float, int>> onedge;
+    for (DrawnFace& f : drawn.faces) {
+        int first = (int)corners.size();
+        for (int j = 0; j < f.count; j++) {
+            int ia = weld[f.first + j], ib = weld[f.first + (j + 1) % f.count];
+            if (ia == ib) continue; // welded away
+            corners.push_back(points[ia]);
+            const float3 &a = points[ia], &b = points[ib];
+            float3 ab = b - a;
+            float len2 = dot(ab, ab);
+            // The axis along which the fewest points lie within the edge's box.
+            std::pair<size_t, size_t> best;
+            int bestaxis = -1;
+            for (int k = 0; k < 3; k++) {
+                float lo = std::min(a[k], b[k]) - kSeamWidth;
+                float hi = std::max(a[k], b[k]) + kSeamWidth;
+                std::pair<size_t, size_t> r = order[k].Range(lo, hi);
+                if (bestaxis < 0 || r.second - r.first < best.second - best.first)
+                    best = r, bestaxis = k;
+            }
+            onedge.clear();
+            for (size_t i = best.first; i < best.second; i++) {
+                int ip = order[bestaxis].keys[i].second;
+                if (ip == ia || ip == ib) continue;
+                float3 ap = points[ip] - a;
+                float t = dot(ap, ab);
+                if (t <= 0 || t >= len2) continue;
+                float3 off = ap - ab * (t / len2);
+                if (dot(off, off) > kSeamWidth * kSeamWidth) continue;
+                onedge.push_back({t, ip});
+            }
+            std::sort(onedge.begin(), onedge.end());
+            for (const auto& e : onedge)
+                corners.push_back(points[e.second]);
+        }
+        f.first = first;
+        f.count = (int)corners.size() - first;
+    }
+    drawn.corners.swap(corners);
+}
+
+static void UpdateDrawnTree(const BSPNode* root) {
+    TreeRecorder check{&drawn.record, 0, false};
+    check.Node(root);
+    if (check.same && check.at == drawn.record.size()) return;
+    drawn.record.clear();
+    TreeRecorder store{&drawn.record, 0, true};
+    store.Node(root);
+    drawn.nodes.clear();
+    drawn.faces.clear();
+    drawn.corners.clear();
+    CopyNode(root);
+    RemoveTJunctions();
+}
+
 // One polygon, its corners forwards (the front side) or backwards (the back
 // side, seen from inside the solid), each pulled towards the centroid by
 // bsprenderfaceseparate.
-static void DrawTreePolygon(const BrepFace* f, float k, bool reversed) {
-    int n = f->vertex.num;
+static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
+    int n = f.count;
     if (n == 0) return;
-    float3 centroid;
-    for (int j = 0; j < n; j++)
-        centroid = centroid + f->vertex[j];
-    centroid = centroid * (1.0f / n);
     float s = bsprenderfaceseparate;
+    const float3* corner = &drawn.corners[f.first];
 
-    glBindTexture(GL_TEXTURE_2D, MaterialTexture(f->material));
+    glBindTexture(GL_TEXTURE_2D, MaterialTexture(f.material));
     glBegin(GL_POLYGON);
-    glNormal3f(f->normal.x, f->normal.y, f->normal.z);
-    float3 c = BSPPolygonColour(f->normal, k);
+    glNormal3f(f.normal.x, f.normal.y, f.normal.z);
+    float3 c = BSPPolygonColour(f.normal, k);
     glColor4f(c.x, c.y, c.z, bsprenderalpha);
     for (int j = 0; j < n; j++) {
-        const float3& p = f->vertex[reversed ? n - 1 - j : j];
-        SendTexCoord(f, p);
-        float3 q = p * (1.0f - s) + centroid * s;
+        const float3& p = corner[reversed ? n - 1 - j : j];
+        glTexCoord2f(dot(p, f.ugradient) + f.uvoffset.x, dot(p, f.vgradient) + f.uvoffset.y);
+        float3 q = p * (1.0f - s) + f.centroid * s;
         glVertex3f(q.x, q.y, q.z);
     }
     glEnd();
@@ -104,26 +356,27 @@ static void DrawTreePolygon(const BrepFace* f, float k, bool reversed) {
 // Back to front: at each node the side away from the eye goes first. One
 // side is a recursive call, the other the next turn of the loop, so the
 // recursion is only as deep as the far sides along the path.
-static void DrawTree(const BSPNode* node, const float3& eye) {
-    while (node) {
+static void DrawTree(int index, const float3& eye) {
+    while (index >= 0) {
+        const DrawnNode& node = drawn.nodes[index];
         countbspnodes++;
         if (bsprenderalpha < 1.0f)
-            for (int i = 0; i < node->brep.num; i++)
-                DrawTreePolygon(node->brep[i], 0.3f, true);
-        for (int i = 0; i < node->brep.num; i++) {
-            DrawTreePolygon(node->brep[i], 0.5f, false);
+            for (int i = 0; i < node.count; i++)
+                DrawTreePolygon(drawn.faces[node.first + i], 0.3f, true);
+        for (int i = 0; i < node.count; i++) {
+            DrawTreePolygon(drawn.faces[node.first + i], 0.5f, false);
             countbrepfaces++;
         }
-        if (node->isleaf) {
-            if (node->isleaf == UNDER && node->brep.num == 0) countunfaced++;
+        if (node.isleaf) {
+            if (node.isleaf == UNDER && node.count == 0) countunfaced++;
             return;
         }
-        if (dot(node->normal, eye) + node->dist > 0) {
-            DrawTree(node->under, eye);
-            node = node->over;
+        if (dot(node.normal, eye) + node.dist > 0) {
+            DrawTree(node.under, eye);
+            index = node.over;
         } else {
-            DrawTree(node->over, eye);
-            node = node->under;
+            DrawTree(node.over, eye);
+            index = node.under;
         }
     }
 }
@@ -158,7 +411,8 @@ void DrawLevel(const float3& eye) {
     if (bsprender) {
         countbspnodes = countbrepfaces = countunfaced = 0;
         BeginTreePass();
-        DrawTree(area.bsp, eye);
+        UpdateDrawnTree(area.bsp);
+        DrawTree(area.bsp ? 0 : -1, eye);
         GL_CHECK(glPopAttrib());
         return;
     }

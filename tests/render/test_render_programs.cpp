@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -193,6 +195,78 @@ TEST_F(ProgramPictures, CarvingShowsInTheTreeDrawingOnly) {
     ASSERT_TRUE(tree0.Ok() && tree1.Ok() && list0.Ok() && list1.Ok());
     EXPECT_EQ(Differences(list0, list1), 0);
     EXPECT_GT(Differences(tree0, tree1), 1000) << "the hole's walls";
+}
+
+TEST_F(ProgramPictures, HeavilyCarvedClosedLevelShowsNoClearColour) {
+    // The demo hall is closed: from inside, every pixel is level, so the
+    // magenta clear colour shows only through cracks between the polygons
+    // of neighbouring cells. 150 holes of varied size in the wall y = 12,
+    // seen from eight places, straight on and at a slant.
+    std::string dir = FreshDirectory("render-cracks");
+    for (const char* f : {"hall.area", "playerhull"}) {
+        std::string cmd =
+            std::string("cp '") + TESSEL_SOURCE_DIR + "/data/" + f + "' '" + dir + "/'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    struct View {
+        const char *position, *orientation;
+    };
+    const View views[] = {{"8 0 6", "20 100 0"},   {"-8 0 2", "-20 80 0"}, {"12 4 4", "45 90 0"},
+                          {"-12 4 4", "-45 90 0"}, {"0 8 1", "0 110 0"},   {"0 8 7", "0 70 0"},
+                          {"4 2 4", "10 95 0"},    {"-4 -2 5", "-10 85 0"}};
+    const int nviews = sizeof views / sizeof views[0];
+    std::vector<std::string> args = {"--frames", std::to_string(nviews),
+                                     "--exec",   "AreaLoad hall.area",
+                                     "--exec",   "camholder.target nobody"};
+    auto line = [&](int frame, const std::string& l) {
+        if (frame > 0) {
+            args.push_back("--at");
+            args.push_back(std::to_string(frame));
+        } else {
+            args.push_back("--exec");
+        }
+        args.push_back(l);
+    };
+    const double phi = 0.6180339887498949, a1 = 0.7548776662466927, a2 = 0.5698402909980532;
+    auto frac = [](double x) { return x - std::floor(x); };
+    for (int j = 0; j < 150; j++) {
+        char text[80];
+        std::snprintf(text, sizeof text, "seepoint %.4f 12 %.4f", -6 + 12 * frac(0.5 + a1 * j),
+                      0.5 + 7 * frac(0.5 + a2 * j));
+        line(0, text);
+        std::snprintf(text, sizeof text, "boolop %.3f", 0.5 + 1.5 * frac(0.5 + phi * j));
+        line(0, text);
+    }
+    line(0, "bsprender 1");
+    line(0, "glclearcolor 1 0 1");
+    // Each view is set at the end of the frame before the one that shows it.
+    for (int v = 0; v < nviews; v++) {
+        line(v, std::string("camera.position ") + views[v].position);
+        line(v, std::string("camera.orientation ") + views[v].orientation);
+        line(v + 1, "snapshot view" + std::to_string(v) + ".tga");
+    }
+    ProgramRun run = RunProgram(TESSELCSG_BIN, args, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    int carved = 0;
+    for (const std::string& l : run.Lines())
+        if (l == "OK") carved++;
+    EXPECT_GE(carved, 150) << run.out;
+
+    for (int v = 0; v < nviews; v++) {
+        Snapshot s = ReadSnapshot(dir + "/view" + std::to_string(v) + ".tga");
+        ASSERT_TRUE(s.Ok());
+        ASSERT_EQ(s.width, 512);
+        ASSERT_EQ(s.height, 512);
+        int magenta = 0;
+        for (int y = 0; y < s.height; y++)
+            for (int x = 0; x < s.width; x++) {
+                // The crosshair's horizontal stroke is magenta too.
+                if (std::abs(x - 256) <= 28 && std::abs(y - 256) <= 2) continue;
+                RGB c = At(s, x, y);
+                if (c.r == 255 && c.g == 0 && c.b == 255) magenta++;
+            }
+        EXPECT_EQ(magenta, 0) << "view " << views[v].position << " / " << views[v].orientation;
+    }
 }
 
 TEST_F(ProgramPictures, BoxShadowDarkensTheFloorByHalf) {
