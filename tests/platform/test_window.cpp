@@ -295,7 +295,7 @@ TEST_F(Window, SoundtestWritesSamples) {
     std::vector<short> samples =
         RunWithWaveOutput("window-sound", {"soundtest", "soundtest"}, &run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("OpenAL demonstration application"), std::string::npos);
+    EXPECT_NE(run.err.find("OpenAL demonstration application"), std::string::npos);
     ASSERT_GT(samples.size(), 4000u) << "the device ran for a while";
     int loud = 0;
     for (short s : samples)
