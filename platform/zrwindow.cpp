@@ -108,6 +108,13 @@ bool OpenWindow(const char* title) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Fail("RegisterClass() failed:  Cannot register window class.");
     videoStarted = true;
+    // Fullscreen windows are made at the screen's size: without a window
+    // manager to enlarge it, the window stays as large as it was made.
+    SDL_Rect screen;
+    if (Fullscreen && SDL_GetDisplayBounds(0, &screen) == 0) {
+        WindowWidth = screen.w;
+        WindowHeight = screen.h;
+    }
 
     window = CreateGLWindow(title ? title : "");
     if (!window) {
