@@ -2,11 +2,10 @@
 
 #include "console/zrconsole.h"
 #include "platform/platform.h"
+#include "platform/zrclock.h"
 #include "programs/shell/options.h"
 #include "programs/shell/programvars.h"
 #include "programs/shell/world.h"
-
-#include "platform/zrclock.h"
 
 #include <cerrno>
 #include <climits>
@@ -38,8 +37,8 @@ static bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The data folder of a build tree (build/bin/.. /../data), when it holds the
-// configuration script: the folder a user most likely means.
+// The data folder of a build tree (bin/../../data beside the binary), when it
+// holds the configuration script: the folder a user most likely means.
 static std::string BuildTreeDataFolder(const char* configFile) {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -63,7 +62,7 @@ static void ReportMissingConfiguration(const char* program, const char* configFi
                  "folder or name that folder with --data DIR",
                  program, configFile, cwd);
     std::string guess = BuildTreeDataFolder(configFile);
-    if (!guess.empty()) std::fprintf(stderr, " (here: --data %s)", guess.c_str());
+    if (!guess.empty()) std::fprintf(stderr, " (for this build: --data %s)", guess.c_str());
     std::fprintf(stderr, "\n");
 }
 

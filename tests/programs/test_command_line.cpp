@@ -196,6 +196,7 @@ const char* kCommonNames[] = {
     "selbuf",
     "pullpush",
     "tmp",
+    "mousecapture",
     "FPS",
     "ViewAngle",
     "GlobalTime",
