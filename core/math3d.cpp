@@ -9,8 +9,7 @@ float3 normalize(const float3& v) {
     float m = magnitude(v);
     if (m == 0.0f) {
         // A zero vector stays zero: the 0.1 only keeps the division defined.
-        std::printf("Cant normalize ZERO vector\n");
-        std::fflush(stdout);
+        std::fprintf(stderr, "Cant normalize ZERO vector\n");
         ZR_ASSERT(0);
         m = 0.1f;
     }

@@ -110,7 +110,7 @@ inline float RoundTo(float a, float step) {
 }
 
 // Unit-length copy. A zero vector prints "Cant normalize ZERO vector\n" on
-// stdout, fails the check "0" in checked builds, and stays zero.
+// stderr, fails the check "0" in checked builds, and stays zero.
 float3 normalize(const float3& v);
 
 inline float3& float3::normalize() {

@@ -110,7 +110,7 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     if (m > 0.0f)
         s = dot(delta, delta / m);
     else
-        std::printf("Cant normalize ZERO vector\n");
+        std::fprintf(stderr, "Cant normalize ZERO vector\n");
     // Between bodies the impulse acts along n; the tangential part of the
     // wanted change only adds to its size.
     float ka = dot(cross(a->worldtensorinv * cross(ra, n), ra), n);

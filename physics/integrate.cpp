@@ -151,6 +151,6 @@ void Integrate(RigidBody* body) {
     // A body that leaves the debugging bounds (one that fell out of the
     // level, say) is reported when it leaves them and keeps going.
     if (within && !BodyWithinBounds(body))
-        std::printf("physics: body %s left the debugging bounds\n", body->name);
+        std::fprintf(stderr, "physics: body %s left the debugging bounds\n", body->name);
 #endif
 }

@@ -4,7 +4,11 @@
 // engine and its frame loop work on a machine without a display.
 #pragma once
 
-extern int Headless; // 1: no window, no GL context, no sound device
+extern int Headless;   // 1: no window, no GL context, no sound device
+extern int Fullscreen; // 1 (before start-up): the window covers the screen
+// Console variable: non-zero holds the pointer in the window for mouse
+// look; the window reports only its motion, read as CenterMouse reads it.
+extern int mousecapture;
 
 // Opens the program's one window with its GL context (double-buffered RGBA,
 // 32 depth bits or the deepest the system has, 8 stencil bits) and starts

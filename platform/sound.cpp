@@ -36,8 +36,8 @@ bool SoundDeviceOpen() {
 
 void InitSound() {
     if (Headless || deviceOpen) return;
-    std::printf("OpenAL demonstration application\n\n");
-    std::fflush(stdout);
+    // Standard output carries the --exec and --at results only.
+    std::fprintf(stderr, "OpenAL demonstration application\n\n");
     // Without a device the program goes on silently.
     if (!alutInit(nullptr, nullptr)) {
         std::fprintf(stderr, "no audio device, running without sound (%s)\n",
@@ -55,7 +55,7 @@ void InitSound() {
     alGenBuffers(SOUND_BUFFERS, buffers);
     for (ALuint b : buffers)
         if (!alIsBuffer(b)) {
-            std::printf("- Error creating buffers !!\n");
+            std::fprintf(stderr, "- Error creating buffers !!\n");
             std::exit(1);
         }
     for (int i = 0; i < SOUND_COUNT; i++) {
@@ -73,7 +73,7 @@ void InitSound() {
     alGenSources(SOUND_SOURCES, sources);
     for (ALuint s : sources)
         if (!alIsSource(s)) {
-            std::printf("- Error creating sources !!\n");
+            std::fprintf(stderr, "- Error creating sources !!\n");
             std::exit(2);
         }
     for (int i = 0; i < SOUND_COUNT; i++) {

@@ -22,6 +22,7 @@
 #include <cstdio>
 
 int Headless = 0;
+int Fullscreen = 0;
 
 static SDL_Window* window = nullptr;
 static SDL_GLContext context = nullptr;
@@ -30,6 +31,15 @@ static bool quitPosted = false;
 
 float3 tmp(0, 0, 0); // a scratch vector for scripts; nothing reads it
 static ConsoleFunc cf_tmp("tmp", &tmp);
+
+// Mouse look with the pointer held by the window (SDL's relative mode: the
+// pointer is hidden and only its motion is reported). The pointer that
+// mouse look reads and re-centres is then a virtual one: the window centre
+// plus this frame's motion.
+int mousecapture = 0;
+static ConsoleFunc cf_mousecapture("mousecapture", &mousecapture);
+static bool relativeMode = false;
+static int relativeX = 0, relativeY = 0;
 
 unsigned int Milliseconds() {
     using namespace std::chrono;
@@ -82,9 +92,9 @@ static SDL_Window* CreateGLWindow(const char* title) {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, f[0]);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, f[1]);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_Window* w =
-            SDL_CreateWindow(title, 0, 0, WindowWidth, WindowHeight,
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+        if (Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_Window* w = SDL_CreateWindow(title, 0, 0, WindowWidth, WindowHeight, flags);
         if (w) return w;
     }
     return nullptr;
@@ -99,6 +109,13 @@ bool OpenWindow(const char* title) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Fail("RegisterClass() failed:  Cannot register window class.");
     videoStarted = true;
+    // Fullscreen windows are made at the screen's size: without a window
+    // manager to enlarge it, the window stays as large as it was made.
+    SDL_Rect screen;
+    if (Fullscreen && SDL_GetDisplayBounds(0, &screen) == 0) {
+        WindowWidth = screen.w;
+        WindowHeight = screen.h;
+    }
 
     window = CreateGLWindow(title ? title : "");
     if (!window) {
@@ -135,6 +152,8 @@ void DestroyMainWindow() {
     DiscardPendingSnapshots();
     ReleaseFont();
     KeyTableReleaseAll();
+    if (relativeMode) SDL_SetRelativeMouseMode(SDL_FALSE);
+    relativeMode = false;
     SDL_StopTextInput();
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
@@ -255,6 +274,10 @@ static void HandleEvent(const SDL_Event& e) {
         }
         break;
     case SDL_MOUSEMOTION:
+        if (relativeMode) {
+            relativeX += e.motion.xrel;
+            relativeY += e.motion.yrel;
+        }
         MouseMoved(e.motion.x, e.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -268,7 +291,23 @@ static void HandleEvent(const SDL_Event& e) {
     }
 }
 
+// Follows mousecapture, which scripts and bindings set, at the start of a
+// frame. Where the system cannot hold the pointer, mouse look goes on by
+// re-centring the visible pointer.
+static void FollowMouseCapture() {
+    bool wanted = mousecapture != 0 && window;
+    if (wanted == relativeMode) return;
+    if (SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE) != 0 && wanted) {
+        std::fprintf(stderr, "mousecapture: the pointer cannot be held (%s)\n", SDL_GetError());
+        mousecapture = 0;
+        return;
+    }
+    relativeMode = wanted;
+    relativeX = relativeY = 0;
+}
+
 bool PumpMessages() {
+    FollowMouseCapture();
     BeginMouseFrame();
     if (window) {
         SDL_Event e;
@@ -279,6 +318,7 @@ bool PumpMessages() {
     }
     if (quitPosted) return false;
     EndMouseFrame();
+    relativeX = relativeY = 0; // the virtual pointer is back at the centre
     UpdateClock();
     if (!ConsoleTyping) PollBindings();
     return true;
@@ -295,6 +335,11 @@ void GetPointerScreenPosition(int* x, int* y) {
         *y = WindowHeight / 2;
         return;
     }
+    if (relativeMode) {
+        *x = WindowWidth / 2 + relativeX;
+        *y = WindowHeight / 2 + relativeY;
+        return;
+    }
     int gx, gy, wx, wy;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(window, &wx, &wy);
@@ -304,6 +349,11 @@ void GetPointerScreenPosition(int* x, int* y) {
 
 void SetPointerScreenPosition(int x, int y) {
     if (Headless || !window) return;
+    if (relativeMode) {
+        relativeX = x - WindowWidth / 2;
+        relativeY = y - WindowHeight / 2;
+        return;
+    }
     SDL_WarpMouseInWindow(window, x, y);
 }
 

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// A window side: what SDL and the GL drivers accept.
+static const int MAX_WINDOW_SIDE = 16384;
+
 static bool ParseCount(const char* text, int* out) {
     if (!text || !*text) return false;
     char* end;
@@ -37,6 +40,22 @@ bool ParseShellOptions(int argc, char** argv, ShellOptions& options, std::string
         } else if (arg == "--exec") {
             if (missing(1)) return false;
             options.lines.push_back({0, argv[++i]});
+        } else if (arg == "--width" || arg == "--height") {
+            if (missing(1)) return false;
+            int& side = arg == "--width" ? options.width : options.height;
+            if (!ParseCount(argv[++i], &side) || side < 1 || side > MAX_WINDOW_SIDE) {
+                error = "bad window size for " + arg + ": " + argv[i];
+                return false;
+            }
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--data") {
+            if (missing(1)) return false;
+            options.dataDir = argv[++i];
+            if (options.dataDir.empty()) {
+                error = "option --data needs a folder";
+                return false;
+            }
         } else if (arg == "--at") {
             if (missing(2)) return false;
             int frame;
@@ -57,6 +76,11 @@ void PrintUsage(const char* program, bool toStdErr) {
     std::fprintf(toStdErr ? stderr : stdout,
                  "usage: %s [options]\n"
                  "  --headless      run without window, GL context or sound device\n"
+                 "  --width W       window width in pixels (default 512)\n"
+                 "  --height H      window height in pixels (default 512)\n"
+                 "  --fullscreen    cover the whole screen at its own resolution\n"
+                 "  --data DIR      read and write the program's files in DIR\n"
+                 "                  (default: the working directory)\n"
                  "  --frames N      end after N frames (headless without it runs no frame)\n"
                  "  --exec LINE     evaluate a console line before the first frame (repeatable)\n"
                  "  --at K LINE     evaluate a console line at the end of frame K (repeatable)\n"

@@ -14,6 +14,10 @@ struct ShellOptions {
     int frames = -1;              // -1: no limit
     std::vector<TimedLine> lines; // in command-line order
     bool help = false;
+    int width = 512; // the window's client size
+    int height = 512;
+    bool fullscreen = false;
+    std::string dataDir; // empty: the working directory
 };
 
 // Fills options from argv. False with a message in error for a bad command line.

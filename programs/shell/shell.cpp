@@ -2,12 +2,18 @@
 
 #include "console/zrconsole.h"
 #include "platform/platform.h"
+#include "platform/zrclock.h"
 #include "programs/shell/options.h"
 #include "programs/shell/programvars.h"
 #include "programs/shell/world.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Evaluates the lines due at this frame count, each result on its own line.
 static void RunTimedLines(const ShellOptions& options, int frame) {
@@ -26,6 +32,40 @@ static void ClearFrame() {
 #endif
 }
 
+static bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The data folder of a build tree (bin/../../data beside the binary), when it
+// holds the configuration script: the folder a user most likely means.
+static std::string BuildTreeDataFolder(const char* configFile) {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    exe[n] = 0;
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/')) + "/../../data";
+    char real[PATH_MAX];
+    if (!realpath(dir.c_str(), real) || !IsRegularFile(std::string(real) + "/" + configFile))
+        return "";
+    return real;
+}
+
+// Without its configuration script the program runs an empty world; say
+// where it looked and how to point it at the data.
+static void ReportMissingConfiguration(const char* program, const char* configFile) {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) std::strcpy(cwd, ".");
+    std::fprintf(stderr,
+                 "%s: no %s in %s, so no level is loaded; start the program in its data "
+                 "folder or name that folder with --data DIR",
+                 program, configFile, cwd);
+    std::string guess = BuildTreeDataFolder(configFile);
+    if (!guess.empty()) std::fprintf(stderr, " (for this build: --data %s)", guess.c_str());
+    std::fprintf(stderr, "\n");
+}
+
 int RunShell(int argc, char** argv, const ProgramDescription& program) {
     ShellOptions options;
     std::string error;
@@ -39,6 +79,18 @@ int RunShell(int argc, char** argv, const ProgramDescription& program) {
         return 0;
     }
     Headless = options.headless ? 1 : 0;
+    Fullscreen = options.fullscreen ? 1 : 0;
+    WindowWidth = options.width;
+    WindowHeight = options.height;
+    // Every file the programs read or write is named relative to the
+    // working directory, so the data folder becomes it.
+    if (!options.dataDir.empty() && chdir(options.dataDir.c_str()) != 0) {
+        std::fprintf(stderr, "%s: cannot use --data %s: %s\n", argv[0], options.dataDir.c_str(),
+                     std::strerror(errno));
+        PrintUsage(argv[0], true);
+        return 2;
+    }
+    if (!IsRegularFile(program.configFile)) ReportMissingConfiguration(argv[0], program.configFile);
 
     if (!OpenWindow(program.title)) return 1;
     InitSound();

@@ -96,18 +96,18 @@ TEST_F(Math3d, NormalizeVectors) {
 
 TEST_F(Math3d, NormalizingZeroPrintsOnceStaysZeroAndFailsACheck) {
     CheckRecorder checks;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     float3 r = normalize(float3(0, 0, 0));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "Cant normalize ZERO vector\n");
     EXPECT_EQ(r, float3(0, 0, 0));
     ASSERT_EQ(CheckRecorder::Failed(), WhenChecked({"0"}));
     for (const std::string& file : CheckRecorder::Files())
         EXPECT_NE(file.find("math3d"), std::string::npos) << file;
     // The axis-angle constructor normalises too: a zero axis is no rotation.
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Quaternion q(float3(0, 0, 0), 1.0f);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cant normalize ZERO vector\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cant normalize ZERO vector\n");
     EXPECT_EQ(q * float3(1, 2, 3), float3(1, 2, 3));
 }
 

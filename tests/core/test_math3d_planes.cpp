@@ -97,7 +97,7 @@ TEST_F(Planes, LinePlaneIntersectAndProjection) {
 }
 
 TEST_F(Planes, TriangleNormal) {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     struct Case {
         float3 v0, v1, v2, want;
     };
@@ -111,7 +111,7 @@ TEST_F(Planes, TriangleNormal) {
     for (const Case& c : cases)
         EXPECT_VEC_NEAR(TriangleNormal(c.v0, c.v1, c.v2), c.want, 1e-6f);
     // The degenerate cases answer silently.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(Planes, SegmentPolygonHitEntersFromTheFrontOnly) {
@@ -238,10 +238,10 @@ TEST_F(Planes, EmptyPointListsFailTheirCheckAndAnswerSafely) {
 
 TEST_F(Planes, ParallelLinesPrintTheZeroVectorMessage) {
     CheckRecorder checks;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     float d = LineLineClosest(float3(0, 0, 0), float3(1, 0, 0), float3(0, 0, 1), float3(2, 0, 0),
                               nullptr, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cant normalize ZERO vector\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cant normalize ZERO vector\n");
     EXPECT_EQ(d, 0.0f);
     EXPECT_EQ(CheckRecorder::Failed(), WhenChecked({"0"}));
 }

@@ -221,10 +221,10 @@ TEST(Integrate, LeavingTheDebuggingBoundsIsReported) {
     RigidBody* b = scene.Box("faller", HALF, float3(0, 0, -999.9f));
     SetVelocity(b, float3(0, 0, -10));
     DeltaT = 0.1f;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Integrate(b);
     Integrate(b);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "physics: body faller left the debugging bounds\n");
     EXPECT_LT(b->position.z, -1001.0f);
 }

@@ -220,6 +220,109 @@ TEST_F(Window, KeysButtonsTypingAndResize) {
     ExpectCrosshair(resized, 0, 0, typed.At(500, 300)[2]);
 }
 
+// The window's size from the command line: the snapshot, the viewport and
+// reshape follow it; fullscreen takes the screen's (the private display is
+// 1024 by 768).
+TEST_F(Window, SizeAndFullscreenFromTheCommandLine) {
+    struct Case {
+        std::vector<std::string> options;
+        int width, height;
+    } cases[] = {
+        {{"--width", "640", "--height", "360"}, 640, 360},
+        {{"--height", "300"}, 512, 300},
+        {{"--fullscreen"}, 1024, 768},
+    };
+    for (const Case& c : cases) {
+        std::string dir = FreshDirectory("window-size");
+        std::vector<std::string> args = c.options;
+        for (const char* a :
+             {"--frames", "2", "--at", "1", "reshape", "--at", "2", "snapshot s.tga"})
+            args.push_back(a);
+        ProgramRun run = RunProgram(TESSELBSP_BIN, args, dir);
+        ASSERT_EQ(run.exitCode, 0) << c.options[0] << run.err;
+        std::string reshape = "win=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                              " fov=45 clip=0.100,50.0";
+        EXPECT_EQ(run.Lines(), (std::vector<std::string>{reshape, "wrote out image"}));
+        Snapshot s = ReadSnapshot(dir + "/s.tga");
+        ASSERT_TRUE(s.Ok()) << c.options[0];
+        EXPECT_EQ(s.width, c.width) << c.options[0];
+        EXPECT_EQ(s.height, c.height) << c.options[0];
+        EXPECT_TRUE(Is(s.At(c.width - 5, c.height - 5), 255, 0, 0)) << "cleared to the edges";
+        ExpectCrosshair(s, 255, 0, 0);
+    }
+}
+
+// In a window as headless, standard output holds the --exec and --at
+// results and nothing else: the sound banner, the physics diagnostics and a
+// missing configuration go to standard error.
+TEST_F(Window, StandardOutputHoldsOnlyTheResults) {
+    std::string dir = FreshDirectory("window-stdout");
+    LinkSounds(dir);
+    ProgramRun run = RunProgram(TESSELBSP_BIN,
+                                {"--frames", "3", "--exec", "FixDeltaT 0.02", "--exec", "spawnbox",
+                                 "--exec", "box.position 0 0 -999.9", "--exec",
+                                 "box.velocity 0 0 -100", "--at", "3", "GlobalTime"},
+                                dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "0.020000\n"
+                       "Spawned box box at  0.00  0.00 -2.00\n"
+                       "0.000000 0.000000 -999.900024\n"
+                       "0.000000 0.000000 -100.000000\n"
+                       "0.060000\n");
+    for (const char* message :
+         {"OpenAL demonstration application\n\n", "physics: body box left the debugging bounds\n",
+          "no TesselBSP.cfg in "})
+        EXPECT_NE(run.err.find(message), std::string::npos) << message << "\n" << run.err;
+}
+
+// M toggles mouse look with the pointer held by the window: pointer motion
+// tilts the head without a button held. Releasing the right button goes
+// back to what the toggle says. Each F-key snapshot's name records the
+// head's tilt and mlook, CenterMouse and mousecapture at that moment (the
+// trailing word takes the quote a quoted binding leaves).
+TEST_F(Window, MouseLookToggleHoldsThePointer) {
+    std::string dir = FreshDirectory("window-mouselook");
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::vector<std::string> args = {"--frames", "200000", "--at", "1", "snapshot started.tga"};
+    const char* keys[] = {"F5", "F6", "F7", "F8"};
+    for (int i = 0; i < 4; i++) {
+        args.push_back("--exec");
+        args.push_back("bind \\" + std::to_string(116 + i) + " \"snapshot " + keys[i] +
+                       "t[player.headtilt]m[mlook][CenterMouse][mousecapture].tga x\"");
+    }
+    std::string up = "for i in 1 2 3 4 5; do xdotool mousemove_relative -- 0 -20; sleep 0.05; "
+                     "done\nsleep 0.3\n";
+    std::string script = FocusScript(dir, kCsgTitle) + "sleep 0.3\n" + Hold("F5") + Hold("m") + up +
+                         Hold("F6") + Hold("m") + up + Hold("F7") +
+                         "xdotool mousedown 3\nsleep 0.3\n" + up + Hold("F8") +
+                         "xdotool mouseup 3\nsleep 0.3\nxdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELCSG_BIN, args, dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    // The snapshot each key took: its tilt and its three switches.
+    auto taken = [&](const std::string& key, float* tilt) {
+        std::string list = dir + "/list.txt";
+        std::string cmd = "ls '" + dir + "' > '" + list + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        std::string names = ReadTextFile(list);
+        size_t at = names.find(key + "t");
+        if (at == std::string::npos) return std::string("none");
+        std::string name = names.substr(at, names.find('\n', at) - at);
+        *tilt = std::strtof(name.c_str() + key.size() + 1, nullptr);
+        size_t m = name.rfind('m');
+        return name.substr(m + 1, 3);
+    };
+    float t5 = 0, t6 = 0, t7 = 0, t8 = 0;
+    EXPECT_EQ(taken("F5", &t5), "000");
+    EXPECT_EQ(taken("F6", &t6), "111") << "toggled on";
+    EXPECT_EQ(taken("F7", &t7), "000") << "toggled off";
+    EXPECT_EQ(taken("F8", &t8), "110") << "the right button held";
+    EXPECT_GT(t6, t5 + 2) << "the held pointer's motion tilts the head";
+    EXPECT_NEAR(t7, t6, 0.01f) << "toggled off, the pointer does not look";
+    EXPECT_GT(t8, t7 + 2) << "the right button still looks";
+}
+
 TEST(WindowFailure, NoDisplayExitsWithOneAndTheReason) {
     PrepareWindowedEnvironment();
     const char* previous = std::getenv("DISPLAY");
@@ -295,7 +398,7 @@ TEST_F(Window, SoundtestWritesSamples) {
     std::vector<short> samples =
         RunWithWaveOutput("window-sound", {"soundtest", "soundtest"}, &run);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("OpenAL demonstration application"), std::string::npos);
+    EXPECT_NE(run.err.find("OpenAL demonstration application"), std::string::npos);
     ASSERT_GT(samples.size(), 4000u) << "the device ran for a while";
     int loud = 0;
     for (short s : samples)

@@ -94,6 +94,10 @@ void PrepareWindowedEnvironment(const char* audioDriver, const std::string& conf
     std::string supp = std::string(TESSEL_SOURCE_DIR) + "/tests/platform/lsan.supp";
     std::string lsan = "suppressions=" + supp + ":print_suppressions=0";
     setenv("LSAN_OPTIONS", lsan.c_str(), 0);
+    // The sanitizer's tracking of dynamic TLS keeps entries of the GL and
+    // audio drivers' threads that are gone by the exit-time leak check, which
+    // then now and then crashes reading them ("Tracer caught signal 11").
+    setenv("ASAN_OPTIONS", "intercept_tls_get_addr=0", 0);
     setenv("ALSOFT_DRIVERS", audioDriver, 1);
     if (conf.empty())
         unsetenv("ALSOFT_CONF");

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -30,8 +31,25 @@ TEST(CommandLine, HeadlessWithoutFramesRunsNoFrame) {
 
 TEST(CommandLine, BadOptionsExitWithUsage) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frobnicate"}, {"--frames"},          {"--frames", "ten"}, {"--frames", "-1"},
-        {"--at", "2"},    {"--at", "x", "echo"}, {"--exec"},
+        {"--frobnicate"},
+        {"--frames"},
+        {"--frames", "ten"},
+        {"--frames", "-1"},
+        {"--at", "2"},
+        {"--at", "x", "echo"},
+        {"--exec"},
+        {"--width"},
+        {"--width", "0"},
+        {"--width", "-640"},
+        {"--width", "wide"},
+        {"--width", "640x"},
+        {"--width", "16385"},
+        {"--height", ""},
+        {"--height", "99999999999"},
+        {"--data"},
+        {"--data", ""},
+        {"--data", "/no/such/folder"},
+        {"--data", "/etc/passwd"},
     };
     for (const auto& args : bad) {
         ProgramRun run =
@@ -43,7 +61,83 @@ TEST(CommandLine, BadOptionsExitWithUsage) {
     ProgramRun help =
         RunProgram(ProgramBinary("tesselbsp"), {"--help"}, FreshDirectory("cmdline-help"));
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    for (const char* option : {"--headless", "--width", "--height", "--fullscreen", "--data"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// Headless there is no window, but the size is the one asked for: reshape
+// reports it and the mouse is measured against it.
+TEST(CommandLine, WindowSizeWithoutAWindow) {
+    ProgramRun run = RunLines("tesselbsp", {"reshape"}, FreshDirectory("cmdline-size"),
+                              {"--width", "640", "--height", "480", "--fullscreen"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.Lines(), std::vector<std::string>{"win=640x480 fov=45 clip=0.100,50.0"});
+}
+
+std::string CopyOfData(const std::string& name) {
+    std::string dir = FreshDirectory(name);
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    EXPECT_EQ(std::system(copy.c_str()), 0);
+    return dir;
+}
+
+bool Exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// Started elsewhere with --data, a program reads and writes its files in
+// that folder and answers exactly as when started there.
+TEST(DataFolder, RunsAsIfStartedThere) {
+    for (std::string program : {"tesselcsg", "tesselbsp"}) {
+        std::string data = CopyOfData("data-" + program);
+        std::string elsewhere = FreshDirectory("data-elsewhere-" + program);
+        std::vector<std::string> lines = {"FixDeltaT 0.02",    "bind W", "bind M", "crate.position",
+                                          "SaveBSP saved.bsp", "cd"};
+        std::vector<std::string> extra = {"--frames", "5", "--at", "5", "camera.position"};
+        ProgramRun there = RunLines(program, lines, data, extra);
+        unlink((data + "/saved.bsp").c_str());
+        std::vector<std::string> dataExtra = {"--data", data};
+        dataExtra.insert(dataExtra.end(), extra.begin(), extra.end());
+        ProgramRun run = RunLines(program, lines, elsewhere, dataExtra);
+        ASSERT_EQ(run.exitCode, 0) << program << run.err;
+        EXPECT_FALSE(run.CheckFailed()) << program << run.err;
+        EXPECT_EQ(run.out, there.out) << program;
+        std::vector<std::string> answers = run.Lines();
+        ASSERT_EQ(answers.size(), 7u) << run.out;
+        EXPECT_EQ(answers[1], "W bound to moveforward 1 (repeat)") << "the configuration ran";
+        EXPECT_EQ(answers[3], "0.000000 0.000000 2.300000") << "the crate's mesh file was read";
+        EXPECT_EQ(answers[5], data);
+        EXPECT_GT(ReadTextFile(data + "/saved.bsp").size(), 1000u) << "the level's tree";
+        EXPECT_TRUE(Exists(data + "/deletme.bsp")) << "the compile's own file";
+        EXPECT_FALSE(Exists(elsewhere + "/saved.bsp"));
+        EXPECT_FALSE(Exists(elsewhere + "/deletme.bsp"));
+        EXPECT_EQ(run.err.find("no Tessel"), std::string::npos) << run.err;
+    }
+}
+
+// Without its configuration script a program still runs, and says on
+// standard error where it looked and how to name the data folder.
+TEST(DataFolder, MissingConfigurationIsReported) {
+    struct Case {
+        const char* program;
+        const char* config;
+    } cases[] = {{"tesselcsg", "TesselCSG.cfg"}, {"tesselbsp", "TesselBSP.cfg"}};
+    for (const Case& c : cases) {
+        std::string dir = FreshDirectory(std::string("data-missing-") + c.program);
+        ProgramRun run = RunLines(c.program, {"echo still here"}, dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "still here\n");
+        std::string expected = std::string("no ") + c.config + " in " + dir;
+        EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--data DIR"), std::string::npos) << run.err;
+        // The build tree's data folder is named, ready to copy.
+        EXPECT_NE(run.err.find("--data " TESSEL_SOURCE_DIR "/data"), std::string::npos) << run.err;
+
+        // A folder named by --data without the script is reported the same way.
+        run = RunLines(c.program, {"cd"}, FreshDirectory("data-missing-from"), {"--data", dir});
+        EXPECT_EQ(run.out, dir + "\n");
+        EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+    }
 }
 
 // Every console name of the system, by the programs that have it. Each is
@@ -102,6 +196,7 @@ const char* kCommonNames[] = {
     "selbuf",
     "pullpush",
     "tmp",
+    "mousecapture",
     "FPS",
     "ViewAngle",
     "GlobalTime",
