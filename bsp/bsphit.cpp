@@ -306,7 +306,11 @@ static int ClipMotion(const Plane& plane, const List<float3>& verts, const BodyM
         n = plane.normal;
         vertex = deep1;
 #if TESSEL_BSP
-        {
+        // A body touching the plane at the start (lo stays 0) has the end's
+        // deepest vertex on the plane, not over it: a pose that resting
+        // bodies reach every frame, so the check holds only where the search
+        // moved off the start.
+        if (lo > 0) {
             const float3* w0 = &result.w0;
             const Quaternion* wq0 = &result.q0;
             int closest1 = deep1;

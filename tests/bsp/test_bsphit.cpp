@@ -344,9 +344,7 @@ TEST(ClipMotionUnder, CasesOfOneBodyAndOnePlane) {
 
 // A body resting on the plane when its motion starts has a vertex on the
 // plane, which is not over it yet not under it: the under part starts at
-// the start, through the plane. (The technical-test program has its own
-// stricter check at that point.)
-#if TESSEL_CSG
+// the start, through the plane, with no failed check in either program.
 TEST(ClipMotionUnder, BodyRestingOnThePlaneEntersAtTheStart) {
     List<float3> cube;
     CubeVerts(cube);
@@ -379,6 +377,8 @@ TEST(ClipMotionUnder, BodyRestingOnThePlaneEntersAtTheStart) {
     }
 }
 
+// The pit's leaves carry their own kinds, which only tesselcsg reads.
+#if TESSEL_CSG
 TEST(HitCheckBody, BoxRestingOverAFreshHoleFallsIn) {
     // Floor: solid below z = 0 but for an empty pit 2 wide and 2 deep.
     BSPNode* pit = Leaf(OVER);
