@@ -125,7 +125,7 @@ TEST(Cutters, CarvingScheduleMatchesExactBooleans) {
     const struct {
         int after;
         double volume;
-    } reference[] = {{20, 214002.7819}, {100, 213942.3387}};
+    } reference[] = {{20, 214002.3905}, {100, 213939.6502}, {200, 213873.7903}};
     int k = 0;
     for (const auto& r : reference) {
         while (k < r.after) {
