@@ -133,8 +133,11 @@ static bool NextContentLine(LevelReader& r) {
 }
 
 static bool ReadVector(LevelReader& r, float3* v, const char* what, float limit) {
-    return r.Float(&v->x, what, limit) && r.Float(&v->y, what, limit) &&
-           r.Float(&v->z, what, limit);
+    char name[3][48];
+    for (int i = 0; i < 3; i++)
+        std::snprintf(name[i], sizeof name[i], "%s %c", what, "xyz"[i]);
+    return r.Float(&v->x, name[0], limit) && r.Float(&v->y, name[1], limit) &&
+           r.Float(&v->z, name[2], limit);
 }
 
 static bool UnitLength(LevelReader& r, const float3& n, const char* what) {
