@@ -445,4 +445,7 @@ TEST(AreaLoad, HostileInputsAreAnsweredNotCrashed) {
     EXPECT_EQ(answers["tree-without-root.area"],
               "tree-without-root.area line 9: plane normal x missing");
     EXPECT_EQ(answers["open-list-at-eof.area"], "OK");
+    EXPECT_EQ(answers["saved-carved-tetra.area"], "OK");
+    EXPECT_EQ(answers["saved-tree-cut-short.area"],
+              "saved-tree-cut-short.area line 95: file ends inside the tree");
 }
