@@ -378,10 +378,17 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
         List<BrepFace*> sides;
         ConvexFaces(leaf->cell, sides);
         for (int i = 0; i < sides.num; i++) {
-            int first = leaf->brep.num;
-            CollectBorder(root, sides[i], leaf->brep);
-            for (int k = first; k < leaf->brep.num; k++)
-                if (!OfferAll(own, leaf->brep[k])) unsourced.Add(leaf->brep[k]);
+            List<BrepFace*> pieces;
+            CollectBorder(root, sides[i], pieces);
+            for (int k = 0; k < pieces.num; k++) {
+                // A sliver with fewer than three corners bounds nothing.
+                if (pieces[k]->vertex.num < 3) {
+                    delete pieces[k];
+                    continue;
+                }
+                leaf->brep.Add(pieces[k]);
+                if (!OfferAll(own, pieces[k])) unsourced.Add(pieces[k]);
+            }
         }
         for (int i = 0; i < own.num; i++)
             sources.Add(own[i]);
