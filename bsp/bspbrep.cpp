@@ -221,8 +221,8 @@ struct Region {
     float3 lo, hi;
 };
 
-// Box sides that lie wholly on one side of a plane: UNDER, OVER, or SPLIT
-// when the box reaches across it.
+// The side of a plane that a box lies on: UNDER, OVER, or SPLIT when the
+// box reaches across it.
 int BoxSide(const Region& box, const float3& n, float d) {
     float3 c = (box.lo + box.hi) * 0.5f, e = (box.hi - box.lo) * 0.5f;
     float at = dot(n, c) + d;
@@ -330,7 +330,7 @@ bool OfferAll(const List<BrepFace*>& sources, BrepFace* f) {
     for (int i = sources.num - 1; i >= 0; i--) {
         const BrepFace* s = sources[i];
         if (dot(f->normal, s->normal) < 0.95f ||
-            std::fabs(dot(s->normal, c) + s->dist) > PAPERWIDTH)
+            std::fabs(dot(s->normal, c) + s->dist) > FUZZYWIDTH)
             continue;
         if (!CentreInside(s, c) || BrepFaceTest(f, s->normal, s->dist) != COPLANAR) continue;
         TakeSurface(s, f);
