@@ -16,10 +16,32 @@
 
 using namespace carving;
 
+// The volumes exact booleans give for the schedule (the holes being the
+// cutters' point reflections, as boolop makes them).
+static double ReferenceVolume(int after) {
+    switch (after) {
+    case 0:
+        return 214020;
+    case 20:
+        return 214002.3905;
+    case 100:
+        return 213939.6502;
+    default:
+        return 213873.7903;
+    }
+}
+
+static void Volume(int after) {
+    const double v = SolidVolume(area.bsp);
+    std::printf("W2 engine volume_after_%d %.4f\n", after, v);
+    std::printf("# volume_after_%d reference %.4f, off by %.4f\n", after, ReferenceVolume(after),
+                v - ReferenceVolume(after));
+}
+
 static void State(int after) {
     std::printf("W2 engine nodes_after_%d %d\n", after, CountNodes(area.bsp));
     std::printf("W2 engine polys_after_%d %d\n", after, CountPolygons(area.bsp));
-    std::printf("W2 engine volume_after_%d %.4f\n", after, SolidVolume(area.bsp));
+    Volume(after);
 }
 
 static void Window(const std::vector<double>& ms, int from, int to) {
@@ -84,7 +106,7 @@ int main() {
         BoolOp(size.c_str());
         auto end = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        if (k == 20) std::printf("W2 engine volume_after_20 %.4f\n", SolidVolume(area.bsp));
+        if (k == 20) Volume(20);
         if (k == 100) State(100);
     }
     State(200);

@@ -1,5 +1,6 @@
 #include "bsp/area.h"
 
+#include "bsp/areasave.h"
 #include "bsp/bsp.h"
 #include "bsp/bspfile.h"
 #include "bsp/convex.h"
@@ -230,7 +231,7 @@ Polyhedron* MakeBlockPolyhedron(const PolyBlock& block, bool brepfaces) {
 
 // Reads the whole file with the parser; the caller pushes and pops it.
 static void ReadAreaLines(LevelReader& r, Area& out, std::vector<PolyBlock>& blocks,
-                          int* shellblock) {
+                          int* shellblock, bool* fulltree) {
     while (!r.Failed() && r.NextLine()) {
         if (FirstWordEquals("shell") || FirstWordEquals("brush")) {
             PolyBlock block;
@@ -257,17 +258,25 @@ static void ReadAreaLines(LevelReader& r, Area& out, std::vector<PolyBlock>& blo
             BSPNode* tree = ReadBSPTree(r);
             delete out.bsp; // a later tree replaces an earlier one
             out.bsp = tree;
+            *fulltree = false;
+        } else if (FirstWordEquals("area_tree")) {
+            BSPNode* tree = ReadAreaTree(r);
+            delete out.bsp;
+            out.bsp = tree;
+            *fulltree = tree != nullptr;
         }
     }
 }
 
-const char* ReadAreaFile(const char* filename, Area& out) {
+const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree) {
     static char answer[LEVEL_MESSAGE_SIZE];
+    bool full = false;
+    if (fulltree) *fulltree = false;
     if (!PushInputFile(filename)) return "File Not Found";
     LevelReader r(filename);
     std::vector<PolyBlock> blocks;
     int shellblock = -1;
-    ReadAreaLines(r, out, blocks, &shellblock);
+    ReadAreaLines(r, out, blocks, &shellblock, &full);
     PopInputFile();
 
     if (!r.Failed() && shellblock < 0) r.FailAt(0, "no shell");
@@ -298,6 +307,7 @@ const char* ReadAreaFile(const char* filename, Area& out) {
             out.brushes.Add(MakeBlockPolyhedron(b, true));
         }
     }
+    if (fulltree) *fulltree = full;
     return "OK";
 }
 
@@ -329,7 +339,8 @@ static float3 RoundTo(const float3& v, float step) {
 const char* AreaLoad(const char* filename) {
     area.Clear();
     Area loaded;
-    const char* answer = ReadAreaFile(filename, loaded);
+    bool fulltree = false;
+    const char* answer = ReadAreaFile(filename, loaded, &fulltree);
     if (std::strcmp(answer, "OK") != 0) return answer;
     TakeArea(area, loaded);
 
@@ -339,7 +350,11 @@ const char* AreaLoad(const char* filename) {
     const float3 margin(10, 10, 10);
     float3 lo = RoundTo(BoundsMin(area.shell->vertices) - margin, 1);
     float3 hi = RoundTo(BoundsMax(area.shell->vertices) + margin, 1);
-    if (area.bsp) {
+    if (area.bsp && fulltree) {
+        // A saved level's tree comes with its leaf kinds and polygons as they
+        // were: only its cells are made again.
+        BSPAssignCells(area.bsp, LevelCells(lo, hi));
+    } else if (area.bsp) {
         // A stored tree stands for shell and brushes alike.
         BSPAssignCells(area.bsp, LevelCells(lo, hi));
         BSPExtractBrep(area.bsp, area.shell->brepfaces);
@@ -361,7 +376,7 @@ const char* AreaLoad(const char* filename) {
         }
     }
 #if TESSEL_BSP
-    if (bevelbsptree) BSPBevel(area.bsp);
+    if (bevelbsptree && !fulltree) BSPBevel(area.bsp); // a saved tree has its bevels
 #endif
     return "OK";
 }

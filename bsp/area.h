@@ -20,6 +20,9 @@
 // texture-vertex or material index is out of range for the lists read (the
 // materials may come after the face in the file), a face repeating a vertex
 // and a bad stored tree.
+//
+// "area_tree" starts a tree saved with its leaf kinds and boundary polygons
+// (bsp/areasave.h), which is loaded as it is.
 #pragma once
 
 #include "core/math3d.h"
@@ -61,8 +64,9 @@ extern Area area;
 // Reads an area file into out (which must be empty): shell, brushes,
 // materials (names only, no textures) and a stored tree without cells.
 // Answers "OK"; "File Not Found" when the file cannot be opened; or a text
-// naming file, line and fault, with out left empty.
-const char* ReadAreaFile(const char* filename, Area& out);
+// naming file, line and fault, with out left empty. A tree saved with its
+// leaf kinds and polygons ("area_tree", bsp/areasave.h) sets *fulltree.
+const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree = nullptr);
 
 // The AreaLoad command: replaces the current area by the file's level,
 // loads its textures and builds (or takes the stored) tree with cells and

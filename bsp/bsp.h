@@ -76,6 +76,13 @@ void BSPWalkFace(BSPNode* node, BrepFace* face, bool overFirst, FaceReach reach,
 // gives them the material and texture mapping of the source polygons they
 // lie in. The sources are only read.
 void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources);
+// Gives every solid leaf whose cell reaches into the box [lo, hi] the
+// boundary polygons that extraction would give it: one polygon for each
+// stretch of its cell's sides that borders an empty leaf, facing into it.
+// The polygons that lay in the leaf's sides are replaced, their surfaces
+// (material, texture mapping) passed on to the new ones that lie in them;
+// polygons elsewhere in the leaf stay.
+void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi);
 
 // ----------------------------------------------------------- transforms
 
@@ -104,7 +111,9 @@ void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** und
 // are carried along but not brought up to date.
 BSPNode* BSPUnion(BSPNode* a, BSPNode* b);
 // Solid where both are solid; built on b's structure. Boundary polygons of
-// both trees survive where they bound the common solid.
+// both trees survive where they bound the common solid; around the solid
+// that b loses, the boundary is rebuilt (BSPRebuildBrep), so that a carve
+// leaves each polygon there once, however often it is repeated.
 BSPNode* BSPIntersect(BSPNode* a, BSPNode* b);
 
 #if TESSEL_CSG

@@ -7,6 +7,8 @@
 #include "bsp/convex.h"
 #include "geometry/brepface.h"
 
+#include <cmath>
+
 // ---------------------------------------------------- polygons of a cell
 
 void ConvexFaces(const Convex* c, List<BrepFace*>& faces) {
@@ -99,6 +101,13 @@ void BSPFacePush(BSPNode* node, BrepFace* face) {
 
 namespace {
 
+void TakeSurface(const BrepFace* s, BrepFace* f) {
+    f->material = s->material;
+    f->ugradient = s->ugradient;
+    f->vgradient = s->vgradient;
+    f->uvoffset = s->uvoffset;
+}
+
 void PushEmptyCellWalls(BSPNode* root, BSPNode* node) {
     if (!node) return;
     if (node->isleaf == OVER) {
@@ -116,21 +125,19 @@ void PushEmptyCellWalls(BSPNode* root, BSPNode* node) {
 
 // A boundary polygon takes the source's surface when it lies in the source's
 // plane, faces nearly the same way and its centre is inside the source.
-void OfferSource(const BrepFace* s, BrepFace* f) {
-    if (dot(f->normal, s->normal) < 0.95f) return;
-    if (BrepFaceTest(f, s->normal, s->dist, PAPERWIDTH) != COPLANAR) return;
-    if (f->vertex.num == 0) return;
+bool OfferSource(const BrepFace* s, BrepFace* f) {
+    if (dot(f->normal, s->normal) < 0.95f) return false;
+    if (BrepFaceTest(f, s->normal, s->dist, PAPERWIDTH) != COPLANAR) return false;
+    if (f->vertex.num == 0) return false;
     float3 c;
     for (int i = 0; i < f->vertex.num; i++)
         c += f->vertex[i];
     c /= (float)f->vertex.num;
     if (!SegmentPolygonHit(s->vertex.element, s->vertex.num, c + f->normal, c - f->normal, nullptr,
                            nullptr))
-        return;
-    f->material = s->material;
-    f->ugradient = s->ugradient;
-    f->vgradient = s->vgradient;
-    f->uvoffset = s->uvoffset;
+        return false;
+    TakeSurface(s, f);
+    return true;
 }
 
 // The source is carried whole down every side it touches.
@@ -210,4 +217,192 @@ void BSPScale(BSPNode* node, float s) {
         }
         BSPScale(node->under, s);
     }
+}
+
+// ------------------------------------------------ rebuilding after a merge
+
+namespace {
+
+struct Region {
+    float3 lo, hi;
+};
+
+// The side of a plane that a box lies on: UNDER, OVER, or SPLIT when the
+// box reaches across it.
+int BoxSide(const Region& box, const float3& n, float d) {
+    float3 c = (box.lo + box.hi) * 0.5f, e = (box.hi - box.lo) * 0.5f;
+    float at = dot(n, c) + d;
+    float reach = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+    if (at - reach > PAPERWIDTH) return OVER;
+    if (at + reach < -PAPERWIDTH) return UNDER;
+    return SPLIT;
+}
+
+bool CellMeetsBox(const Convex* c, const Region& box) {
+    if (c->vertices.num == 0) return false;
+    float3 lo = BoundsMin(c->vertices), hi = BoundsMax(c->vertices);
+    return lo.x <= box.hi.x && lo.y <= box.hi.y && lo.z <= box.hi.z && hi.x >= box.lo.x &&
+           hi.y >= box.lo.y && hi.z >= box.lo.z;
+}
+
+void SolidLeavesInBox(BSPNode* node, const Region& box, List<BSPNode*>& out) {
+    while (node) {
+        if (node->isleaf) {
+            if (node->isleaf == UNDER && node->cell && CellMeetsBox(node->cell, box)) out.Add(node);
+            return;
+        }
+        int side = BoxSide(box, node->normal, node->dist);
+        if (side & UNDER) {
+            if (side & OVER)
+                SolidLeavesInBox(node->under, box, out);
+            else {
+                node = node->under;
+                continue;
+            }
+        }
+        node = node->over;
+    }
+}
+
+// Files a face of a solid leaf's cell, facing out of it, into the empty
+// leaves it borders: where it lies in a plane it goes on to the side it
+// faces. The pieces reaching empty leaves are the leaf's boundary there.
+void CollectBorder(BSPNode* node, BrepFace* face, List<BrepFace*>& out) {
+    while (face) {
+        if (!node || node->isleaf == UNDER) {
+            delete face;
+            return;
+        }
+        if (node->isleaf == OVER) {
+            out.Add(face);
+            return;
+        }
+        switch (BrepFaceTest(face, node->normal, node->dist, PAPERWIDTH)) {
+        case UNDER:
+            node = node->under;
+            break;
+        case OVER:
+            node = node->over;
+            break;
+        case COPLANAR:
+            node = dot(node->normal, face->normal) > 0 ? node->over : node->under;
+            break;
+        default: {
+            BrepFace* clone = BrepFaceClone(face);
+            face = BrepFaceClip(face, node->normal, node->dist);
+            clone = BrepFaceClip(clone, -node->normal, -node->dist);
+            if (face) CollectBorder(node->under, face, out);
+            face = clone;
+            node = node->over;
+            break;
+        }
+        }
+    }
+}
+
+// A polygon lying in one of the cell's sides and facing out through it.
+bool OnCellSide(const BrepFace* f, const Convex* c) {
+    for (int i = 0; i < c->planes.num; i++) {
+        const Plane& p = c->planes[i];
+        if (dot(f->normal, p.normal) > 0.95f && BrepFaceTest(f, p.normal, p.dist) == COPLANAR)
+            return true;
+    }
+    return false;
+}
+
+float3 Centre(const BrepFace* f) {
+    float3 c;
+    for (int i = 0; i < f->vertex.num; i++)
+        c += f->vertex[i];
+    return f->vertex.num ? c / (float)f->vertex.num : c;
+}
+
+// The centre of f lies inside s, seen along s's normal (edges included).
+bool CentreInside(const BrepFace* s, const float3& c) {
+    const int n = s->vertex.num;
+    if (n < 3) return false;
+    for (int i = 0; i < n; i++) {
+        const float3& e0 = s->vertex[i];
+        const float3& e1 = s->vertex[i + 1 < n ? i + 1 : 0];
+        if (dot(s->normal, cross(e1 - e0, c - e0)) < -PAPERWIDTH * magnitude(e1 - e0)) return false;
+    }
+    return true;
+}
+
+// The surface of the last source that f lies in (facing its way, its
+// centre inside), as extraction hands surfaces on; false when none.
+bool OfferAll(const List<BrepFace*>& sources, BrepFace* f) {
+    const float3 c = Centre(f);
+    for (int i = sources.num - 1; i >= 0; i--) {
+        const BrepFace* s = sources[i];
+        if (dot(f->normal, s->normal) < 0.95f ||
+            std::fabs(dot(s->normal, c) + s->dist) > FUZZYWIDTH)
+            continue;
+        if (!CentreInside(s, c) || BrepFaceTest(f, s->normal, s->dist) != COPLANAR) continue;
+        TakeSurface(s, f);
+        return true;
+    }
+    return false;
+}
+
+// The nearest source in the polygon's plane facing its way, for a polygon
+// whose centre lies on the seam between two sources.
+void TakeNearest(const List<BrepFace*>& sources, BrepFace* f) {
+    const float3 c = Centre(f);
+    const BrepFace* best = nullptr;
+    float bestd = 0;
+    for (int i = 0; i < sources.num; i++) {
+        const BrepFace* s = sources[i];
+        if (dot(f->normal, s->normal) < 0.95f || BrepFaceTest(f, s->normal, s->dist) != COPLANAR)
+            continue;
+        float d = magnitude(Centre(s) - c);
+        if (!best || d < bestd) best = s, bestd = d;
+    }
+    if (best) TakeSurface(best, f);
+}
+
+} // namespace
+
+void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
+    List<BSPNode*> leaves;
+    SolidLeavesInBox(root, Region{lo, hi}, leaves);
+    List<BrepFace*> sources, unsourced;
+    for (int l = 0; l < leaves.num; l++) {
+        BSPNode* leaf = leaves[l];
+        // Polygons in the leaf's sides are replaced; any other polygon the
+        // leaf was given stays as it is.
+        List<BrepFace*> own;
+        int kept = 0;
+        for (int i = 0; i < leaf->brep.num; i++) {
+            BrepFace* f = leaf->brep[i];
+            if (OnCellSide(f, leaf->cell))
+                own.Add(f);
+            else
+                leaf->brep[kept++] = f;
+        }
+        leaf->brep.num = kept;
+        List<BrepFace*> sides;
+        ConvexFaces(leaf->cell, sides);
+        for (int i = 0; i < sides.num; i++) {
+            List<BrepFace*> pieces;
+            CollectBorder(root, sides[i], pieces);
+            for (int k = 0; k < pieces.num; k++) {
+                // A sliver with fewer than three corners bounds nothing.
+                if (pieces[k]->vertex.num < 3) {
+                    delete pieces[k];
+                    continue;
+                }
+                leaf->brep.Add(pieces[k]);
+                if (!OfferAll(own, pieces[k])) unsourced.Add(pieces[k]);
+            }
+        }
+        for (int i = 0; i < own.num; i++)
+            sources.Add(own[i]);
+    }
+    // A piece whose own leaf held no surface for it: what the neighbours
+    // held, else the nearest surface in its plane.
+    for (int i = 0; i < unsourced.num; i++)
+        if (!OfferAll(sources, unsourced[i])) TakeNearest(sources, unsourced[i]);
+    for (int i = sources.num - 1; i >= 0; i--)
+        delete sources[i];
 }

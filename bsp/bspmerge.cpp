@@ -8,6 +8,8 @@
 #include "core/zrassert.h"
 #include "geometry/brepface.h"
 
+#include <cmath>
+
 #if TESSEL_CSG
 int bspmergeallowswap = 0;
 #endif
@@ -78,6 +80,42 @@ void TakeRegion(BSPNode* result, BSPNode* replaced) {
     BSPAssignCells(result, region);
 }
 
+// The box around what an intersection changes, grown as the merge meets it:
+// the solid taken away, and the walls of one tree filed into the other,
+// which may repeat walls already there.
+struct Removed {
+    float3 lo, hi;
+    bool any = false;
+};
+
+float3 Lower(const float3& a, const float3& b) {
+    return float3(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
+}
+float3 Upper(const float3& a, const float3& b) {
+    return float3(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
+}
+
+void AddBox(Removed* removed, const List<float3>& points) {
+    if (points.num == 0) return;
+    float3 lo = BoundsMin(points), hi = BoundsMax(points);
+    removed->lo = removed->any ? Lower(removed->lo, lo) : lo;
+    removed->hi = removed->any ? Upper(removed->hi, hi) : hi;
+    removed->any = true;
+}
+
+// Adds the cells of node's leaves of the kind to the box.
+void AddCells(Removed* removed, const BSPNode* node, int kind) {
+    for (; node; node = node->over) {
+        if (node->isleaf) {
+            if (node->isleaf == kind && node->cell) AddBox(removed, node->cell->vertices);
+            return;
+        }
+        AddCells(removed, node->under, kind);
+    }
+}
+
+BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed);
+
 } // namespace
 
 void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
@@ -146,10 +184,14 @@ BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
     return b;
 }
 
-BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
+namespace {
+
+BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed) {
     if (!a) return b;
     if (!b) return a;
     if (a->isleaf == UNDER) {
+        for (int i = 0; i < a->brep.num; i++)
+            AddBox(removed, a->brep[i]->vertex);
         FilePolygons(a, b);
         delete a;
         return b;
@@ -162,9 +204,11 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
         FilePolygons(b, a);
         TakeRegion(a, b);
         delete b;
+        AddCells(removed, a, OVER); // a's empty cells were b's solid
         return a;
     }
     if (a->isleaf == OVER) {
+        AddCells(removed, b, UNDER);
         TakeRegion(a, b);
         delete b;
         return a;
@@ -176,9 +220,9 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
             // a now fills b's place; its side away from b covers nothing.
             Convex* region = ConvexCopy(b->cell);
             if (side == UNDER)
-                a->under = BSPIntersect(a->under, b);
+                a->under = Intersect(a->under, b, removed);
             else
-                a->over = BSPIntersect(a->over, b);
+                a->over = Intersect(a->over, b, removed);
             BSPAssignCells(a, region);
             return a;
         }
@@ -186,8 +230,8 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
 #endif
     BSPNode *au, *ao;
     BSPPartition(a, b->normal, b->dist, &au, &ao);
-    b->under = BSPIntersect(au, b->under);
-    b->over = BSPIntersect(ao, b->over);
+    b->under = Intersect(au, b->under, removed);
+    b->over = Intersect(ao, b->over, removed);
     if (b->over && b->under && b->over->isleaf && b->over->isleaf == b->under->isleaf) {
         b->isleaf = b->over->isleaf;
         TakePolygonsInOrder(b, b->over);
@@ -198,4 +242,18 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
         b->over = nullptr;
     }
     return b;
+}
+
+} // namespace
+
+BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
+    Removed removed;
+    BSPNode* result = Intersect(a, b, &removed);
+    if (removed.any) {
+        // A little wider, so that the leaves merely touching the new empty
+        // space are rebuilt too.
+        const float3 margin(0.01f, 0.01f, 0.01f);
+        BSPRebuildBrep(result, removed.lo - margin, removed.hi + margin);
+    }
+    return result;
 }

@@ -65,12 +65,15 @@ static BSPNode* MakeShape() {
         delete s;
         s = cropped;
     }
-    // Inside out: the shape's faces turned to face into it, so the compiled
-    // tree is empty inside the shape itself and solid around it. (Negating
-    // the corners as well would carve the shape's mirror image through the
-    // origin instead.)
+    // Inside out: every position negated and every plane's offset with it,
+    // normals kept. The faces now face into the shape, and the hole is the
+    // point reflection of the cropped box through its centre.
+    for (int i = 0; i < s->vertices.num; i++)
+        s->vertices[i] = -s->vertices[i];
+    for (int i = 0; i < s->planes.num; i++)
+        s->planes[i].dist = -s->planes[i].dist;
     List<BrepFace*> polys;
-    ConvexFacesInward(s, polys);
+    ConvexFaces(s, polys);
     delete s;
     BSPNode* t = BSPCompile(polys, ConvexBox(float3(-1, -1, -1), float3(1, 1, 1)), UNDER);
     BSPAssignCells(t, ConvexCube(-30.51f, 30.51f));

@@ -6,6 +6,7 @@
 #include "bsp/bspfile.h"
 #include "bsp/bsphit.h"
 #include "bsp/convex.h"
+#include "bsp/levelreader.h"
 #include "core/zrparse.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
@@ -149,6 +150,11 @@ TEST(AreaRead, TextureGradients) {
 // nothing kept.
 TEST(AreaRead, BadFilesAreRefusedWithFileAndLine) {
     const std::string tri = "verts 3\n0 0 0\n1 0 0\n0 1 0\n";
+    const std::string saved = "shell\n" + tri + "faces 1\n0 1 2 0 0 0 0 0\nendnode\narea_tree\n";
+    const std::string poly = "poly 2 3 0 0 1 0 1 0 0 0 1 0 0 0 0\n";
+    std::string deep;
+    for (int i = 0; i <= LEVEL_MAX_TREE_DEPTH; i++)
+        deep += "node 0 0 1 0\n";
     struct Case {
         std::string text;
         std::string answer;
@@ -188,6 +194,35 @@ TEST(AreaRead, BadFilesAreRefusedWithFileAndLine) {
         {"shell\n" + tri + "endnode\nmultimaterial 1\n" + std::string(64, 'm') + "\n",
          "bad.area line 8: material name longer than 63 characters"},
         {"shell\n" + tri + "endnode\narea_bsp 0 0 1\n", "bad.area line 7: plane dist missing"},
+        // Trees saved with their leaves and polygons (the tree starts on line 10).
+        {saved, "bad.area line 9: file ends inside the tree"},
+        {saved + "leaf\n", "bad.area line 10: node, solid or empty expected"},
+        {saved + "node 0 0 1\n", "bad.area line 10: plane dist missing"},
+        {saved + "node 0 0 2 0\n", "bad.area line 10: plane normal is not of unit length"},
+        {saved + "node 0 0 1 0\nsolid 0\n", "bad.area line 11: file ends inside the tree"},
+        {saved + "node 0 0 1 0\n# a comment\n\nsolid 0\nnode\n",
+         "bad.area line 14: plane normal x missing"},
+        {saved + "solid -1\n", "bad.area line 10: polygon count -1 is negative"},
+        {saved + "solid x\n", "bad.area line 10: polygon count is not an integer"},
+        {saved + "solid 1\nempty\n", "bad.area line 11: polygon expected"},
+        {saved + "solid 1\n", "bad.area line 10: file ends inside the tree"},
+        {saved + "solid 1\npoly 2 2 0 0 1 0 1 0 0 0 1 0 0 0 0\n",
+         "bad.area line 11: polygon with 2 corners"},
+        {saved + "solid 1\npoly -1 3 0 0 1 0 1 0 0 0 1 0 0 0 0\n",
+         "bad.area line 11: polygon material -1 is negative"},
+        {saved + "solid 1\npoly 2 3 0 0 0.5 0 1 0 0 0 1 0 0 0 0\n",
+         "bad.area line 11: polygon normal is not of unit length"},
+        {saved + "solid 1\npoly 2 3 0 0 1 0 1 0 0 0 1 0 0 0\n",
+         "bad.area line 11: polygon uv offset z missing"},
+        {saved + "solid 1\npoly 2 3 0 0 1 0 inf 0 0 0 1 0 0 0 0\n",
+         "bad.area line 11: polygon u gradient x out of range"},
+        {saved + "solid 1\n" + poly + "0 0 0\n",
+         "bad.area line 12: file ends after 1 of 3 polygon corners"},
+        {saved + "solid 1\n" + poly + "0 0 0\n1 0 nan\n0 1 0\n",
+         "bad.area line 13: polygon corner z out of range"},
+        {saved + "solid 1\n" + poly + "0 0 0\n1 0 1e8\n0 1 0\n",
+         "bad.area line 13: polygon corner z out of range"},
+        {saved + deep, "bad.area line 4010: tree deeper than 4000 levels"},
     };
     InDirectory d("area-bad");
     for (const Case& c : cases) {
@@ -410,4 +445,7 @@ TEST(AreaLoad, HostileInputsAreAnsweredNotCrashed) {
     EXPECT_EQ(answers["tree-without-root.area"],
               "tree-without-root.area line 9: plane normal x missing");
     EXPECT_EQ(answers["open-list-at-eof.area"], "OK");
+    EXPECT_EQ(answers["saved-carved-tetra.area"], "OK");
+    EXPECT_EQ(answers["saved-tree-cut-short.area"],
+              "saved-tree-cut-short.area line 95: file ends inside the tree");
 }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -125,7 +128,7 @@ TEST(Cutters, CarvingScheduleMatchesExactBooleans) {
     const struct {
         int after;
         double volume;
-    } reference[] = {{20, 214002.7819}, {100, 213942.3387}};
+    } reference[] = {{20, 214002.3905}, {100, 213939.6502}, {200, 213873.7903}};
     int k = 0;
     for (const auto& r : reference) {
         while (k < r.after) {
@@ -135,6 +138,69 @@ TEST(Cutters, CarvingScheduleMatchesExactBooleans) {
         }
         EXPECT_NEAR(SolidVolume(area.bsp), r.volume, 0.01) << "after " << r.after << " carves";
     }
+}
+
+// Polygon count and area of every solid leaf, in walking order.
+void LeafBoundaries(const BSPNode* n, std::vector<std::pair<int, double>>& out) {
+    if (!n) return;
+    if (n->isleaf == UNDER) {
+        double a = 0;
+        for (int i = 0; i < n->brep.num; i++)
+            a += BrepFaceArea(n->brep[i]);
+        out.push_back({n->brep.num, a});
+    }
+    LeafBoundaries(n->under, out);
+    LeafBoundaries(n->over, out);
+}
+
+// After carves, and after repeating them where their holes already are,
+// every solid leaf holds what extraction makes for the tree as it is: each
+// stretch of its sides that borders empty space once, nothing from earlier
+// carves.
+TEST(Cutters, CarvedLeavesHoldWhatExtractionGivesThem) {
+    CarvedLevel level;
+    while (CutterSlot() != 0)
+        BoolOp("1");
+    area.Clear();
+    // The shell alone, so that the level starts with extraction's polygons
+    // (merged brushes keep the floor under them).
+    List<BrepFace*> shell;
+    BoxSides(shell, {float3(-30, -30, -30), float3(30, 30, 30)}, 1, false);
+    BoxSides(shell, {float3(-10, -10, 0), float3(10, 10, 5)}, 1, true);
+    area.bsp = CompileSolid(shell);
+    FreeFaces(shell);
+    auto carve = [](int k) {
+        carving::Carve c = CarveNumber(k);
+        seepoint = c.point;
+        ASSERT_STREQ(BoolOp(std::to_string(c.size).c_str()), "OK");
+    };
+    for (int k = 1; k <= 30; k++)
+        carve(k);
+    const int nodes = CountNodes(area.bsp), polygons = CountPolygons(area.bsp);
+    for (int k = 1; k <= 10; k++)
+        carve(k); // the same shapes where they were: nothing changes
+    EXPECT_EQ(CountNodes(area.bsp), nodes);
+    EXPECT_EQ(CountPolygons(area.bsp), polygons);
+
+    BSPNode* fresh = BSPCopy(area.bsp);
+    bspfixture::ForEachLeaf(fresh, [](BSPNode* leaf) {
+        for (int i = leaf->brep.num - 1; i >= 0; i--)
+            delete leaf->brep[i];
+        leaf->brep.num = 0;
+    });
+    List<BrepFace*> none;
+    BSPExtractBrep(fresh, none);
+    std::vector<std::pair<int, double>> have, want;
+    LeafBoundaries(area.bsp, have);
+    LeafBoundaries(fresh, want);
+    delete fresh;
+    ASSERT_EQ(have.size(), want.size());
+    int differ = 0;
+    for (size_t i = 0; i < have.size(); i++)
+        if (have[i].first != want[i].first || std::fabs(have[i].second - want[i].second) > 1e-3)
+            differ++;
+    EXPECT_EQ(differ, 0) << "of " << have.size() << " solid leaves";
+    EXPECT_EQ(bspfixture::CheckBoundary(area.bsp, 0), "");
 }
 
 } // namespace

@@ -24,7 +24,7 @@ for f in "$root"/data/*.area "$root"/tests/data/*.area "$root"/tests/data/*/*.ar
     "$root"/tests/data/*.bsp; do
     [ -f "$f" ] || continue
     base="$(basename "$f")"
-    for mode in 0 1 2; do
+    for mode in 0 1 2 3; do
         { printf "\\x0$mode"; cat "$f"; } >"$corpus/seed-$mode-$base"
     done
 done
