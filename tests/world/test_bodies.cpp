@@ -295,7 +295,7 @@ TEST(Carving, AFrozenBoxFallsIntoAHoleCarvedUnderIt) {
     s.At(30, "box.rest", "frozen");
     s.At(30, "box.position", "before");
     s.At(30, "seepoint", "seepoint");
-    s.At(30, "boolop 2", "boolop");
+    s.At(30, "boolop 3", "boolop");
     s.At(30, "box.rest", "woken");
     s.At(30, "far.rest", "far");
     s.At(130, "box.position", "after");
@@ -325,7 +325,7 @@ TEST(Carving, AnAwakeBoxRestingOverAFreshHoleFallsIn) {
     s.At(10, "spawnbox");
     s.At(10, "box.position 0 3 0.1");
     s.At(10, "player.headtilt -35");
-    s.At(30, "boolop 2", "boolop");
+    s.At(30, "boolop 3", "boolop");
     s.At(130, "box.position", "after");
     WorldResult r = RunWorld(s, "carve_awake");
     ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
