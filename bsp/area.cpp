@@ -1,4 +1,5 @@
 #include "bsp/area.h"
+#include "bsp/areadraw.h"
 
 #include "bsp/areasave.h"
 #include "bsp/bsp.h"
@@ -337,6 +338,7 @@ static float3 RoundTo(const float3& v, float step) {
 }
 
 const char* AreaLoad(const char* filename) {
+    ReleaseAreaGraphics();
     area.Clear();
     Area loaded;
     bool fulltree = false;

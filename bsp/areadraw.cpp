@@ -66,4 +66,15 @@ void CompileDisplayList() {
     GL_CHECK(glEndList());
 }
 
+void ReleaseAreaGraphics() {
+    if (!HaveGLContext()) return;
+    if (area.displaylist) GL_CHECK(glDeleteLists(area.displaylist, 1));
+    area.displaylist = 0;
+    for (int i = 0; i < area.materials.num; i++) {
+        unsigned int& texture = area.materials[i].texture;
+        if (texture) GL_CHECK(glDeleteTextures(1, &texture));
+        texture = 0;
+    }
+}
+
 static ConsoleFunc cf_compile_display_list("compile_display_list", &CompileDisplayList);

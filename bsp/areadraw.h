@@ -19,3 +19,8 @@ void DrawPolyhedron(const Polyhedron* p);
 // texture is bound once; faces whose material names no level material are
 // left out. Nothing happens without a GL context.
 void CompileDisplayList();
+
+// Gives the display list and the materials' textures back to GL and zeroes
+// their names, so that loading level after level does not pile them up.
+// Without a GL context there is nothing to give back.
+void ReleaseAreaGraphics();

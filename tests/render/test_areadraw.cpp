@@ -114,3 +114,20 @@ TEST_F(AreaDraw, DisplayListLeavesOutFacesOfUnknownMaterials) {
 }
 
 } // namespace
+
+// Loading another level gives the old display list and textures back, so a
+// player who reloads the level again and again leaks nothing of GL's.
+TEST_F(AreaDraw, LoadingALevelReleasesTheDisplayListAndTextures) {
+    area.displaylist = glGenLists(1);
+    unsigned int list = area.displaylist;
+    glNewList(list, GL_COMPILE);
+    glEndList();
+    ASSERT_TRUE(glIsList(list));
+    ASSERT_TRUE(glIsTexture(red) && glIsTexture(green));
+    EXPECT_STRNE(AreaLoad("no such level.area"), "OK");
+    EXPECT_FALSE(glIsList(list));
+    EXPECT_FALSE(glIsTexture(red));
+    EXPECT_FALSE(glIsTexture(green));
+    EXPECT_EQ(area.displaylist, 0u);
+    red = green = 0; // given back already
+}
