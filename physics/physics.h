@@ -140,6 +140,14 @@ void ClearSeparators();
 int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, float3* point,
                   float* depth);
 
+// The point where a contact pushes, given the deepest vertex below the plane
+// dot(n, v) + dist = 0: the mean of the vertices less than CONTACT_BAND
+// above the deepest one's depth, moved to that depth. A face lying on a face
+// is so pushed at its middle, not at one corner, which would rock it.
+const float CONTACT_BAND = 0.01f;
+float3 ContactPoint(const float3& n, float dist, const List<float3>& vertices,
+                    const float3& deepest);
+
 // 1 when the bodies touch, with the contact point and the unit normal from
 // object 2 towards object 1 of the pair's record (when the pointers are not
 // null). Bodies that no face ever separated do not touch.

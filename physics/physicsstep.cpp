@@ -3,6 +3,7 @@
 // body is swept against the level. Creation order decides who goes first.
 
 #include "physics/physics.h"
+#include "platform/zrclock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,21 @@ static bool SpheresMeet(const RigidBody* a, const RigidBody* b) {
     return dot(d, d) <= r * r;
 }
 
+// Bodies resting on each other count within two of each other. When one
+// of them has fallen asleep, the other, as good as asleep and touching it
+// within the last timeToGoBallistic, goes to sleep with it rather than
+// waiting alone for one more contact (and for its last bit of motion to
+// wake it again).
+static void SleepTogether(const Separator* sep) {
+    RigidBody* a = sep->object1;
+    RigidBody* b = sep->object2;
+    if ((a->rest > dead) == (b->rest > dead)) return;
+    RigidBody* awake = a->rest > dead ? b : a;
+    if (awake->rest >= dead - 2 && sep->contactcount > 0 &&
+        GlobalTime - sep->lastcontact <= timeToGoBallistic)
+        PutToRest(awake);
+}
+
 // One pair's turn: both must collide, not both be frozen, and their spheres
 // meet. Returns whether a response ran (and so may have moved a body).
 static bool TestPair(RigidBody* a, RigidBody* b) {
@@ -23,6 +39,8 @@ static bool TestPair(RigidBody* a, RigidBody* b) {
     if (!SpheresMeet(a, b)) return false;
     float3 point, normal;
     Separator* sep = FindSeparator(a, b);
+    SleepTogether(sep);
+    if (a->rest > dead && b->rest > dead) return false;
     if (!SeparatorContact(sep, &point, &normal)) return false;
     // The normal points from object 2 of the pair's record towards object 1,
     // which may be b and a.
