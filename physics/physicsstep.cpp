@@ -58,11 +58,12 @@ static void AllPairsFrom(int fi, int fj) {
 }
 
 // The pair loop visits every pair in creation order, but only pairs whose
-// spheres meet do anything. The candidates are found by a sweep along x
-// with every sphere grown by SLACK; a response moves bodies (the nudge), so
-// while no body has moved further than SLACK since the sweep, no pair
-// outside the candidates can meet. Should one move further, the loop goes on
-// over all remaining pairs: the outcome is that of the plain loop either way.
+// spheres meet and of which one body is awake do anything. The candidates
+// are found by a sweep along x with every sphere grown by SLACK; a response
+// moves bodies (the nudge), so while no body has moved further than SLACK
+// since the sweep, no pair outside the candidates can meet. Should one move
+// further, or a frozen body wake, the loop goes on over all remaining
+// pairs: the outcome is that of the plain loop either way.
 static const float SLACK = 0.5f;
 
 namespace {
@@ -74,11 +75,19 @@ struct SweepEntry {
 
 static std::vector<SweepEntry> sweep;
 static std::vector<std::pair<int, int>> candidates;
+static std::vector<int> firstof; // candidates of body i: firstof[i] .. firstof[i + 1]
+static std::vector<int> partners;
+static std::vector<int> sweepnext;
 static std::vector<float3> sweptfrom;
+static std::vector<char> frozenatsweep;
 
 static bool MovedTooFar(int i) {
     float3 d = bodies[i]->position - sweptfrom[i];
     return !(dot(d, d) <= SLACK * SLACK);
+}
+
+static bool Frozen(const RigidBody* b) {
+    return b->rest > dead;
 }
 
 int pairsweep = 1;
@@ -92,16 +101,22 @@ static void PairTests() {
     sweep.clear();
     candidates.clear();
     sweptfrom.resize(n);
+    frozenatsweep.resize(n);
+    int awake = 0;
     for (int i = 0; i < n; i++) {
         const RigidBody* b = bodies[i];
         sweptfrom[i] = b->position;
+        frozenatsweep[i] = Frozen(b);
         // A sphere without a finite place or size never meets another.
         if (!b->collide || !std::isfinite(b->position.x) || !std::isfinite(b->position.y) ||
             !std::isfinite(b->position.z) || !std::isfinite(b->radius))
             continue;
         float r = b->radius + SLACK;
         sweep.push_back({b->position.x - r, b->position.x + r, i});
+        if (!Frozen(b)) awake++;
     }
+    // Two frozen bodies are never tested: a pile asleep costs no pair work.
+    if (awake == 0) return;
     std::sort(sweep.begin(), sweep.end(), [](const SweepEntry& a, const SweepEntry& b) {
         return a.lo < b.lo || (a.lo == b.lo && a.index < b.index);
     });
@@ -109,6 +124,7 @@ static void PairTests() {
         const RigidBody* a = bodies[sweep[k].index];
         for (size_t m = k + 1; m < sweep.size() && sweep[m].lo <= sweep[k].hi; m++) {
             const RigidBody* b = bodies[sweep[m].index];
+            if (Frozen(a) && Frozen(b)) continue;
             float3 d = a->position - b->position;
             float r = a->radius + b->radius + 2 * SLACK;
             if (dot(d, d) > r * r) continue;
@@ -117,14 +133,33 @@ static void PairTests() {
             candidates.push_back({i, j});
         }
     }
-    std::sort(candidates.begin(), candidates.end());
+    // Into creation order: by first body (counting), then each body's few
+    // partners by index.
+    firstof.assign(n + 1, 0);
+    for (const auto& c : candidates)
+        firstof[c.first + 1]++;
+    for (int i = 0; i < n; i++)
+        firstof[i + 1] += firstof[i];
+    partners.resize(candidates.size());
+    sweepnext.assign(firstof.begin(), firstof.end() - 1);
+    for (const auto& c : candidates)
+        partners[sweepnext[c.first]++] = c.second;
 
-    for (size_t c = 0; c < candidates.size(); c++) {
-        int i = candidates[c].first, j = candidates[c].second;
-        if (!TestPair(bodies[i], bodies[j])) continue;
-        if (MovedTooFar(i) || MovedTooFar(j)) {
-            AllPairsFrom(i, j + 1);
-            return;
+    for (int i = 0; i < n; i++) {
+        int* first = partners.data() + firstof[i];
+        int* last = partners.data() + firstof[i + 1];
+        std::sort(first, last);
+        for (int* p = first; p < last; p++) {
+            int j = *p;
+            if (!TestPair(bodies[i], bodies[j])) continue;
+            // A contact may wake a frozen body, whose pairs with other
+            // frozen bodies are no candidates.
+            bool woke = (frozenatsweep[i] && !Frozen(bodies[i])) ||
+                        (frozenatsweep[j] && !Frozen(bodies[j]));
+            if (woke || MovedTooFar(i) || MovedTooFar(j)) {
+                AllPairsFrom(i, j + 1);
+                return;
+            }
         }
     }
 }
@@ -135,6 +170,13 @@ void PhysicsStep() {
 
     PairTests();
 
-    for (int i = 0; i < bodies.num; i++)
-        if (bodies[i]->dynamic) LevelContacts(bodies[i]);
+    // A frozen body that nothing moved this frame sweeps no motion: it
+    // cannot meet the level it lay clear of.
+    for (int i = 0; i < bodies.num; i++) {
+        RigidBody* b = bodies[i];
+        if (!b->dynamic) continue;
+        if (Frozen(b) && b->position == b->oldposition && b->orientation == b->oldorientation)
+            continue;
+        LevelContacts(b);
+    }
 }
