@@ -53,7 +53,10 @@ Separator* FindSeparator(RigidBody* a, RigidBody* b) {
     return s;
 }
 
+int separatorsremoved = 0;
+
 void RemoveSeparators(RigidBody* body) {
+    separatorsremoved++;
     for (int i = 0; i < separators.num;) {
         Separator* s = separators[i];
         if (s->object1 == body || s->object2 == body) {
@@ -67,6 +70,7 @@ void RemoveSeparators(RigidBody* body) {
 }
 
 void ClearSeparators() {
+    separatorsremoved++;
     for (int i = 0; i < separators.num; i++)
         delete separators[i];
     separators.SetSize(0);

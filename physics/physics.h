@@ -131,6 +131,9 @@ Separator* FindSeparator(RigidBody* a, RigidBody* b);
 void RemoveSeparators(RigidBody* body);
 // Frees every record (a scene is torn down).
 void ClearSeparators();
+// Counts the calls of the two above: records found before a change of the
+// count may be gone.
+extern int separatorsremoved;
 
 // 1 if some vertex lies below the plane dot(n, v) + dist = 0, with the
 // smallest signed distance in depth and a contact point: the deepest vertex

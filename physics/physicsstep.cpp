@@ -31,14 +31,35 @@ static void SleepTogether(const Separator* sep) {
         PutToRest(awake);
 }
 
-// One pair's turn: both must collide, not both be frozen, and their spheres
-// meet. Returns whether a response ran (and so may have moved a body).
-static bool TestPair(RigidBody* a, RigidBody* b) {
+// The records of body i's pairs met so far, by the other body: a body
+// touches a few others, and a short list is quicker to search than all the
+// records. Dropped whenever records are freed.
+static std::vector<std::vector<std::pair<const RigidBody*, Separator*>>> pairrecords;
+static int pairrecordsof = -1; // separatorsremoved when they were made
+
+static Separator* PairRecord(int i, RigidBody* a, RigidBody* b) {
+    if (pairrecordsof != separatorsremoved) {
+        pairrecords.clear();
+        pairrecordsof = separatorsremoved;
+    }
+    if ((int)pairrecords.size() < bodies.num) pairrecords.resize(bodies.num);
+    std::vector<std::pair<const RigidBody*, Separator*>>& mine = pairrecords[i];
+    for (const auto& r : mine)
+        if (r.first == b) return r.second;
+    Separator* sep = FindSeparator(a, b);
+    mine.push_back({b, sep});
+    return sep;
+}
+
+// One pair's turn (a is body i): both must collide, not both be frozen, and
+// their spheres meet. Returns whether a response ran (and so may have moved
+// a body).
+static bool TestPair(int i, RigidBody* a, RigidBody* b) {
     if (!a->collide || !b->collide) return false;
     if (a->rest > dead && b->rest > dead) return false;
     if (!SpheresMeet(a, b)) return false;
     float3 point, normal;
-    Separator* sep = FindSeparator(a, b);
+    Separator* sep = PairRecord(i, a, b);
     SleepTogether(sep);
     if (a->rest > dead && b->rest > dead) return false;
     if (!SeparatorContact(sep, &point, &normal)) return false;
@@ -54,7 +75,7 @@ static bool TestPair(RigidBody* a, RigidBody* b) {
 static void AllPairsFrom(int fi, int fj) {
     for (int i = fi; i < bodies.num; i++)
         for (int j = (i == fi ? fj : i + 1); j < bodies.num; j++)
-            TestPair(bodies[i], bodies[j]);
+            TestPair(i, bodies[i], bodies[j]);
 }
 
 // The pair loop visits every pair in creation order, but only pairs whose
@@ -151,7 +172,7 @@ static void PairTests() {
         std::sort(first, last);
         for (int* p = first; p < last; p++) {
             int j = *p;
-            if (!TestPair(bodies[i], bodies[j])) continue;
+            if (!TestPair(i, bodies[i], bodies[j])) continue;
             // A contact may wake a frozen body, whose pairs with other
             // frozen bodies are no candidates.
             bool woke = (frozenatsweep[i] && !Frozen(bodies[i])) ||
