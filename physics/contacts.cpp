@@ -52,7 +52,10 @@ Separator* FindSeparator(RigidBody* a, RigidBody* b) {
     return s;
 }
 
+int separatorsremoved = 0;
+
 void RemoveSeparators(RigidBody* body) {
+    separatorsremoved++;
     for (int i = 0; i < separators.num;) {
         Separator* s = separators[i];
         if (s->object1 == body || s->object2 == body) {
@@ -71,6 +74,7 @@ static struct SeparatorsFollowBodies {
 } separatorsFollowBodies;
 
 void ClearSeparators() {
+    separatorsremoved++;
     for (int i = 0; i < separators.num; i++)
         delete separators[i];
     separators.SetSize(0);
@@ -103,6 +107,26 @@ int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, flo
     }
     return 1;
 }
+
+float3 ContactPoint(const float3& n, float dist, const List<float3>& vertices,
+                    const float3& deepest) {
+    float depth = dot(deepest, n) + dist;
+    float3 sum;
+    int count = 0;
+    for (int i = 0; i < vertices.num; i++) {
+        float s = dot(vertices[i], n) + dist;
+        if (s <= depth + CONTACT_BAND) {
+            sum += vertices[i] - n * (s - depth);
+            count++;
+        }
+    }
+    return count ? sum / (float)count : deepest;
+}
+
+// Bodies placed face to face touch only to rounding: on the first test of a
+// pair a face separates that the other body reaches through by less than
+// this, so they start out touching rather than inside each other.
+static const float FIRST_TOUCH = 0.001f;
 
 // ------------------------------------------------------------ face planes
 
@@ -145,23 +169,30 @@ static int CachedFaceSeparates(RigidBody* owner, int face, RigidBody* other, int
                       "separator object %d face %d (bounding sphere test)", which, face);
         return 1;
     }
-    if (!DeepestVertex(*n, d, other->worldverts, point, nullptr)) {
+    float depth;
+    if (!DeepestVertex(*n, d, other->worldverts, point, &depth)) {
         std::snprintf(separatortrace, sizeof separatortrace,
                       "separator object %d face %d (all vertices tested)", which, face);
         return 1;
     }
+    // The point keeps DeepestVertex's offset along n from the deepest
+    // vertex, moved to the middle of the vertices as deep as it.
+    float3 deepest = *point - *n * (dot(*point, *n) + d - depth);
+    *point += ContactPoint(*n, d, other->worldverts, deepest) - deepest;
     return 0;
 }
 
 // The first face of owner, in list order, that has the other body wholly on
 // or above its plane; -1 when none does.
-static int SeparatingFace(const RigidBody* owner, const RigidBody* other, float3* normal) {
+static int SeparatingFace(const RigidBody* owner, const RigidBody* other, float3* normal,
+                          float slack) {
     int faces = FaceCount(owner);
     for (int i = 0; i < faces; i++) {
         float3 n;
         float d;
         FacePlane(owner, i, &n, &d);
-        if (!DeepestVertex(n, d, other->worldverts, nullptr, nullptr)) {
+        float depth;
+        if (!DeepestVertex(n, d, other->worldverts, nullptr, &depth) || depth >= -slack) {
             *normal = n;
             return i;
         }
@@ -314,9 +345,10 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
 
     // A face of object 1 (kind 1), else of object 2 (kind 2), that has the
     // other object wholly in front of it.
+    float slack = sep->kind < 0 ? FIRST_TOUCH : 0.0f;
     for (int kind = 1; kind <= 2; kind++) {
         float3 n;
-        int i = kind == 1 ? SeparatingFace(o1, o2, &n) : SeparatingFace(o2, o1, &n);
+        int i = kind == 1 ? SeparatingFace(o1, o2, &n, slack) : SeparatingFace(o2, o1, &n, slack);
         if (i < 0) continue;
         sep->kind = kind;
         sep->f1 = kind == 1 ? i : -1;

@@ -12,6 +12,9 @@
 #include <climits>
 #include <cstdio>
 
+// A body slower than this does not wake (see Integrate).
+static const float RESTING_SPEED = 0.25f;
+
 // Rest counts grow by one a contact; a count at the top of the range stays
 // there (dead and begindeath come from the console and may be that high).
 static int CountUp(int rest) {
@@ -87,6 +90,16 @@ static float LowestAlong(const List<float3>& vertices, const float3& n) {
     return h;
 }
 
+// The lower body of a contact holds the upper one up, as the level would,
+// when the contact normal lies within 45 degrees of the vertical, the lower
+// body rests on something (its rest count is up) and it does not itself
+// rise at the contact faster than a resting body may move. A resting stack
+// then passes its support up from the bottom, one contact after the other,
+// instead of each body pushing the one below into its own support.
+static bool Holds(const RigidBody* lower, const float3& r, const float3& up, float g) {
+    return lower->rest > 0 && dot(PointVelocity(lower, r), up) <= RESTING_SPEED && g > 0.0f;
+}
+
 void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     // Lift the upper body out of the lower one by their overlap along n.
     if (nudge) {
@@ -98,27 +111,33 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
             PushOut(a, n, h);
         }
     }
-    float e = (a->rest < begindeath || b->rest < begindeath) ? Restitution() : 0.0f;
     float3 ra = p - a->position;
     float3 rb = p - b->position;
     float3 w = PointVelocity(a, ra) - PointVelocity(b, rb);
-    float3 wn = n * dot(w, n);
-    float3 wt = w - wn;
-    float3 delta = wn * (-e - 1.0f) + wt * (-Coloumb());
-    float m = magnitude(delta);
-    float s = 0.0f;
-    if (m > 0.0f)
-        s = dot(delta, delta / m);
-    else
-        std::fprintf(stderr, "Cant normalize ZERO vector\n");
-    // Between bodies the impulse acts along n; the tangential part of the
-    // wanted change only adds to its size.
-    float ka = dot(cross(a->worldtensorinv * cross(ra, n), ra), n);
-    float kb = dot(cross(b->worldtensorinv * cross(rb, n), rb), n);
-    float denominator = ka + kb + a->massinv + b->massinv;
-    float j = denominator > 0.0f ? s / denominator : 0.0f;
-    ApplyImpulse(a, ra, n, j);
-    ApplyImpulse(b, rb, n, -j);
+    float approach = dot(w, n);
+    // Points that already move apart need nothing: an impulse would only
+    // drive them further apart.
+    if (approach < 0.0f) {
+        float g = magnitude(gravity);
+        float upward = g > 0.0f ? -dot(n, gravity) / g : 0.0f; // > 0: a lies above b
+        bool aholds = upward < -0.7f && Holds(a, ra, -n, g);
+        bool bholds = upward > 0.7f && Holds(b, rb, n, g);
+        float e = (a->rest < begindeath || b->rest < begindeath) ? Restitution() : 0.0f;
+        // A held body comes to rest on its support: a bounce off a support
+        // that itself moves would pump the stack above it.
+        if (aholds || bholds) e = 0.0f;
+        float3 wn = n * approach;
+        float3 wt = w - wn;
+        float3 delta = wn * (-e - 1.0f) + wt * (-Coloumb());
+        float s = magnitude(delta); // above 0: wn is not zero
+        // Between bodies the impulse acts along n; the tangential part of the
+        // wanted change only adds to its size.
+        float ka = aholds ? 0.0f : dot(cross(a->worldtensorinv * cross(ra, n), ra), n) + a->massinv;
+        float kb = bholds ? 0.0f : dot(cross(b->worldtensorinv * cross(rb, n), rb), n) + b->massinv;
+        float j = ka + kb > 0.0f ? s / (ka + kb) : 0.0f;
+        if (!aholds) ApplyImpulse(a, ra, n, j);
+        if (!bholds) ApplyImpulse(b, rb, n, -j);
+    }
 
     // A body never counts more than two above the one it rests on, so a
     // stack goes to sleep together, from the bottom up.
@@ -155,7 +174,7 @@ void LevelContacts(RigidBody* body) {
         float3 p = (hitvertex >= 0 && hitvertex < body->worldverts.num)
                        ? body->worldverts[hitvertex]
                        : body->position;
-        LevelImpulse(body, n, p);
+        LevelImpulse(body, n, ContactPoint(n, -dot(n, p), body->worldverts, p));
         body->position += n * (dot(n, impact - body->position) + 0.001f);
     }
     body->position = body->oldposition;

@@ -146,6 +146,9 @@ Separator* FindSeparator(RigidBody* a, RigidBody* b);
 void RemoveSeparators(RigidBody* body);
 // Frees every record (a scene is torn down).
 void ClearSeparators();
+// Counts the calls of the two above: records found before a change of the
+// count may be gone.
+extern int separatorsremoved;
 
 // 1 if some vertex lies below the plane dot(n, v) + dist = 0, with the
 // smallest signed distance in depth and a contact point: the deepest vertex
@@ -154,6 +157,14 @@ void ClearSeparators();
 // is on or above the plane.
 int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, float3* point,
                   float* depth);
+
+// The point where a contact pushes, given the deepest vertex below the plane
+// dot(n, v) + dist = 0: the mean of the vertices less than CONTACT_BAND
+// above the deepest one's depth, moved to that depth. A face lying on a face
+// is so pushed at its middle, not at one corner, which would rock it.
+const float CONTACT_BAND = 0.01f;
+float3 ContactPoint(const float3& n, float dist, const List<float3>& vertices,
+                    const float3& deepest);
 
 // 1 when the bodies touch, with the contact point and the unit normal from
 // object 2 towards object 1 of the pair's record (when the pointers are not

@@ -15,14 +15,52 @@ static bool SpheresMeet(const RigidBody* a, const RigidBody* b) {
     return dot(d, d) <= r * r;
 }
 
-// One pair's turn: both must collide, not both be frozen, and their spheres
-// meet. Returns whether a response ran (and so may have moved a body).
-static bool TestPair(RigidBody* a, RigidBody* b) {
+// Bodies resting on each other count within two of each other. When one
+// of them has fallen asleep, the other, as good as asleep and touching it
+// within the last timeToGoBallistic, goes to sleep with it rather than
+// waiting alone for one more contact (and for its last bit of motion to
+// wake it again).
+static void SleepTogether(const Separator* sep) {
+    RigidBody* a = sep->object1;
+    RigidBody* b = sep->object2;
+    if ((a->rest > dead) == (b->rest > dead)) return;
+    RigidBody* awake = a->rest > dead ? b : a;
+    if (awake->rest >= dead - 2 && sep->contactcount > 0 &&
+        PhysicsTime() - sep->lastcontact <= timeToGoBallistic)
+        PutToRest(awake);
+}
+
+// The records of body i's pairs met so far, by the other body: a body
+// touches a few others, and a short list is quicker to search than all the
+// records. Dropped whenever records are freed.
+static std::vector<std::vector<std::pair<const RigidBody*, Separator*>>> pairrecords;
+static int pairrecordsof = -1; // separatorsremoved when they were made
+
+static Separator* PairRecord(int i, RigidBody* a, RigidBody* b) {
+    if (pairrecordsof != separatorsremoved) {
+        pairrecords.clear();
+        pairrecordsof = separatorsremoved;
+    }
+    if ((int)pairrecords.size() < bodies.num) pairrecords.resize(bodies.num);
+    std::vector<std::pair<const RigidBody*, Separator*>>& mine = pairrecords[i];
+    for (const auto& r : mine)
+        if (r.first == b) return r.second;
+    Separator* sep = FindSeparator(a, b);
+    mine.push_back({b, sep});
+    return sep;
+}
+
+// One pair's turn (a is body i): both must collide, not both be frozen, and
+// their spheres meet. Returns whether a response ran (and so may have moved
+// a body).
+static bool TestPair(int i, RigidBody* a, RigidBody* b) {
     if (!a->collide || !b->collide) return false;
     if (a->rest > dead && b->rest > dead) return false;
     if (!SpheresMeet(a, b)) return false;
     float3 point, normal;
-    Separator* sep = FindSeparator(a, b);
+    Separator* sep = PairRecord(i, a, b);
+    SleepTogether(sep);
+    if (a->rest > dead && b->rest > dead) return false;
     if (!SeparatorContact(sep, &point, &normal)) return false;
     // The normal points from object 2 of the pair's record towards object 1,
     // which may be b and a.
@@ -36,15 +74,16 @@ static bool TestPair(RigidBody* a, RigidBody* b) {
 static void AllPairsFrom(int fi, int fj) {
     for (int i = fi; i < bodies.num; i++)
         for (int j = (i == fi ? fj : i + 1); j < bodies.num; j++)
-            TestPair(bodies[i], bodies[j]);
+            TestPair(i, bodies[i], bodies[j]);
 }
 
 // The pair loop visits every pair in creation order, but only pairs whose
-// spheres meet do anything. The candidates are found by a sweep along x
-// with every sphere grown by SLACK; a response moves bodies (the nudge), so
-// while no body has moved further than SLACK since the sweep, no pair
-// outside the candidates can meet. Should one move further, the loop goes on
-// over all remaining pairs: the outcome is that of the plain loop either way.
+// spheres meet and of which one body is awake do anything. The candidates
+// are found by a sweep along x with every sphere grown by SLACK; a response
+// moves bodies (the nudge), so while no body has moved further than SLACK
+// since the sweep, no pair outside the candidates can meet. Should one move
+// further, or a frozen body wake, the loop goes on over all remaining
+// pairs: the outcome is that of the plain loop either way.
 static const float SLACK = 0.5f;
 
 namespace {
@@ -56,11 +95,19 @@ struct SweepEntry {
 
 static std::vector<SweepEntry> sweep;
 static std::vector<std::pair<int, int>> candidates;
+static std::vector<int> firstof; // candidates of body i: firstof[i] .. firstof[i + 1]
+static std::vector<int> partners;
+static std::vector<int> sweepnext;
 static std::vector<float3> sweptfrom;
+static std::vector<char> frozenatsweep;
 
 static bool MovedTooFar(int i) {
     float3 d = bodies[i]->position - sweptfrom[i];
     return !(dot(d, d) <= SLACK * SLACK);
+}
+
+static bool Frozen(const RigidBody* b) {
+    return b->rest > dead;
 }
 
 int pairsweep = 1;
@@ -74,16 +121,22 @@ static void PairTests() {
     sweep.clear();
     candidates.clear();
     sweptfrom.resize(n);
+    frozenatsweep.resize(n);
+    int awake = 0;
     for (int i = 0; i < n; i++) {
         const RigidBody* b = bodies[i];
         sweptfrom[i] = b->position;
+        frozenatsweep[i] = Frozen(b);
         // A sphere without a finite place or size never meets another.
         if (!b->collide || !std::isfinite(b->position.x) || !std::isfinite(b->position.y) ||
             !std::isfinite(b->position.z) || !std::isfinite(b->radius))
             continue;
         float r = b->radius + SLACK;
         sweep.push_back({b->position.x - r, b->position.x + r, i});
+        if (!Frozen(b)) awake++;
     }
+    // Two frozen bodies are never tested: a pile asleep costs no pair work.
+    if (awake == 0) return;
     std::sort(sweep.begin(), sweep.end(), [](const SweepEntry& a, const SweepEntry& b) {
         return a.lo < b.lo || (a.lo == b.lo && a.index < b.index);
     });
@@ -91,6 +144,7 @@ static void PairTests() {
         const RigidBody* a = bodies[sweep[k].index];
         for (size_t m = k + 1; m < sweep.size() && sweep[m].lo <= sweep[k].hi; m++) {
             const RigidBody* b = bodies[sweep[m].index];
+            if (Frozen(a) && Frozen(b)) continue;
             float3 d = a->position - b->position;
             float r = a->radius + b->radius + 2 * SLACK;
             if (dot(d, d) > r * r) continue;
@@ -99,14 +153,33 @@ static void PairTests() {
             candidates.push_back({i, j});
         }
     }
-    std::sort(candidates.begin(), candidates.end());
+    // Into creation order: by first body (counting), then each body's few
+    // partners by index.
+    firstof.assign(n + 1, 0);
+    for (const auto& c : candidates)
+        firstof[c.first + 1]++;
+    for (int i = 0; i < n; i++)
+        firstof[i + 1] += firstof[i];
+    partners.resize(candidates.size());
+    sweepnext.assign(firstof.begin(), firstof.end() - 1);
+    for (const auto& c : candidates)
+        partners[sweepnext[c.first]++] = c.second;
 
-    for (size_t c = 0; c < candidates.size(); c++) {
-        int i = candidates[c].first, j = candidates[c].second;
-        if (!TestPair(bodies[i], bodies[j])) continue;
-        if (MovedTooFar(i) || MovedTooFar(j)) {
-            AllPairsFrom(i, j + 1);
-            return;
+    for (int i = 0; i < n; i++) {
+        int* first = partners.data() + firstof[i];
+        int* last = partners.data() + firstof[i + 1];
+        std::sort(first, last);
+        for (int* p = first; p < last; p++) {
+            int j = *p;
+            if (!TestPair(i, bodies[i], bodies[j])) continue;
+            // A contact may wake a frozen body, whose pairs with other
+            // frozen bodies are no candidates.
+            bool woke = (frozenatsweep[i] && !Frozen(bodies[i])) ||
+                        (frozenatsweep[j] && !Frozen(bodies[j]));
+            if (woke || MovedTooFar(i) || MovedTooFar(j)) {
+                AllPairsFrom(i, j + 1);
+                return;
+            }
         }
     }
 }
@@ -117,6 +190,13 @@ void PhysicsStep() {
 
     PairTests();
 
-    for (int i = 0; i < bodies.num; i++)
-        if (bodies[i]->dynamic) LevelContacts(bodies[i]);
+    // A frozen body that nothing moved this frame sweeps no motion: it
+    // cannot meet the level it lay clear of.
+    for (int i = 0; i < bodies.num; i++) {
+        RigidBody* b = bodies[i];
+        if (!b->dynamic) continue;
+        if (Frozen(b) && b->position == b->oldposition && b->orientation == b->oldorientation)
+            continue;
+        LevelContacts(b);
+    }
 }

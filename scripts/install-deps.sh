@@ -10,6 +10,11 @@ packages=(
     libopenal-dev libalut-dev libjpeg62-turbo-dev
     xvfb xdotool
 )
+# The benchmarks' peer libraries, only on request ("install-deps.sh bench"):
+# neither the programs nor the tests need them.
+if [ "${1:-}" = "bench" ]; then
+    packages+=(libbullet-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

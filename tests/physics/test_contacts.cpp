@@ -81,6 +81,54 @@ TEST(BodyContact, BodiesMadeInsideEachOtherNeverTouch) {
     EXPECT_EQ(FindSeparator(a, b)->kind, -1);
 }
 
+// Placed face to face, to rounding, the cubes touch: pressed together they
+// are in contact. Deeper inside each other they still never touch.
+TEST(BodyContact, CubesPlacedFaceToFaceTouch) {
+    const float overlaps[] = {0.0f, 0.0005f};
+    for (float overlap : overlaps) {
+        Scene scene;
+        RigidBody* lower = scene.Box("lower", UNIT_HALF, float3(0, 0, 0.5f));
+        RigidBody* upper = scene.Box("upper", UNIT_HALF, float3(0, 0, 1.5f - overlap));
+        EXPECT_EQ(BodyContact(lower, upper, nullptr, nullptr), 0) << overlap;
+        Scene::Place(upper, float3(0, 0, 1.49f));
+        EXPECT_EQ(BodyContact(lower, upper, nullptr, nullptr), 1) << overlap;
+    }
+}
+
+// A face lying on a face is pushed at the middle of the touching corners;
+// a single deepest corner is pushed at that corner.
+TEST(ContactPoint, MiddleOfTheTouchingVertices) {
+    struct Case {
+        float3 half, at;
+        Quaternion tilt;
+        bool corner; // one corner lowest: the point is that corner
+    } cases[] = {
+        {UNIT_HALF, float3(0.2f, 0.1f, 0), Quaternion(), false},
+        {UNIT_HALF, float3(0.2f, 0.1f, 0), Quaternion(float3(0, 0, 1), 0.3f), false},
+        {float3(0.3f, 0.3f, 0.3f), float3(), Quaternion(float3(1, 1, 0), 0.1f), true},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        RigidBody* lower = scene.Box("lower", UNIT_HALF, float3(0, 0, 0.5f));
+        RigidBody* upper = scene.Box("upper", c.half, c.at + float3(0, 0, 2), c.tilt);
+        EXPECT_EQ(BodyContact(lower, upper, nullptr, nullptr), 0);
+        float lowest = LowestZ(upper) - upper->position.z;
+        Scene::Place(upper, c.at + float3(0, 0, 0.995f - lowest), c.tilt);
+        float3 p, n;
+        ASSERT_EQ(BodyContact(lower, upper, &p, &n), 1) << Trace();
+        float3 expected = c.at;
+        if (c.corner) {
+            const List<float3>& v = upper->worldverts;
+            expected = v[0];
+            for (int i = 1; i < v.num; i++)
+                if (v[i].z < expected.z) expected = v[i];
+        }
+        EXPECT_NEAR(p.x, expected.x, 1e-4f);
+        EXPECT_NEAR(p.y, expected.y, 1e-4f);
+        EXPECT_NEAR(p.z, 1.0001f, 1e-4f); // lifted onto the top face, as before
+    }
+}
+
 // A cube coming down onto a resting one, in either pair order: the plane
 // they met through is the top of the lower cube or the bottom of the upper
 // one; the normal points from object 2 to object 1.

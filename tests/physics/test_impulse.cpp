@@ -132,7 +132,8 @@ TEST(BodyImpulse, ConservesMomentum) {
 // The normal closing speed of the points turns into restitution times it,
 // as for the level, when the tangential velocity is zero.
 // Either body still below begindeath keeps the bounce; only a pair that
-// has both come to rest loses it.
+// has both come to rest loses it. The bodies meet side by side, where
+// neither holds the other up.
 TEST(BodyImpulse, RestitutionAlongTheNormal) {
     struct Case {
         int a, b;
@@ -141,15 +142,70 @@ TEST(BodyImpulse, RestitutionAlongTheNormal) {
     for (const Case& c : cases) {
         Scene scene;
         nudge = 0;
-        RigidBody* a = scene.Box("a", UNIT_HALF, float3(0.3f, 0.1f, 1.5f));
-        RigidBody* b = scene.Box("b", UNIT_HALF, float3(0, 0, 0.5f));
-        SetVelocity(a, float3(0, 0, -1));
+        RigidBody* a = scene.Box("a", UNIT_HALF, float3(1.5f, 0.1f, 0.3f));
+        RigidBody* b = scene.Box("b", UNIT_HALF, float3(0.5f, 0, 0));
+        SetVelocity(a, float3(-1, 0, 0));
         a->rest = c.a;
         b->rest = c.b;
-        float3 p(0.1f, 0.05f, 1.0f), n(0, 0, 1);
+        float3 p(1.0f, 0.05f, 0.1f), n(1, 0, 0);
         BodyImpulse(a, b, p, n);
         float3 w = PointVelocity(a, p) - PointVelocity(b, p);
         EXPECT_NEAR(dot(w, n), c.after, 1e-5f) << c.a << " " << c.b;
+    }
+}
+
+// Points that already move apart take no impulse; the rest counting still
+// runs.
+TEST(BodyImpulse, NothingForPointsMovingApart) {
+    Scene scene;
+    nudge = 0;
+    RigidBody* a = scene.Box("a", UNIT_HALF, float3(0.3f, 0.1f, 1.5f));
+    RigidBody* b = scene.Box("b", UNIT_HALF, float3(0, 0, 0.5f));
+    SetVelocity(a, float3(0.5f, 0, 0.2f)); // up and sliding: apart at the point
+    GlobalTime = 3.0f;
+    BodyImpulse(a, b, float3(0.1f, 0.05f, 1.0f), float3(0, 0, 1));
+    EXPECT_EQ(Velocity(a), float3(0.5f, 0, 0.2f));
+    EXPECT_EQ(a->rotation, float3());
+    EXPECT_EQ(Velocity(b), float3());
+    EXPECT_EQ(a->rest, 1);
+    EXPECT_EQ(b->rest, 1);
+}
+
+// A lower body that rests on something holds the one coming down on it, as
+// the level would: it takes no impulse, and the upper one's point stops on
+// it without a bounce. A lower body still moving, not resting, or one the
+// upper one meets from the side, is pushed as before.
+TEST(BodyImpulse, ARestingLowerBodyHoldsTheUpperOne) {
+    struct Case {
+        int lowerrest;
+        float3 lowervelocity;
+        float3 n; // from the upper body towards the lower one
+        bool holds;
+    } cases[] = {
+        {5, float3(), float3(0, 0, -1), true},
+        {5, float3(0, 0, -0.8f), float3(0, 0, -1), true}, // pushed down: still held
+        {0, float3(), float3(0, 0, -1), false},
+        {5, float3(0, 0, 0.5f), float3(0, 0, -1), false}, // rising fast
+        {5, float3(), float3(-1, 0, 0), false},           // side by side
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        nudge = 0;
+        RigidBody* lower = scene.Box("lower", UNIT_HALF, float3(0, 0, 0.5f));
+        RigidBody* upper = scene.Box("upper", UNIT_HALF, float3(0.1f, 0.05f, 1.5f));
+        lower->rest = c.lowerrest;
+        SetVelocity(lower, c.lowervelocity);
+        SetVelocity(upper, c.lowervelocity + c.n * 1.0f); // closing at speed 1
+        float3 p(0.1f, 0.05f, 1.0f);
+        BodyImpulse(lower, upper, p, c.n);
+        float3 w = PointVelocity(lower, p) - PointVelocity(upper, p);
+        if (c.holds) {
+            EXPECT_EQ(Velocity(lower), c.lowervelocity) << c.lowerrest;
+            EXPECT_NEAR(dot(w, c.n), 0.0f, 1e-5f) << c.lowerrest;
+        } else {
+            EXPECT_NE(Velocity(lower), c.lowervelocity) << c.lowerrest;
+            EXPECT_GT(dot(w, c.n), 0.0f) << c.lowerrest; // bounced apart
+        }
     }
 }
 

@@ -73,22 +73,27 @@ TEST(PhysicsScene, BoxDroppedOnTheFloorBouncesAndFreezes) {
 }
 
 // A cube dropped onto one lying on the floor: both come to rest, the upper
-// one on top of the lower, and both freeze. A resting stack takes a contact
-// every frame, and the upper cube only counts towards rest while gravity
-// gives it less than 0.25 a frame between contacts: the step sizes here are
-// small enough for that.
+// one on top of the lower, and both freeze. The upper cube only counts
+// towards rest while gravity gives it less than 0.25 between contacts: the
+// step sizes here are small enough for that. The lower one, held off the
+// floor 0.001 at each contact and no longer pushed into it by the upper,
+// touches the floor less often the longer it rests: some ten seconds go by
+// before it freezes.
 TEST(PhysicsScene, TwoBoxesComeToRestTogether) {
     const float3 half(0.5f, 0.5f, 0.5f);
     const float steps[] = {0.0025f, 0.005f};
     for (float dt : steps) {
         Scene scene;
         scene.Floor();
-        RigidBody* lower = scene.Box("lower", half, float3(0, 0, 0.502f));
+        // Tilted a little: a face lying flat on the floor meets the level
+        // sweep's rounding when its corners tie for the deepest.
+        RigidBody* lower =
+            scene.Box("lower", half, float3(0, 0, 0.502f), Quaternion(float3(1, 0, 0), 0.004f));
         RigidBody* upper =
             scene.Box("upper", half, float3(0.05f, 0.02f, 1.7f), Quaternion(float3(0, 0, 1), 0.1f));
         float lowest = 1e9f;
         int contacts = 0, frozenlower = -1, frozenupper = -1;
-        scene.Simulate(8.0f, dt, [&](int frame) {
+        scene.Simulate(12.0f, dt, [&](int frame) {
             lowest = std::min(lowest, std::min(LowestZ(lower), LowestZ(upper)));
             if (FindSeparator(lower, upper)->contactcount > 0) contacts++;
             if (frozenlower < 0 && lower->rest > dead) frozenlower = frame;
