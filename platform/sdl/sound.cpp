@@ -1,23 +1,17 @@
-#include "platform/sound.h"
+// The sound device through OpenAL with ALUT: the buffers and sources of
+// platform/sound.h's sounds.
+#include "platform/sdl/sdl.h"
 
-#include "console/zrconsole.h"
-#include "platform/platform.h"
+#include "platform/sound.h"
 
 #include <AL/al.h>
 #include <AL/alut.h>
 #include <cstdio>
 #include <cstdlib>
 
-float soundpitch = 1;
-float soundgain = 1;
-float3 soundposition(2, 0, -1);
-float3 soundvelocity(0, 0, 1);
-int LastSoundPlayed = -1;
-
 static bool deviceOpen = false;
 static ALuint buffers[SOUND_BUFFERS];
 static ALuint sources[SOUND_SOURCES];
-static int impactSource = 0;
 
 static const struct {
     const char* file;
@@ -30,12 +24,12 @@ static const struct {
     {"sounds/ricochet.wav", {0, 0, 0}, {0, 0, 0}},
 };
 
-bool SoundDeviceOpen() {
+bool SdlSoundOpen() {
     return deviceOpen;
 }
 
-void InitSound() {
-    if (Headless || deviceOpen) return;
+void SdlOpenSound() {
+    if (deviceOpen) return;
     // Standard output carries the --exec and --at results only.
     std::fprintf(stderr, "OpenAL demonstration application\n\n");
     // Without a device the program goes on silently.
@@ -86,7 +80,7 @@ void InitSound() {
     }
 }
 
-void ShutdownSound() {
+void SdlCloseSound() {
     if (!deviceOpen) return;
     alSourceStop(sources[1]);
     alSourceStop(sources[0]);
@@ -96,32 +90,16 @@ void ShutdownSound() {
     deviceOpen = false;
 }
 
-void PlaySound(int index) {
-    if (index < 0 || index >= SOUND_COUNT) return;
-    LastSoundPlayed = index;
+void SdlPlaySource(int index) {
     if (deviceOpen) alSourcePlay(sources[index]);
 }
 
-void PlayImpactSound(float gain) {
-    if (gain < 0.75f) impactSource = 1;
-    LastSoundPlayed = impactSource;
-    if (deviceOpen) {
-        ALuint s = sources[impactSource];
-        alSourcef(s, AL_PITCH, soundpitch);
-        alSourcef(s, AL_GAIN, gain);
-        alSource3f(s, AL_POSITION, soundposition.x, soundposition.y, soundposition.z);
-        alSource3f(s, AL_VELOCITY, soundvelocity.x, soundvelocity.y, soundvelocity.z);
-        alSourcePlay(s);
-    }
-    impactSource = (impactSource + 1) % 2;
+void SdlPlayImpact(int source, float gain) {
+    if (!deviceOpen) return;
+    ALuint s = sources[source];
+    alSourcef(s, AL_PITCH, soundpitch);
+    alSourcef(s, AL_GAIN, gain);
+    alSource3f(s, AL_POSITION, soundposition.x, soundposition.y, soundposition.z);
+    alSource3f(s, AL_VELOCITY, soundvelocity.x, soundvelocity.y, soundvelocity.z);
+    alSourcePlay(s);
 }
-
-static void SoundTest() {
-    PlayImpactSound(1.0f);
-}
-
-static ConsoleFunc cf_soundpitch("soundpitch", &soundpitch);
-static ConsoleFunc cf_soundgain("soundgain", &soundgain);
-static ConsoleFunc cf_soundposition("soundposition", &soundposition);
-static ConsoleFunc cf_soundvelocity("soundvelocity", &soundvelocity);
-static ConsoleFunc cf_soundtest("soundtest", SoundTest);
