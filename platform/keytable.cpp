@@ -1,4 +1,4 @@
-#include "platform/keymap.h"
+#include "platform/keytable.h"
 
 // One counter per code, so that left and right Shift held together read as
 // one Shift that is up only when both are.
