@@ -150,7 +150,7 @@ unsigned char* LoadImage(const char* name, int* width, int* height, int* bpp) {
 }
 
 unsigned int LoadTexture(const char* name) {
-    if (Headless || !HaveGLContext()) return 0;
+    if (!HaveGLContext()) return 0;
     int width = 0, height = 0, bpp = 0;
     unsigned char* pixels = LoadImage(name, &width, &height, &bpp);
     if (!pixels) return 0;
@@ -200,7 +200,7 @@ void DiscardPendingSnapshots() {
 
 static const char* Snapshot(const char* param) {
     static char buf[IMAGE_NAME_SIZE + 64];
-    if (Headless || !HaveGLContext()) return "snapshot: no window to capture";
+    if (!HaveGLContext()) return "snapshot: no window to capture";
     char name[IMAGE_NAME_SIZE];
     if (param && *param) {
         size_t n = 0;
