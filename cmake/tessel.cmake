@@ -60,3 +60,11 @@ function(tessel_link_engine target state)
         target_link_libraries(${target} PRIVATE ${lib}_${state})
     endforeach()
 endfunction()
+
+# tessel_engine_link(name lib ...): system libraries an engine library needs
+# besides those its tessel_engine_library call names.
+function(tessel_engine_link name)
+    foreach(state ${TESSEL_STATES})
+        target_link_libraries(${name}_${state} PUBLIC ${ARGN})
+    endforeach()
+endfunction()

@@ -3,7 +3,7 @@
 // follow, and what the overlay is drawn from.
 #include "console/bindings.h"
 #include "console/font.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "platform/zrclock.h"
 
 static struct ConsoleHooks {

@@ -3,15 +3,10 @@
 #include "console/zrconsole.h"
 #include "core/zrlist.h"
 #include "platform/jpeg/readjpeg.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // ---------------------------------------------------------------------------
 // Pixel helpers
@@ -37,24 +32,6 @@ void SwapRedBlue(unsigned char* pixels, int width, int height, int bpp) {
         p[0] = p[2];
         p[2] = t;
     }
-}
-
-FILE* OpenImageFile(const char* name, long long* length) {
-    // Without blocking: a fifo named as an image must not hang the program.
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    FILE* f = fdopen(fd, "rb");
-    if (!f) {
-        close(fd);
-        return nullptr;
-    }
-    *length = (long long)st.st_size;
-    return f;
 }
 
 // ---------------------------------------------------------------------------
@@ -173,24 +150,11 @@ unsigned char* LoadImage(const char* name, int* width, int* height, int* bpp) {
 }
 
 unsigned int LoadTexture(const char* name) {
-    if (Headless || !HaveGLContext()) return 0;
+    if (!HaveGLContext()) return 0;
     int width = 0, height = 0, bpp = 0;
     unsigned char* pixels = LoadImage(name, &width, &height, &bpp);
     if (!pixels) return 0;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    GLint alignment;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // rows are packed
-    gluBuild2DMipmaps(GL_TEXTURE_2D, bpp, width, height, bpp == 3 ? GL_RGB : GL_RGBA,
-                      GL_UNSIGNED_BYTE, pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    unsigned int texture = Machine().uploadTexture(pixels, width, height, bpp);
     delete[] pixels;
     return texture;
 }
@@ -208,20 +172,9 @@ static List<PendingSnapshot*> pendingSnapshots;
 static int snapshotCounter = 0;
 
 void TakePendingSnapshots() {
-    if (!pendingSnapshots.num) return;
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    int width = viewport[2], height = viewport[3];
-    unsigned char* pixels =
-        new unsigned char[(size_t)(width > 0 ? width : 1) * (height > 0 ? height : 1) * 3];
-    GLint alignment, readBuffer;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-    glReadBuffer((GLenum)readBuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    if (!pendingSnapshots.num || !HaveGLContext()) return;
+    int width = 0, height = 0;
+    unsigned char* pixels = Machine().readFrame(&width, &height);
     for (int i = 0; i < pendingSnapshots.num; i++) {
         PendingSnapshot* s = pendingSnapshots[i];
         bool ok = width > 0 && height > 0 && WriteTGAFile(s->file, width, height, 3, pixels);
@@ -247,7 +200,7 @@ void DiscardPendingSnapshots() {
 
 static const char* Snapshot(const char* param) {
     static char buf[IMAGE_NAME_SIZE + 64];
-    if (Headless || !HaveGLContext()) return "snapshot: no window to capture";
+    if (!HaveGLContext()) return "snapshot: no window to capture";
     char name[IMAGE_NAME_SIZE];
     if (param && *param) {
         size_t n = 0;

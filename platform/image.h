@@ -6,12 +6,9 @@
 // are allocated with new[]; the caller owns them and frees them with delete[].
 #pragma once
 
-#include <cstdio>
+#include "platform/imagefile.h"
 
-enum {
-    IMAGE_NAME_SIZE = 256,  // names longer than 255 characters find no image
-    IMAGE_MAX_SIDE = 16384, // larger images are refused
-};
+#include <cstdio>
 
 // Reads an uncompressed true-colour TGA (24 or 32 bits, no ID field, no
 // colour map); tries name, then "name.tga". Returns the pixels bottom row
@@ -26,11 +23,6 @@ unsigned char* LoadImage(const char* name, int* width, int* height, int* bpp);
 // A mipmapped, repeating texture made from LoadImage's result, or 0 when the
 // image is missing (and always 0 headless).
 unsigned int LoadTexture(const char* name);
-
-// Opens a regular file for reading as raw bytes and tells its length; null
-// for anything else (a directory, a device, a fifo) or when it cannot be
-// opened. The readers check every size a header claims against the length.
-FILE* OpenImageFile(const char* name, long long* length);
 
 void FlipRows(unsigned char* pixels, int width, int height, int bpp);
 void SwapRedBlue(unsigned char* pixels, int width, int height, int bpp);

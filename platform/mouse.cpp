@@ -1,7 +1,7 @@
 #include "platform/mouse.h"
 
 #include "console/zrconsole.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 #include "platform/projection.h"
 
 #include <cmath>

@@ -1,10 +1,8 @@
 #include "platform/projection.h"
 
 #include "console/zrconsole.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <cstdio>
 
 float ViewAngle = 45;
@@ -16,13 +14,7 @@ int WindowHeight = 512;
 void ReshapeViewport(int width, int height) {
     WindowWidth = width;
     WindowHeight = height;
-    if (!HaveGLContext()) return;
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(ViewAngle, height > 0 ? (double)width / (double)height : 1.0, clipnear, clipfar);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    if (HaveGLContext()) Machine().applyProjection(width, height);
 }
 
 static const char* Reshape(const char*) {

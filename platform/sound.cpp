@@ -1,12 +1,11 @@
+// The sounds as the engine asks for them: which source an impact plays and
+// the console's sound variables, with or without a device (the machine
+// plays them, platform/machine.h).
 #include "platform/sound.h"
 
 #include "console/zrconsole.h"
+#include "platform/machine.h"
 #include "platform/platform.h"
-
-#include <AL/al.h>
-#include <AL/alut.h>
-#include <cstdio>
-#include <cstdlib>
 
 float soundpitch = 1;
 float soundgain = 1;
@@ -14,105 +13,30 @@ float3 soundposition(2, 0, -1);
 float3 soundvelocity(0, 0, 1);
 int LastSoundPlayed = -1;
 
-static bool deviceOpen = false;
-static ALuint buffers[SOUND_BUFFERS];
-static ALuint sources[SOUND_SOURCES];
 static int impactSource = 0;
 
-static const struct {
-    const char* file;
-    float position[3];
-    float velocity[3];
-} sounds[4] = {
-    {"sounds/shot.wav", {0, 0, 1}, {0, 0, 1}},
-    {"sounds/glass.wav", {2, 0, -1}, {0, 0, 1}},
-    {"sounds/whoosh.wav", {0, 0, 0}, {0, 0, 0}},
-    {"sounds/ricochet.wav", {0, 0, 0}, {0, 0, 0}},
-};
-
-bool SoundDeviceOpen() {
-    return deviceOpen;
-}
-
 void InitSound() {
-    if (Headless || deviceOpen) return;
-    // Standard output carries the --exec and --at results only.
-    std::fprintf(stderr, "OpenAL demonstration application\n\n");
-    // Without a device the program goes on silently.
-    if (!alutInit(nullptr, nullptr)) {
-        std::fprintf(stderr, "no audio device, running without sound (%s)\n",
-                     alutGetErrorString(alutGetError()));
-        return;
-    }
-    deviceOpen = true;
-
-    ALfloat zero[3] = {0, 0, 0};
-    ALfloat orientation[6] = {0, 0, 1, 0, 1, 0}; // at, then up
-    alListenerfv(AL_POSITION, zero);
-    alListenerfv(AL_VELOCITY, zero);
-    alListenerfv(AL_ORIENTATION, orientation);
-
-    alGenBuffers(SOUND_BUFFERS, buffers);
-    for (ALuint b : buffers)
-        if (!alIsBuffer(b)) {
-            std::fprintf(stderr, "- Error creating buffers !!\n");
-            std::exit(1);
-        }
-    for (int i = 0; i < SOUND_COUNT; i++) {
-        // A missing file leaves its buffer empty: that source plays nothing.
-        ALenum format;
-        ALsizei size;
-        ALfloat frequency;
-        ALvoid* data = alutLoadMemoryFromFile(sounds[i].file, &format, &size, &frequency);
-        if (data) {
-            alBufferData(buffers[i], format, data, size, (ALsizei)frequency);
-            std::free(data);
-        }
-    }
-
-    alGenSources(SOUND_SOURCES, sources);
-    for (ALuint s : sources)
-        if (!alIsSource(s)) {
-            std::fprintf(stderr, "- Error creating sources !!\n");
-            std::exit(2);
-        }
-    for (int i = 0; i < SOUND_COUNT; i++) {
-        alSourcef(sources[i], AL_PITCH, 1.0f);
-        alSourcef(sources[i], AL_GAIN, 1.0f);
-        alSourcefv(sources[i], AL_POSITION, sounds[i].position);
-        alSourcefv(sources[i], AL_VELOCITY, sounds[i].velocity);
-        alSourcei(sources[i], AL_BUFFER, (ALint)buffers[i]);
-        alSourcei(sources[i], AL_LOOPING, AL_FALSE);
-    }
+    Machine().openSound();
 }
 
 void ShutdownSound() {
-    if (!deviceOpen) return;
-    alSourceStop(sources[1]);
-    alSourceStop(sources[0]);
-    alDeleteSources(SOUND_SOURCES, sources);
-    alDeleteBuffers(SOUND_BUFFERS, buffers);
-    alutExit();
-    deviceOpen = false;
+    Machine().closeSound();
+}
+
+bool SoundDeviceOpen() {
+    return Machine().soundOpen();
 }
 
 void PlaySound(int index) {
     if (index < 0 || index >= SOUND_COUNT) return;
     LastSoundPlayed = index;
-    if (deviceOpen) alSourcePlay(sources[index]);
+    Machine().playSource(index);
 }
 
 void PlayImpactSound(float gain) {
     if (gain < 0.75f) impactSource = 1;
     LastSoundPlayed = impactSource;
-    if (deviceOpen) {
-        ALuint s = sources[impactSource];
-        alSourcef(s, AL_PITCH, soundpitch);
-        alSourcef(s, AL_GAIN, gain);
-        alSource3f(s, AL_POSITION, soundposition.x, soundposition.y, soundposition.z);
-        alSource3f(s, AL_VELOCITY, soundvelocity.x, soundvelocity.y, soundvelocity.z);
-        alSourcePlay(s);
-    }
+    Machine().playImpact(impactSource, gain);
     impactSource = (impactSource + 1) % 2;
 }
 

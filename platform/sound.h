@@ -1,7 +1,8 @@
-// Sound effects through OpenAL: a fixed set of WAV files under "sounds/"
-// loaded into buffers at start, one source per sound. Positions are in the
-// listener's own space; the listener stays at the origin. Headless, or when
-// no audio device exists, everything runs silently.
+// Sound effects through OpenAL (the SDL machine's platform/sdl/sound.cpp):
+// a fixed set of WAV files under "sounds/" loaded into buffers at start, one
+// source per sound. Positions are in the listener's own space; the listener
+// stays at the origin. Headless, or when no audio device exists, everything
+// runs silently.
 #pragma once
 
 #include "core/math3d.h"

@@ -1,7 +1,7 @@
 #include "platform/zrclock.h"
 
 #include "console/zrconsole.h"
-#include "platform/platform.h"
+#include "platform/machine.h"
 
 float FPS = 0;
 float GlobalTime = 0;

@@ -6,6 +6,9 @@
 # may include it and it includes no geometry). The physics does not use the
 # machine either: it includes no platform, its clock is handed in. A call
 # upward goes through a hook that the higher folder installs.
+# The machine is one implementation of two: only platform/sdl/ includes SDL
+# or OpenAL, or anything of platform/sdl/; the rest of the platform includes
+# no GL either (the folders that draw do).
 # Usage: check_layers.sh [ROOT]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -37,6 +40,30 @@ for folder in "${order[@]}"; do
     done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.cpp' --include='*.h' \
         "$root/$folder" || true)
 done
+# The machine's own libraries, and where they may be included.
+while IFS= read -r hit; do
+    file="${hit%%:*}"
+    rest="${hit#*:}"
+    line="${rest%%:*}"
+    included="$(sed -E 's/.*#[[:space:]]*include[[:space:]]*["<]([^">]*)[">].*/\1/' <<<"$rest")"
+    relative="${file#"$root"/}"
+    [[ "$relative" == platform/sdl/* ]] && continue
+    case "$included" in
+    SDL2/* | SDL.h | AL/* | platform/sdl/*)
+        echo "$relative:$line: includes $included, which only the SDL machine (platform/sdl/) does"
+        ;;
+    GL/*)
+        [[ "$relative" == platform/* ]] || continue
+        echo "$relative:$line: includes $included: the platform draws only in its SDL machine (platform/sdl/)"
+        ;;
+    *) continue ;;
+    esac
+    bad=1
+done < <(for folder in "${order[@]}"; do
+    [ -d "$root/$folder" ] || continue
+    grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.cpp' --include='*.h' \
+        "$root/$folder" || true
+done)
 if ((bad)); then
     echo "folders depend one way: ${order[*]}"
     exit 1

@@ -1,6 +1,6 @@
 #include "platform/jpeg/readjpeg.h"
 
-#include "platform/image.h"
+#include "platform/imagefile.h"
 
 #include <csetjmp>
 #include <cstdio>

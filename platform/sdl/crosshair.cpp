@@ -1,11 +1,10 @@
-#include "platform/platform.h"
+#include "platform/sdl/sdl.h"
 
 #include "console/flat2d.h"
 
 #include <GL/gl.h>
 
-void DrawCrosshair() {
-    if (!HaveGLContext()) return;
+void SdlDrawCrosshair() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     // Only enables and the current colour change; pushing whole texture and

@@ -1,57 +1,40 @@
-// The program's one window and its GL context on SDL2, and the message pump
-// that turns SDL's events into the input state of the clock module and the
-// console's keyboard handling. Headless, no SDL video call is made: the pump
-// still advances the clock and polls the bindings, with every key up.
-#include "platform/platform.h"
+// The program's one window and its GL context on SDL2, and the event pump
+// that turns SDL's events into the key table, the mouse state and the
+// console's keyboard handling.
+#include "platform/sdl/sdl.h"
 
-#include "console/bindings.h"
 #include "console/consoleline.h"
 #include "console/font.h"
 #include "console/zrconsole.h"
-#include "core/math3d.h"
 #include "core/zrassert.h"
 #include "platform/glcheck.h"
 #include "platform/image.h"
 #include "platform/keymap.h"
-#include "platform/zrclock.h"
+#include "platform/machine.h"
+#include "platform/mouse.h"
+#include "platform/platform.h"
+#include "platform/projection.h"
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cstdio>
-
-int Headless = 0;
-int Fullscreen = 0;
 
 static SDL_Window* window = nullptr;
 static SDL_GLContext context = nullptr;
 static bool videoStarted = false;
 static bool quitPosted = false;
 
-float3 tmp(0, 0, 0); // a scratch vector for scripts; nothing reads it
-static ConsoleFunc cf_tmp("tmp", &tmp);
-
-// Mouse look with the pointer held by the window (SDL's relative mode: the
-// pointer is hidden and only its motion is reported). The pointer that
-// mouse look reads and re-centres is then a virtual one: the window centre
-// plus this frame's motion.
-int mousecapture = 0;
-static ConsoleFunc cf_mousecapture("mousecapture", &mousecapture);
+// Mouse look through SDL's relative mode: the pointer is hidden and only
+// its motion is reported (mousecapture, platform/platform.h).
 static bool relativeMode = false;
 static int relativeX = 0, relativeY = 0;
 
-unsigned int Milliseconds() {
-    using namespace std::chrono;
-    return (unsigned int)duration_cast<milliseconds>(steady_clock::now().time_since_epoch())
-        .count();
-}
-
-bool HaveGLContext() {
+bool SdlHaveGLContext() {
     return context != nullptr;
 }
 
-void ReportGLError(const char* call, const char* file, int line) {
+void SdlReportGLError(const char* call, const char* file, int line) {
     if (!context) return;
     // A broken frame repeats its error every frame: keep the first few.
     static int reports = 0;
@@ -100,11 +83,7 @@ static SDL_Window* CreateGLWindow(const char* title) {
     return nullptr;
 }
 
-bool OpenWindow(const char* title) {
-    if (Headless) {
-        EvaluateCommand("trace FPS");
-        return true;
-    }
+bool SdlOpenWindow(const char* title) {
     if (window) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return Fail("RegisterClass() failed:  Cannot register window class.");
@@ -147,8 +126,8 @@ bool OpenWindow(const char* title) {
     return true;
 }
 
-void DestroyMainWindow() {
-    if (Headless || !window) return;
+void SdlDestroyWindow() {
+    if (!window) return;
     DiscardPendingSnapshots();
     ReleaseFont();
     KeyTableReleaseAll();
@@ -165,11 +144,11 @@ void DestroyMainWindow() {
     // told from our own in leak reports.
 }
 
-void SwapMainBuffers() {
+void SdlSwapBuffers() {
     if (!context) return;
 #if ZR_CHECKED
     // Whatever the frame's drawing left, before the snapshot's own calls.
-    ReportGLError("the frame's drawing", __FILE__, __LINE__);
+    SdlReportGLError("the frame's drawing", __FILE__, __LINE__);
 #endif
     GL_CHECK(TakePendingSnapshots());
     SDL_GL_SwapWindow(window);
@@ -306,9 +285,8 @@ static void FollowMouseCapture() {
     relativeX = relativeY = 0;
 }
 
-bool PumpMessages() {
+bool SdlPollEvents() {
     FollowMouseCapture();
-    BeginMouseFrame();
     if (window) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -316,21 +294,20 @@ bool PumpMessages() {
             if (quitPosted) return false;
         }
     }
-    if (quitPosted) return false;
-    EndMouseFrame();
-    relativeX = relativeY = 0; // the virtual pointer is back at the centre
-    UpdateClock();
-    if (!ConsoleTyping) PollBindings();
-    return true;
+    return !quitPosted;
 }
 
-int QueryKeyState(int code) {
-    if (Headless || !window) return 0;
+void SdlEventsRead() {
+    relativeX = relativeY = 0; // the virtual pointer is back at the centre
+}
+
+int SdlQueryKeyState(int code) {
+    if (!window) return 0;
     return KeyTableQuery(code);
 }
 
-void GetPointerScreenPosition(int* x, int* y) {
-    if (Headless || !window) {
+void SdlGetPointer(int* x, int* y) {
+    if (!window) {
         *x = WindowWidth / 2;
         *y = WindowHeight / 2;
         return;
@@ -347,40 +324,12 @@ void GetPointerScreenPosition(int* x, int* y) {
     *y = gy - wy;
 }
 
-void SetPointerScreenPosition(int x, int y) {
-    if (Headless || !window) return;
+void SdlSetPointer(int x, int y) {
+    if (!window) return;
     if (relativeMode) {
         relativeX = x - WindowWidth / 2;
         relativeY = y - WindowHeight / 2;
         return;
     }
     SDL_WarpMouseInWindow(window, x, y);
-}
-
-// ---------------------------------------------------------------------------
-// The shell's GL steps
-
-void BeginFrameGL(float red, float green, float blue) {
-    if (!context) return;
-    glClearColor(red, green, blue, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-}
-
-void EndFrameGL() {
-    if (ConsoleTyping) {
-        char shown[CONSOLE_LINE_SIZE + 2];
-        std::snprintf(shown, sizeof shown, "> %s", ConsoleLine);
-        PrintText(shown, 0, 0, 5.0f);
-    }
-    if (context) {
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
-    // Headless the texts still age and the traces still run, so scripts
-    // that trace commands behave the same without a window.
-    DrawOverlay();
 }
