@@ -363,6 +363,7 @@ const char* AreaLoad(const char* filename) {
 #if TESSEL_BSP
     if (bevelbsptree) BSPBevel(area.bsp);
 #endif
+    BSPTreeChanged();
     return "OK";
 }
 

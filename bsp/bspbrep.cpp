@@ -180,6 +180,7 @@ BSPNode* BSPCopy(const BSPNode* node) {
 }
 
 void BSPTranslate(BSPNode* node, const float3& offset) {
+    BSPTreeChanged();
     for (; node; node = node->over) {
         node->dist -= dot(node->normal, offset);
         if (node->cell) ConvexTranslate(node->cell, offset);
@@ -194,6 +195,7 @@ void BSPTranslate(BSPNode* node, const float3& offset) {
 }
 
 void BSPScale(BSPNode* node, float s) {
+    BSPTreeChanged();
     for (; node; node = node->over) {
         node->dist *= s;
         if (Convex* c = node->cell) {

@@ -1,8 +1,11 @@
 #include "bsp/bsphit.h"
 
+#include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/convex.h"
 #include "core/zrassert.h"
+
+#include <vector>
 
 float3 hitnormal;
 BSPNode* hitleaf = nullptr;
@@ -112,8 +115,105 @@ static int HitCheckNode(BSPNode* node, int side, const float3& v0, const float3&
     return HitCheckNode(node->over, OVER, m, v1, impact);
 }
 
+// --------------------------------------------------- the level's copy
+
+// Segments query the level tree many times a frame. A copy laid out for the
+// walk (plane and children of each node in one array, depth first, the
+// under side next to its parent) takes a fraction of the cache lines of the
+// nodes themselves, which lie scattered among their cells and polygons. It
+// answers as the tree does: the same planes, the same arithmetic, the same
+// leaves. It is made again on the first query after any tree changed.
+namespace {
+
+// A child: a node's index (>= 0), EMPTY_LEAF, or SOLID_LEAF - k for solid
+// leaf k.
+enum { EMPTY_LEAF = -1, SOLID_LEAF = -2 };
+
+struct FlatNode {
+    float3 normal;
+    float dist;
+    int under, over;
+};
+
+struct FlatTree {
+    const BSPNode* root = nullptr;
+    unsigned changes = 0;
+    std::vector<FlatNode> nodes;
+    std::vector<BSPNode*> solids; // hitleaf of each solid leaf
+};
+
+FlatTree flat;
+
+int FlatChild(BSPNode* node, int side);
+
+int FlatNodeOf(BSPNode* node) {
+    int index = (int)flat.nodes.size();
+    flat.nodes.push_back({node->normal, node->dist, 0, 0});
+    int under = FlatChild(node->under, UNDER);
+    flat.nodes[index].under = under;
+    int over = FlatChild(node->over, OVER);
+    flat.nodes[index].over = over;
+    return index;
+}
+
+int FlatChild(BSPNode* node, int side) {
+    if (!IsLeaf(node)) return FlatNodeOf(node);
+    if (LeafKind(node, side) != UNDER) return EMPTY_LEAF;
+    flat.solids.push_back(node);
+    return SOLID_LEAF - (int)(flat.solids.size() - 1);
+}
+
+void MakeFlat(BSPNode* root) {
+    flat.nodes.clear();
+    flat.solids.clear();
+    FlatNodeOf(root);
+    flat.root = root;
+    flat.changes = bsptreechanges;
+}
+
+static inline int FlatLeaf(int c, const float3& v0, float3* impact) {
+    if (c == EMPTY_LEAF) return 0;
+    hitleaf = flat.solids[SOLID_LEAF - c];
+    if (impact) *impact = v0;
+    return 1;
+}
+
+// HitCheckNode on the copy; a leaf is answered without a call.
+int FlatWalk(const FlatNode* nodes, int c, const float3& v0, const float3& v1, float3* impact) {
+    const FlatNode& n = nodes[c];
+    float d0 = dot(n.normal, v0) + n.dist;
+    float d1 = dot(n.normal, v1) + n.dist;
+    int next;
+    if (d0 > 0 && d1 > 0) {
+        next = n.over;
+        return next < 0 ? FlatLeaf(next, v0, impact) : FlatWalk(nodes, next, v0, v1, impact);
+    }
+    if (d0 <= 0 && d1 <= 0) {
+        next = n.under;
+        return next < 0 ? FlatLeaf(next, v0, impact) : FlatWalk(nodes, next, v0, v1, impact);
+    }
+    float3 m = Crossing(n.normal, n.dist, v0, v1);
+    int nearc = d0 > 0 ? n.over : n.under;
+    if (nearc < 0 ? FlatLeaf(nearc, v0, impact) : FlatWalk(nodes, nearc, v0, m, impact)) return 1;
+    int farc;
+    if (d0 > 0) {
+        hitnormal = n.normal;
+        farc = n.under;
+    } else {
+        hitnormal = -n.normal;
+        farc = n.over;
+    }
+    return farc < 0 ? FlatLeaf(farc, m, impact) : FlatWalk(nodes, farc, m, v1, impact);
+}
+
+} // namespace
+
 int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
     if (!node) return 0;
+    if (node == area.bsp && !node->isleaf) {
+        if (flat.root != node || flat.changes != bsptreechanges) MakeFlat(node);
+        return FlatWalk(flat.nodes.data(), 0, v0, v1, impact);
+    }
     return HitCheckNode(node, RootSide(node), v0, v1, impact);
 }
 
