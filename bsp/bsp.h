@@ -42,7 +42,7 @@ class BSPNode {
 // compact copy of the level tree). Making or deleting a node counts by
 // itself; code that changes a node in place (a leaf's kind, a plane) calls
 // BSPTreeChanged.
-extern unsigned bsptreechanges;
+extern unsigned long long bsptreechanges;
 inline void BSPTreeChanged() {
     bsptreechanges++;
 }

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-unsigned bsptreechanges = 0;
+unsigned long long bsptreechanges = 0;
 
 BSPNode::BSPNode(const float3& n, float d) : normal(n), dist(d) {
     BSPTreeChanged();

@@ -137,7 +137,7 @@ struct FlatNode {
 
 struct FlatTree {
     const BSPNode* root = nullptr;
-    unsigned changes = 0;
+    unsigned long long changes = 0;
     std::vector<FlatNode> nodes;
     std::vector<BSPNode*> solids; // hitleaf of each solid leaf
 };
