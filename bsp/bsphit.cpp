@@ -135,29 +135,38 @@ struct FlatNode {
     int under, over;
 };
 
+// A far part waiting while the near part is searched.
+struct FarPart {
+    int child;
+    float3 v0, v1;
+    float3 normal; // hitnormal on entering it
+};
+
 struct FlatTree {
     const BSPNode* root = nullptr;
     unsigned long long changes = 0;
     std::vector<FlatNode> nodes;
     std::vector<BSPNode*> solids; // hitleaf of each solid leaf
+    std::vector<FarPart> waiting; // one place per level of the tree
 };
 
 FlatTree flat;
 
-int FlatChild(BSPNode* node, int side);
+int FlatChild(BSPNode* node, int side, int depth);
 
-int FlatNodeOf(BSPNode* node) {
+int FlatNodeOf(BSPNode* node, int depth) {
+    if ((int)flat.waiting.size() <= depth) flat.waiting.resize(depth + 1);
     int index = (int)flat.nodes.size();
     flat.nodes.push_back({node->normal, node->dist, 0, 0});
-    int under = FlatChild(node->under, UNDER);
+    int under = FlatChild(node->under, UNDER, depth + 1);
     flat.nodes[index].under = under;
-    int over = FlatChild(node->over, OVER);
+    int over = FlatChild(node->over, OVER, depth + 1);
     flat.nodes[index].over = over;
     return index;
 }
 
-int FlatChild(BSPNode* node, int side) {
-    if (!IsLeaf(node)) return FlatNodeOf(node);
+int FlatChild(BSPNode* node, int side, int depth) {
+    if (!IsLeaf(node)) return FlatNodeOf(node, depth);
     if (LeafKind(node, side) != UNDER) return EMPTY_LEAF;
     flat.solids.push_back(node);
     return SOLID_LEAF - (int)(flat.solids.size() - 1);
@@ -166,44 +175,44 @@ int FlatChild(BSPNode* node, int side) {
 void MakeFlat(BSPNode* root) {
     flat.nodes.clear();
     flat.solids.clear();
-    FlatNodeOf(root);
+    flat.waiting.clear();
+    FlatNodeOf(root, 0);
     flat.root = root;
     flat.changes = bsptreechanges;
 }
 
-static inline int FlatLeaf(int c, const float3& v0, float3* impact) {
-    if (c == EMPTY_LEAF) return 0;
-    hitleaf = flat.solids[SOLID_LEAF - c];
-    if (impact) *impact = v0;
-    return 1;
-}
-
-// HitCheckNode on the copy; a leaf is answered without a call.
-int FlatWalk(const FlatNode* nodes, int c, const float3& v0, const float3& v1, float3* impact) {
-    const FlatNode& n = nodes[c];
-    float d0 = dot(n.normal, v0) + n.dist;
-    float d1 = dot(n.normal, v1) + n.dist;
-    int next;
-    if (d0 > 0 && d1 > 0) {
-        next = n.over;
-        return next < 0 ? FlatLeaf(next, v0, impact) : FlatWalk(nodes, next, v0, v1, impact);
+// HitCheckNode on the copy, in the same order. The near side of a plane is
+// the start's side whether or not the plane cuts the segment, so the child
+// walked next is known from the start alone, before any crossing is worked
+// out; a cut leaves its far part waiting, searched once the near part
+// reaches an empty leaf.
+int FlatWalk(const FlatNode* nodes, int c, float3 v0, float3 v1, float3* impact) {
+    FarPart* waiting = flat.waiting.data();
+    int count = 0;
+    for (;;) {
+        while (c >= 0) {
+            const FlatNode& n = nodes[c];
+            float d0 = dot(n.normal, v0) + n.dist;
+            float d1 = dot(n.normal, v1) + n.dist;
+            bool over0 = d0 > 0;
+            c = over0 ? n.over : n.under;
+            if ((over0 && d1 > 0) || (d0 <= 0 && d1 <= 0)) continue;
+            float3 m = Crossing(n.normal, n.dist, v0, v1);
+            waiting[count++] = {over0 ? n.under : n.over, m, v1, over0 ? n.normal : -n.normal};
+            v1 = m;
+        }
+        if (c != EMPTY_LEAF) {
+            hitleaf = flat.solids[SOLID_LEAF - c];
+            if (impact) *impact = v0;
+            return 1;
+        }
+        if (count == 0) return 0;
+        const FarPart& far = waiting[--count];
+        hitnormal = far.normal;
+        c = far.child;
+        v0 = far.v0;
+        v1 = far.v1;
     }
-    if (d0 <= 0 && d1 <= 0) {
-        next = n.under;
-        return next < 0 ? FlatLeaf(next, v0, impact) : FlatWalk(nodes, next, v0, v1, impact);
-    }
-    float3 m = Crossing(n.normal, n.dist, v0, v1);
-    int nearc = d0 > 0 ? n.over : n.under;
-    if (nearc < 0 ? FlatLeaf(nearc, v0, impact) : FlatWalk(nodes, nearc, v0, m, impact)) return 1;
-    int farc;
-    if (d0 > 0) {
-        hitnormal = n.normal;
-        farc = n.under;
-    } else {
-        hitnormal = -n.normal;
-        farc = n.over;
-    }
-    return farc < 0 ? FlatLeaf(farc, m, impact) : FlatWalk(nodes, farc, m, v1, impact);
 }
 
 } // namespace
