@@ -47,8 +47,8 @@ static void Queries(const char* scene, BSPNode* tree, const std::vector<Segment>
     // A start rounded onto a wall's plane lies in solid (a point on a plane
     // is under it) and hits where it starts; a ray tracer sees the room side.
     if (atstart)
-        std::printf("# scene=%s len=%g: %d segments hit where they start\n", scene, length,
-                    atstart);
+        std::printf("# scene=%s len=%g hits_at_start %d (a start on a wall's plane)\n", scene,
+                    length, atstart);
 }
 
 int main() {
