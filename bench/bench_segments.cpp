@@ -19,17 +19,19 @@ using namespace carving;
 static void Queries(const char* scene, BSPNode* tree, const std::vector<Segment>& segments,
                     float length) {
     std::vector<double> rates;
-    int hits = 0;
+    int hits = 0, atstart = 0;
     double tsum = 0;
     for (int pass = 0; pass < 5; pass++) {
-        hits = 0;
+        hits = atstart = 0;
         tsum = 0;
         auto start = std::chrono::steady_clock::now();
         for (const Segment& s : segments) {
             float3 impact;
             if (HitCheck(tree, s.origin, s.origin + s.direction * length, &impact)) {
                 hits++;
-                tsum += magnitude(impact - s.origin);
+                float t = magnitude(impact - s.origin);
+                atstart += t == 0;
+                tsum += t;
             }
         }
         double seconds =
@@ -42,6 +44,11 @@ static void Queries(const char* scene, BSPNode* tree, const std::vector<Segment>
                 (double)hits / segments.size());
     std::printf("W3 engine scene=%s len=%g mean_hit_t %.6f\n", scene, length,
                 hits ? tsum / hits : 0.0);
+    // A start rounded onto a wall's plane lies in solid (a point on a plane
+    // is under it) and hits where it starts; a ray tracer sees the room side.
+    if (atstart)
+        std::printf("# scene=%s len=%g hits_at_start %d (a start on a wall's plane)\n", scene,
+                    length, atstart);
 }
 
 int main() {

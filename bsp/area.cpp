@@ -380,6 +380,7 @@ const char* AreaLoad(const char* filename) {
 #if TESSEL_BSP
     if (bevelbsptree && !fulltree) BSPBevel(area.bsp); // a saved tree has its bevels
 #endif
+    BSPTreeChanged();
     return "OK";
 }
 

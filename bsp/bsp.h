@@ -38,6 +38,15 @@ class BSPNode {
     BSPNode& operator=(const BSPNode&) = delete;
 };
 
+// Counts tree changes, for what keeps a copy of a tree (the hit queries'
+// compact copy of the level tree). Making or deleting a node counts by
+// itself; code that changes a node in place (a leaf's kind, a plane) calls
+// BSPTreeChanged.
+extern unsigned long long bsptreechanges;
+inline void BSPTreeChanged() {
+    bsptreechanges++;
+}
+
 // ---------------------------------------------------------------- compiling
 
 // Compiles a tree from polygons (normals pointing out of the solid). The

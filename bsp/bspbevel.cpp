@@ -68,7 +68,8 @@ ConsoleFunc cf_bevelitnow("bevelitnow", &BevelItNow);
 void BSPBevel(BSPNode* node) {
     if (!node) return;
     if (node->isleaf == UNDER) {
-        BevelLeaf(node);
+        BevelLeaf(node); // turns the leaf into a node in place
+        BSPTreeChanged();
         return;
     }
     if (node->isleaf) return;

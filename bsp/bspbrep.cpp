@@ -187,6 +187,7 @@ BSPNode* BSPCopy(const BSPNode* node) {
 }
 
 void BSPTranslate(BSPNode* node, const float3& offset) {
+    BSPTreeChanged();
     for (; node; node = node->over) {
         node->dist -= dot(node->normal, offset);
         if (node->cell) ConvexTranslate(node->cell, offset);
@@ -201,6 +202,7 @@ void BSPTranslate(BSPNode* node, const float3& offset) {
 }
 
 void BSPScale(BSPNode* node, float s) {
+    BSPTreeChanged();
     for (; node; node = node->over) {
         node->dist *= s;
         if (Convex* c = node->cell) {

@@ -13,9 +13,14 @@
 #include <cmath>
 #include <vector>
 
-BSPNode::BSPNode(const float3& n, float d) : normal(n), dist(d) {}
+unsigned long long bsptreechanges = 0;
+
+BSPNode::BSPNode(const float3& n, float d) : normal(n), dist(d) {
+    BSPTreeChanged();
+}
 
 BSPNode::~BSPNode() {
+    BSPTreeChanged();
     delete under;
     delete over;
     delete cell;

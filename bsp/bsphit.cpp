@@ -1,8 +1,11 @@
 #include "bsp/bsphit.h"
 
+#include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/convex.h"
 #include "core/zrassert.h"
+
+#include <vector>
 
 float3 hitnormal;
 BSPNode* hitleaf = nullptr;
@@ -112,8 +115,114 @@ static int HitCheckNode(BSPNode* node, int side, const float3& v0, const float3&
     return HitCheckNode(node->over, OVER, m, v1, impact);
 }
 
+// --------------------------------------------------- the level's copy
+
+// Segments query the level tree many times a frame. A copy laid out for the
+// walk (plane and children of each node in one array, depth first, the
+// under side next to its parent) takes a fraction of the cache lines of the
+// nodes themselves, which lie scattered among their cells and polygons. It
+// answers as the tree does: the same planes, the same arithmetic, the same
+// leaves. It is made again on the first query after any tree changed.
+namespace {
+
+// A child: a node's index (>= 0), EMPTY_LEAF, or SOLID_LEAF - k for solid
+// leaf k.
+enum { EMPTY_LEAF = -1, SOLID_LEAF = -2 };
+
+struct FlatNode {
+    float3 normal;
+    float dist;
+    int under, over;
+};
+
+// A far part waiting while the near part is searched.
+struct FarPart {
+    int child;
+    float3 v0, v1;
+    float3 normal; // hitnormal on entering it
+};
+
+struct FlatTree {
+    const BSPNode* root = nullptr;
+    unsigned long long changes = 0;
+    std::vector<FlatNode> nodes;
+    std::vector<BSPNode*> solids; // hitleaf of each solid leaf
+    std::vector<FarPart> waiting; // one place per level of the tree
+};
+
+FlatTree flat;
+
+int FlatChild(BSPNode* node, int side, int depth);
+
+int FlatNodeOf(BSPNode* node, int depth) {
+    if ((int)flat.waiting.size() <= depth) flat.waiting.resize(depth + 1);
+    int index = (int)flat.nodes.size();
+    flat.nodes.push_back({node->normal, node->dist, 0, 0});
+    int under = FlatChild(node->under, UNDER, depth + 1);
+    flat.nodes[index].under = under;
+    int over = FlatChild(node->over, OVER, depth + 1);
+    flat.nodes[index].over = over;
+    return index;
+}
+
+int FlatChild(BSPNode* node, int side, int depth) {
+    if (!IsLeaf(node)) return FlatNodeOf(node, depth);
+    if (LeafKind(node, side) != UNDER) return EMPTY_LEAF;
+    flat.solids.push_back(node);
+    return SOLID_LEAF - (int)(flat.solids.size() - 1);
+}
+
+void MakeFlat(BSPNode* root) {
+    flat.nodes.clear();
+    flat.solids.clear();
+    flat.waiting.clear();
+    FlatNodeOf(root, 0);
+    flat.root = root;
+    flat.changes = bsptreechanges;
+}
+
+// HitCheckNode on the copy, in the same order. The near side of a plane is
+// the start's side whether or not the plane cuts the segment, so the child
+// walked next is known from the start alone, before any crossing is worked
+// out; a cut leaves its far part waiting, searched once the near part
+// reaches an empty leaf.
+int FlatWalk(const FlatNode* nodes, int c, float3 v0, float3 v1, float3* impact) {
+    FarPart* waiting = flat.waiting.data();
+    int count = 0;
+    for (;;) {
+        while (c >= 0) {
+            const FlatNode& n = nodes[c];
+            float d0 = dot(n.normal, v0) + n.dist;
+            float d1 = dot(n.normal, v1) + n.dist;
+            bool over0 = d0 > 0;
+            c = over0 ? n.over : n.under;
+            if ((over0 && d1 > 0) || (d0 <= 0 && d1 <= 0)) continue;
+            float3 m = Crossing(n.normal, n.dist, v0, v1);
+            waiting[count++] = {over0 ? n.under : n.over, m, v1, over0 ? n.normal : -n.normal};
+            v1 = m;
+        }
+        if (c != EMPTY_LEAF) {
+            hitleaf = flat.solids[SOLID_LEAF - c];
+            if (impact) *impact = v0;
+            return 1;
+        }
+        if (count == 0) return 0;
+        const FarPart& far = waiting[--count];
+        hitnormal = far.normal;
+        c = far.child;
+        v0 = far.v0;
+        v1 = far.v1;
+    }
+}
+
+} // namespace
+
 int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
     if (!node) return 0;
+    if (node == area.bsp && !node->isleaf) {
+        if (flat.root != node || flat.changes != bsptreechanges) MakeFlat(node);
+        return FlatWalk(flat.nodes.data(), 0, v0, v1, impact);
+    }
     return HitCheckNode(node, RootSide(node), v0, v1, impact);
 }
 

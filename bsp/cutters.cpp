@@ -115,6 +115,7 @@ const char* BoolOp(const char* text) {
     BSPScale(t, size);
     BSPTranslate(t, seepoint);
     area.bsp = BSPIntersect(t, area.bsp);
+    BSPTreeChanged();
     // Every shape lies in the unit box about the origin.
     float3 reach = float3(1, 1, 1) * (0.5f * size);
     if (carvedhook) carvedhook(seepoint - reach, seepoint + reach);

@@ -158,6 +158,7 @@ const char* Isolation(const char*) {
             delete leaf->brep[k];
         leaf->brep.num = 0;
     }
+    BSPTreeChanged();
     countnodescleaned = 0;
     countnodescleaned += CleanTree(area.bsp);
     return "OK";

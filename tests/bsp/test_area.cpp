@@ -317,6 +317,24 @@ TEST(AreaLoad, HitQueriesMeetTheLoadedRoom) {
     EXPECT_NEAR(impact.x, 1.5f, 1e-4f);
 }
 
+// The query after a load meets the level just loaded: the room without
+// its pillar, then with it again.
+TEST(AreaLoad, TheNextHitMeetsTheLevelJustLoaded) {
+    InDirectory d("area-reload");
+    std::string room = RoomText(), bare = room;
+    size_t brush = bare.find("\nbrush\n");
+    ASSERT_NE(brush, std::string::npos);
+    bare.replace(brush + 1, 5, "#"); // the pillar's block is skipped
+    const char* files[][2] = {{"room.area", room.c_str()}, {"bare.area", bare.c_str()}};
+    const float expected[] = {2, 8, 2};
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(Load(files[i % 2][0], files[i % 2][1]), "OK");
+        float3 impact;
+        ASSERT_EQ(HitCheck(area.bsp, kInRoom, kInRoom + float3(20, 0, 0), &impact), 1);
+        EXPECT_NEAR(impact.x, expected[i], 1e-5f) << files[i % 2][0];
+    }
+}
+
 TEST(AreaLoad, StoredTreeIsUsedAndBrushesIgnored) {
     InDirectory d("area-stored");
     // Save the shell's own tree, then append it to a file with the pillar.

@@ -3,12 +3,14 @@
 // invariant over random scenes: a segment's impact is where it first
 // crosses one of the tree's boundary polygons.
 #include "bsp/bsphit.h"
+#include "bsp/area.h"
 #include "tests/bsp/bsp_fixture.h"
 #include "tests/support/check_catcher.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace bspfixture;
@@ -528,4 +530,128 @@ TEST(HitCheckInvariant, ImpactIsTheNearestBoundaryCrossing) {
         EXPECT_GT(hits, 20) << "seed " << seed;
         delete tree;
     }
+}
+
+// ------------------------------------------------------- the level's tree
+
+namespace {
+
+// One segment query's whole answer: what it returns and every output.
+struct Answer {
+    int hit;
+    float3 impact, normal;
+    BSPNode* leaf;
+    bool operator==(const Answer& o) const {
+        return hit == o.hit && std::memcmp(&impact, &o.impact, sizeof impact) == 0 &&
+               std::memcmp(&normal, &o.normal, sizeof normal) == 0 && leaf == o.leaf;
+    }
+};
+
+Answer Ask(BSPNode* tree, const float3& v0, const float3& v1) {
+    Answer a;
+    a.impact = float3(7, 7, 7);
+    hitnormal = float3(9, 9, 9);
+    hitleaf = nullptr;
+    a.hit = HitCheck(tree, v0, v1, &a.impact);
+    a.normal = hitnormal;
+    a.leaf = hitleaf;
+    return a;
+}
+
+// The answer as the level's tree and as any other tree.
+Answer AsLevel(BSPNode* tree, const float3& v0, const float3& v1) {
+    area.bsp = tree;
+    Answer a = Ask(tree, v0, v1);
+    area.bsp = nullptr;
+    return a;
+}
+
+// A generated level with a room and boxes, and one with boxes in space.
+BSPNode* RoomLevel(unsigned seed) {
+    List<BrepFace*> faces;
+    GeneratedLevel(200, seed, faces);
+    BSPNode* t = BuildTree(faces, Bounds(faces), -40, 40);
+    FreeFaces(faces);
+    return t;
+}
+
+BSPNode* BoxesInSpace(unsigned seed) {
+    std::mt19937 rng(seed);
+    BSPNode* tree = nullptr;
+    for (const Box& b : RandomBoxes(rng, 6, -4, 4)) {
+        List<BrepFace*> faces;
+        BoxFaces(faces, b);
+        tree = BSPUnion(BuildTree(faces, Box{float3(-5, -5, -5), float3(5, 5, 5)}, -20, 20), tree);
+        FreeFaces(faces);
+    }
+    return tree;
+}
+
+} // namespace
+
+// The level's tree is walked through a copy of it; every answer (hit,
+// impact, hitnormal even after a miss, hitleaf) is the one any other tree
+// gives: segments from inside and outside, long and short, starting on
+// planes and running along them, and trees with missing children.
+TEST(HitCheck, TheLevelTreeAnswersAsAnyOtherTree) {
+    struct Case {
+        const char* name;
+        BSPNode* tree;
+        float lo, hi;
+    } cases[] = {
+        {"room level", RoomLevel(3), -6, 20},
+        {"boxes in space", BoxesInSpace(5), -6, 6},
+        {"box chain", BoxTree(float3(0, 0, 0), float3(1, 1, 1)), -2, 3},
+        {"missing children",
+         Node(float3(1, 0, 0), -1, Node(float3(0, 0, 1), 0, nullptr, Leaf(OVER)),
+              Node(float3(0, 1, 0), -2, Leaf(UNDER), nullptr)),
+         -3, 4},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> u(c.lo, c.hi);
+        std::uniform_int_distribution<int> grid((int)c.lo, (int)c.hi);
+        int hits = 0;
+        for (int i = 0; i < 3000; i++) {
+            float3 v0(u(rng), u(rng), u(rng)), v1(u(rng), u(rng), u(rng));
+            if (i % 3 == 1) v0 = float3((float)grid(rng), v0.y, v0.z); // on axis planes
+            if (i % 3 == 2) v1 = float3(v0.x, v1.y, (float)grid(rng));
+            if (i % 7 == 0) v1 = v0 + (v1 - v0) * 1e-3f;
+            Answer level = AsLevel(c.tree, v0, v1);
+            Answer other = Ask(c.tree, v0, v1);
+            ASSERT_TRUE(level == other) << c.name << " segment " << i;
+            hits += level.hit;
+        }
+        EXPECT_GT(hits, 100) << c.name;
+        delete c.tree;
+    }
+}
+
+// Whatever changes the level's tree, the next query meets the tree as it
+// is now: a new tree (where the old one's memory may be used again), its
+// planes moved, a leaf's kind turned in place.
+TEST(HitCheck, TheNextQueryMeetsTheChangedLevelTree) {
+    const float3 from(-3, 0.5f, 0.5f), to(3, 0.5f, 0.5f);
+    area.bsp = BoxTree(float3(0, 0, 0), float3(1, 1, 1));
+    float3 impact;
+    ASSERT_EQ(HitCheck(area.bsp, from, to, &impact), 1);
+    ExpectNear(impact, float3(0, 0.5f, 0.5f));
+
+    delete area.bsp;
+    area.bsp = BoxTree(float3(-2, 0, 0), float3(1, 1, 1));
+    ASSERT_EQ(HitCheck(area.bsp, from, to, &impact), 1);
+    ExpectNear(impact, float3(-2, 0.5f, 0.5f));
+
+    BSPTranslate(area.bsp, float3(0.5f, 0, 0));
+    ASSERT_EQ(HitCheck(area.bsp, from, to, &impact), 1);
+    ExpectNear(impact, float3(-1.5f, 0.5f, 0.5f));
+
+#if TESSEL_CSG
+    // The box's solid leaf becomes empty, as isolation turns a piece.
+    ChainEnd(area.bsp)->isleaf = OVER;
+    BSPTreeChanged();
+    EXPECT_EQ(HitCheck(area.bsp, from, to, &impact), 0);
+#endif
+    delete area.bsp;
+    area.bsp = nullptr;
 }

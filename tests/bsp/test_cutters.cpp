@@ -1,6 +1,7 @@
 // The cutter shapes and boolop, carving into the shared carving scene.
 #include "bsp/area.h"
 #include "bsp/bsp.h"
+#include "bsp/bsphit.h"
 #include "bsp/cutters.h"
 #include "tests/bsp/bsp_fixture.h"
 #include "tests/scenes/carving_scene.h"
@@ -115,6 +116,29 @@ TEST(Cutters, OverlappingCarvesMergeIntoOneHole) {
     EXPECT_NEAR(before - SolidVolume(area.bsp), EmptyVolume(CutterShape(second)) * 512, 0.05);
     EXPECT_EQ(bspfixture::CheckBoundary(area.bsp, 0), "");
     EXPECT_EQ(MisplacedWalls(area.bsp), 0);
+}
+
+// A hit query right after a carve meets the hole (each shape holds the
+// ball of a quarter of its size about its centre), as a fresh copy of the
+// carved tree does.
+TEST(Cutters, TheNextHitMeetsTheHole) {
+    CarvedLevel level;
+    const float3 from(0, 0, 2.5f), to(20, 0, 2.5f);
+    float3 impact;
+    ASSERT_EQ(HitCheck(area.bsp, from, to, &impact), 1);
+    EXPECT_FLOAT_EQ(impact.x, 10);
+    for (int k = 1; k <= 3; k++) {
+        Carve(2.0f, float3(9.5f + k * 0.5f, 0, 2.5f));
+        ASSERT_EQ(HitCheck(area.bsp, from, to, &impact), 1);
+        EXPECT_GE(impact.x, 10 + k * 0.5f - 1e-4f) << "carve " << k;
+        float3 normal = hitnormal;
+        BSPNode* copy = BSPCopy(area.bsp);
+        float3 fresh;
+        ASSERT_EQ(HitCheck(copy, from, to, &fresh), 1);
+        EXPECT_EQ(fresh, impact) << "carve " << k;
+        EXPECT_EQ(hitnormal, normal) << "carve " << k;
+        delete copy;
+    }
 }
 
 // The carving workload's schedule against the volumes that independent

@@ -221,6 +221,29 @@ TEST(CsgOnly, SeepointIsTheLevelPointOnTheViewAxis) {
     EXPECT_EQ(rb["seepoint"], "Function seepoint not found");
 }
 
+// A carve where the view meets the wall moves the seepoint into the hole on
+// the next frame, on the same view axis.
+TEST(CsgOnly, SeepointMeetsTheHoleCarvedAtIt) {
+    WorldScript s;
+    s.level = "wall.area";
+    s.frames = 42;
+    s.At(40, "seepoint", "before");
+    s.At(40, "camera.position", "camera");
+    s.At(40, "boolop 1", "boolop");
+    s.At(42, "seepoint", "after");
+    s.At(42, "camera.position", "camera after");
+    WorldResult r = RunWorld(s, "seepoint_carve");
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    ASSERT_EQ(r["boolop"], "OK");
+    ASSERT_EQ(r["camera after"], r["camera"]);
+    Vec3 before = ParseVec3(r["before"]), after = ParseVec3(r["after"]);
+    EXPECT_NEAR(before.y, 4.0f, 1e-3);
+    // The hole holds the ball of a quarter of the cutter's size.
+    EXPECT_GT(after.y, 4.0f + 0.25f - 1e-3f);
+    EXPECT_NEAR(after.x, before.x, 1e-3);
+    EXPECT_NEAR(after.z, before.z, 1e-3);
+}
+
 INSTANTIATE_TEST_SUITE_P(World, CameraInBoth, ::testing::Values("tesselcsg", "tesselbsp"));
 
 } // namespace

@@ -155,3 +155,17 @@ TEST_F(DebrisScene, LookingAwayHitsNothing) {
 }
 
 } // namespace
+
+// The hit query after an isolation meets the level without the piece: the
+// camera's line runs on to a box standing apart behind it.
+TEST_F(DebrisScene, TheNextHitMeetsTheLevelWithoutThePiece) {
+    area.bsp = BSPUnion(SolidBox(float3(4, 0, 0), float3(5, 1, 1)), area.bsp);
+    float3 e = maincamera->position, end = e - maincamera->orientation.ZAxis() * 100.0f;
+    float3 impact;
+    ASSERT_TRUE(HitCheck(area.bsp, e, end, &impact));
+    EXPECT_NEAR(impact.x, 0, 1e-5f);
+    EXPECT_STREQ(Isolation(""), "OK");
+    ASSERT_FALSE(area.bsp->isleaf) << "the box behind keeps the tree";
+    ASSERT_TRUE(HitCheck(area.bsp, e, end, &impact));
+    EXPECT_NEAR(impact.x, 4, 1e-5f);
+}
