@@ -1,5 +1,4 @@
 #include "bsp/area.h"
-#include "bsp/areadraw.h"
 
 #include "bsp/areasave.h"
 #include "bsp/bsp.h"
@@ -337,8 +336,14 @@ static float3 RoundTo(const float3& v, float step) {
     return float3(RoundTo(v.x, step), RoundTo(v.y, step), RoundTo(v.z, step));
 }
 
+static void (*releaseGraphics)() = nullptr;
+
+void SetAreaGraphicsRelease(void (*release)()) {
+    releaseGraphics = release;
+}
+
 const char* AreaLoad(const char* filename) {
-    ReleaseAreaGraphics();
+    if (releaseGraphics) releaseGraphics();
     area.Clear();
     Area loaded;
     bool fulltree = false;

@@ -73,6 +73,10 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree = nullp
 // boundary polygons; a compiled tree is also saved as "deletme.bsp". On any
 // failure the area is left empty.
 const char* AreaLoad(const char* filename);
+// What AreaLoad calls first to give the display list and the textures back
+// to GL: installed by the level drawing (bsp/areadraw.cpp) when the program
+// starts. Where none is linked nothing was drawn, so nothing is given back.
+void SetAreaGraphicsRelease(void (*release)());
 
 // A texture coordinate's gradient over a triangle p0 p1 p2 whose corners
 // have the values s0 s1 s2: g with dot(g, p1 - p0) = s1 - s0 and

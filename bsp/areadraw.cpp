@@ -78,3 +78,7 @@ void ReleaseAreaGraphics() {
 }
 
 static ConsoleFunc cf_compile_display_list("compile_display_list", &CompileDisplayList);
+
+static struct AreaGraphicsRelease {
+    AreaGraphicsRelease() { SetAreaGraphicsRelease(ReleaseAreaGraphics); }
+} areaGraphicsRelease;

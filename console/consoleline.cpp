@@ -1,6 +1,6 @@
 #include "console/consoleline.h"
 
-#include "console/font.h"
+#include "console/overlay.h"
 #include "console/history.h"
 #include "console/zrconsole.h"
 

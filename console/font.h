@@ -1,58 +1,16 @@
-// On-screen text: texts placed on a character grid of 10 by 14 pixel cells,
-// each living for a number of seconds while it fades from yellow to green,
-// and traces, console lines evaluated every frame with their results shown
-// from the bottom row up. Drawn with an 8x13 raster font kept in display
-// lists. Headless, everything but the GL drawing still happens.
+// The overlay's font: an 8x13 raster font kept in display lists, drawing
+// the texts of console/overlay.h on their grid with OpenGL. Headless, or
+// without a context, nothing is drawn.
 #pragma once
 
-#include "core/zrlist.h"
+#include "console/overlay.h"
 
-enum {
-    OVERLAY_TEXT_SIZE = 1024, // a text keeps at most 1023 characters; longer ones are cut
-    TRACE_LINE_SIZE = 256,    // a traced line is at most 255 characters; longer ones are refused
-    FONT_CELL_WIDTH = 10,     // grid cell in pixels
-    FONT_CELL_HEIGHT = 14,
-};
-
-struct OverlayText {
-    char text[OVERLAY_TEXT_SIZE];
-    float remaining; // seconds left
-    float duration;  // seconds it was shown for; 0: drawn once
-    int column;
-    int row;
-};
-
-extern List<OverlayText*> OverlayTexts; // in order of creation
-extern List<char*> Traces;              // heap copies, in order of creation
-
-// Shows text at a grid cell for duration seconds, replacing any text there.
-void PrintText(const char* text, int column, int row, float duration);
-// Once per frame at its end: draws and ages the texts, then evaluates the
-// traces into texts drawn by the next frame.
-void DrawOverlay();
 // Draws text at a grid cell: row 0 is the top, negative rows count from the
 // bottom (-1 the last); a negative column counts from the right edge.
 void DrawTextAt(const char* text, int column, int row);
 // Draws text with its first glyph at (x, y) of the unit square, y upward.
 void DrawTextRaster(const char* text, float x, float y);
-// Where DrawTextAt puts a text of the given length, as a point of the unit square.
-void TextGridPosition(int length, int column, int row, float* x, float* y);
 
-// What the overlay is drawn from, handed in by the platform when it starts:
-// the frame's time step, the window's client size, the headless switch and
-// whether a GL context exists. Until then texts do not age, the grid is one
-// cell and nothing is drawn.
-struct OverlaySource {
-    const float* frameTime = nullptr;
-    const int* headless = nullptr;
-    const int* width = nullptr;
-    const int* height = nullptr;
-    bool (*haveGLContext)() = nullptr;
-};
-void SetOverlaySource(const OverlaySource& source);
-
-// Frees every text and trace (tests).
-void ClearOverlay();
 // Deletes the font's display lists while their GL context still exists; the
 // next text drawn builds them again (in a new context).
 void ReleaseFont();

@@ -2,7 +2,7 @@
 // platform hands it the key-state query, the mouse buttons the bindings
 // follow, and what the overlay is drawn from.
 #include "console/bindings.h"
-#include "console/font.h"
+#include "console/overlay.h"
 #include "platform/machine.h"
 #include "platform/zrclock.h"
 

@@ -4,7 +4,7 @@
 
 #include "console/bindings.h"
 #include "console/consoleline.h"
-#include "console/font.h"
+#include "console/overlay.h"
 #include "console/zrconsole.h"
 #include "core/math3d.h"
 #include "platform/mouse.h"

@@ -25,7 +25,8 @@ TEST(HeadlessMachine, NoSDLGLUOrOpenALIsLoaded) {
     std::ifstream maps("/proc/self/maps");
     std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(mapped.empty());
-    for (const char* library : {"libSDL2", "libGLU", "libopenal", "libalut"})
+    // Nor GL: the console's overlay texts come without the font that draws them.
+    for (const char* library : {"libSDL2", "libGLU", "libopenal", "libalut", "libGL", "libOpenGL"})
         EXPECT_EQ(mapped.find(library), std::string::npos) << library;
 }
 
