@@ -3,13 +3,11 @@
 #include "console/zrconsole.h"
 
 #include "core/math3d.h"
+#include "core/zrfile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static const char* Echo(const char* param) {
     return param;
@@ -94,28 +92,11 @@ static bool ReadScriptLine(FILE* f, char (&line)[SCRIPT_LINE_LIMIT + 2], bool* t
     return c != EOF || n || *tooLong;
 }
 
-// Opens name only when it is a regular file: a device or a fifo would never
-// end (or never open), a directory reads as nothing.
-static FILE* OpenScript(const char* name, bool* notRegular) {
-    *notRegular = false;
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *notRegular = true;
-        close(fd);
-        return nullptr;
-    }
-    FILE* f = fdopen(fd, "r");
-    if (!f) close(fd);
-    return f;
-}
-
 static const char* DoFile(const char* param) {
     static char result[CONSOLE_RESULT_LIMIT];
     if (dofileDepth >= DOFILE_DEPTH_LIMIT) return "dofile: scripts nested too deeply";
     bool notRegular;
-    FILE* f = OpenScript(param, &notRegular);
+    FILE* f = OpenRegularFile(param, "r", &notRegular, nullptr);
     if (notRegular) {
         std::snprintf(result, sizeof result, "dofile: %.200s is not a regular file", param);
         return result;
