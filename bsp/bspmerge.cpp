@@ -114,55 +114,95 @@ void AddCells(Removed* removed, const BSPNode* node, int kind) {
     }
 }
 
-BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed);
+// Adds the boundary polygons of node's solid leaves to the box.
+void AddPolygons(Removed* box, const BSPNode* node) {
+    for (; node; node = node->over) {
+        if (node->isleaf) {
+            for (int i = 0; i < node->brep.num; i++)
+                AddBox(box, node->brep[i]->vertex);
+            return;
+        }
+        AddPolygons(box, node->under);
+    }
+}
+
+// Where the box lies from the plane: UNDER or OVER when wholly on that side
+// by more than the margin, else SPLIT. The margin dwarfs the rounding of the
+// crops, so no cell or polygon inside the box reaches the other side.
+int BoxSide(const Removed& box, const float3& normal, float dist) {
+    const float margin = 0.001f;
+    const float3 mid = (box.lo + box.hi) * 0.5f, half = (box.hi - box.lo) * 0.5f;
+    const float centre = dot(normal, mid) + dist;
+    const float extent = std::fabs(normal.x) * half.x + std::fabs(normal.y) * half.y +
+                         std::fabs(normal.z) * half.z + margin;
+    if (centre + extent < 0) return UNDER;
+    if (centre - extent > 0) return OVER;
+    return SPLIT;
+}
+
+BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reach);
 
 } // namespace
 
-void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
-                  BSPNode** over) {
-    *under = nullptr;
-    *over = nullptr;
+namespace {
+
+// The partition proper. A null out-pointer means that side is not wanted:
+// its part is deleted without being made, which spares the crops and the
+// polygon clipping of a side the caller would throw away.
+void Split(BSPNode* node, const float3& normal, float dist, BSPNode** under, BSPNode** over) {
+    if (under) *under = nullptr;
+    if (over) *over = nullptr;
     if (!node) return;
     // Without a cell there is nothing to split by; keep the node whole.
     ZR_ASSERT(node->cell);
-    if (!node->cell) {
-        *under = node;
+    int side = node->cell ? ConvexTest(node->cell, Plane(normal, dist)) : UNDER;
+    if (side == UNDER || side == OVER) {
+        BSPNode** to = side == UNDER ? under : over;
+        if (to)
+            *to = node;
+        else
+            delete node;
         return;
     }
-    int side = ConvexTest(node->cell, Plane(normal, dist));
-    if (side == UNDER) {
-        *under = node;
-        return;
+    BSPNode* u = under ? new BSPNode(node->normal, node->dist) : nullptr;
+    BSPNode* o = over ? new BSPNode(node->normal, node->dist) : nullptr;
+    if (u) {
+        u->isleaf = node->isleaf;
+        u->cell = ConvexCrop(node->cell, Plane(normal, dist));
     }
-    if (side == OVER) {
-        *over = node;
-        return;
+    if (o) {
+        o->isleaf = node->isleaf;
+        o->cell = ConvexCrop(node->cell, Plane(-normal, -dist));
     }
-    BSPNode* u = new BSPNode(node->normal, node->dist);
-    BSPNode* o = new BSPNode(node->normal, node->dist);
-    u->isleaf = o->isleaf = node->isleaf;
-    u->cell = ConvexCrop(node->cell, Plane(normal, dist));
-    o->cell = ConvexCrop(node->cell, Plane(-normal, -dist));
     if (node->isleaf == UNDER) {
+        BSPNode unwanted; // takes the pieces on a side not made, and deletes them
+        unwanted.isleaf = UNDER;
         BSPNode split(normal, dist);
-        split.under = u;
-        split.over = o;
+        split.under = u ? u : &unwanted;
+        split.over = o ? o : &unwanted;
         for (int i = node->brep.num - 1; i >= 0; i--)
             BSPFacePush(&split, node->brep[i]);
         node->brep.num = 0;
         split.under = nullptr;
         split.over = nullptr;
     }
-    BSPPartition(node->under, normal, dist, &u->under, &o->under);
-    BSPPartition(node->over, normal, dist, &u->over, &o->over);
+    Split(node->under, normal, dist, u ? &u->under : nullptr, o ? &o->under : nullptr);
+    Split(node->over, normal, dist, u ? &u->over : nullptr, o ? &o->over : nullptr);
     const bool wasleaf = node->isleaf != 0;
     DeleteNodeOnly(node);
     if (!wasleaf) {
-        u = TidyHalf(u);
-        o = TidyHalf(o);
+        if (u) u = TidyHalf(u);
+        if (o) o = TidyHalf(o);
     }
-    *under = u;
-    *over = o;
+    if (under) *under = u;
+    if (over) *over = o;
+}
+
+} // namespace
+
+void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
+                  BSPNode** over) {
+    Split(node, normal, dist, under, over);
 }
 
 BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
@@ -186,7 +226,7 @@ BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
 
 namespace {
 
-BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed) {
+BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reach) {
     if (!a) return b;
     if (!b) return a;
     if (a->isleaf == UNDER) {
@@ -220,18 +260,22 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed) {
             // a now fills b's place; its side away from b covers nothing.
             Convex* region = ConvexCopy(b->cell);
             if (side == UNDER)
-                a->under = Intersect(a->under, b, removed);
+                a->under = Intersect(a->under, b, removed, reach);
             else
-                a->over = Intersect(a->over, b, removed);
+                a->over = Intersect(a->over, b, removed, reach);
             BSPAssignCells(a, region);
             return a;
         }
     }
 #endif
+    // Beyond the reach of a's empty cells and polygons a is plain solid, so
+    // the side of b's plane that the reach misses stays as it is: only the
+    // other side of a is made.
+    const int side = reach.any ? BoxSide(reach, b->normal, b->dist) : SPLIT;
     BSPNode *au, *ao;
-    BSPPartition(a, b->normal, b->dist, &au, &ao);
-    b->under = Intersect(au, b->under, removed);
-    b->over = Intersect(ao, b->over, removed);
+    Split(a, b->normal, b->dist, side == OVER ? nullptr : &au, side == UNDER ? nullptr : &ao);
+    if (side != OVER) b->under = Intersect(au, b->under, removed, reach);
+    if (side != UNDER) b->over = Intersect(ao, b->over, removed, reach);
     if (b->over && b->under && b->over->isleaf && b->over->isleaf == b->under->isleaf) {
         b->isleaf = b->over->isleaf;
         TakePolygonsInOrder(b, b->over);
@@ -247,8 +291,10 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed) {
 } // namespace
 
 BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
-    Removed removed;
-    BSPNode* result = Intersect(a, b, &removed);
+    Removed removed, reach;
+    AddCells(&reach, a, OVER);
+    AddPolygons(&reach, a);
+    BSPNode* result = Intersect(a, b, &removed, reach);
     if (removed.any) {
         // A little wider, so that the leaves merely touching the new empty
         // space are rebuilt too.
