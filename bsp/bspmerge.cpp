@@ -146,16 +146,29 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
 
 namespace {
 
+// Where a node is split to. A merge needs no cells on the leaves of the tree
+// it splits: a leaf is classified by what its parent's cell has on its side
+// (without making that part), and where the pieces end up they are given
+// the cells of the region they fill. So in a merge, leaves get no cells.
+struct Parent {
+    const Convex* cell; // null: the node's own cell classifies it
+    Plane side;         // the node lies under this plane of the parent
+};
+
 // The partition proper. A null out-pointer means that side is not wanted:
 // its part is deleted without being made, which spares the crops and the
 // polygon clipping of a side the caller would throw away.
-void Split(BSPNode* node, const float3& normal, float dist, BSPNode** under, BSPNode** over) {
+void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, bool leafcells,
+           const Parent& parent) {
     if (under) *under = nullptr;
     if (over) *over = nullptr;
     if (!node) return;
+    const bool bare = node->isleaf && !leafcells && parent.cell;
     // Without a cell there is nothing to split by; keep the node whole.
-    ZR_ASSERT(node->cell);
-    int side = node->cell ? ConvexTest(node->cell, Plane(normal, dist)) : UNDER;
+    ZR_ASSERT(bare || node->cell);
+    int side = bare         ? ConvexTestCropped(parent.cell, parent.side, plane)
+               : node->cell ? ConvexTest(node->cell, plane)
+                            : UNDER;
     if (side == UNDER || side == OVER) {
         BSPNode** to = side == UNDER ? under : over;
         if (to)
@@ -166,18 +179,19 @@ void Split(BSPNode* node, const float3& normal, float dist, BSPNode** under, BSP
     }
     BSPNode* u = under ? new BSPNode(node->normal, node->dist) : nullptr;
     BSPNode* o = over ? new BSPNode(node->normal, node->dist) : nullptr;
+    const bool cells = !node->isleaf || leafcells;
     if (u) {
         u->isleaf = node->isleaf;
-        u->cell = ConvexCrop(node->cell, Plane(normal, dist));
+        if (cells) u->cell = ConvexCrop(node->cell, plane);
     }
     if (o) {
         o->isleaf = node->isleaf;
-        o->cell = ConvexCrop(node->cell, Plane(-normal, -dist));
+        if (cells) o->cell = ConvexCrop(node->cell, Plane(-plane.normal, -plane.dist));
     }
     if (node->isleaf == UNDER) {
         BSPNode unwanted; // takes the pieces on a side not made, and deletes them
         unwanted.isleaf = UNDER;
-        BSPNode split(normal, dist);
+        BSPNode split(plane.normal, plane.dist);
         split.under = u ? u : &unwanted;
         split.over = o ? o : &unwanted;
         for (int i = node->brep.num - 1; i >= 0; i--)
@@ -186,8 +200,13 @@ void Split(BSPNode* node, const float3& normal, float dist, BSPNode** under, BSP
         split.under = nullptr;
         split.over = nullptr;
     }
-    Split(node->under, normal, dist, u ? &u->under : nullptr, o ? &o->under : nullptr);
-    Split(node->over, normal, dist, u ? &u->over : nullptr, o ? &o->over : nullptr);
+    if (!node->isleaf) {
+        const Parent below = {node->cell, Plane(node->normal, node->dist)};
+        const Parent above = {node->cell, Plane(-node->normal, -node->dist)};
+        Split(node->under, plane, u ? &u->under : nullptr, o ? &o->under : nullptr, leafcells,
+              below);
+        Split(node->over, plane, u ? &u->over : nullptr, o ? &o->over : nullptr, leafcells, above);
+    }
     const bool wasleaf = node->isleaf != 0;
     DeleteNodeOnly(node);
     if (!wasleaf) {
@@ -202,7 +221,7 @@ void Split(BSPNode* node, const float3& normal, float dist, BSPNode** under, BSP
 
 void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
                   BSPNode** over) {
-    Split(node, normal, dist, under, over);
+    Split(node, Plane(normal, dist), under, over, true, Parent{nullptr, Plane()});
 }
 
 BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
@@ -273,7 +292,8 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
     // other side of a is made.
     const int side = reach.any ? BoxSide(reach, b->normal, b->dist) : SPLIT;
     BSPNode *au, *ao;
-    Split(a, b->normal, b->dist, side == OVER ? nullptr : &au, side == UNDER ? nullptr : &ao);
+    Split(a, Plane(b->normal, b->dist), side == OVER ? nullptr : &au, side == UNDER ? nullptr : &ao,
+          false, Parent{nullptr, Plane()});
     if (side != OVER) b->under = Intersect(au, b->under, removed, reach);
     if (side != UNDER) b->over = Intersect(ao, b->over, removed, reach);
     if (b->over && b->under && b->over->isleaf && b->over->isleaf == b->under->isleaf) {

@@ -355,6 +355,37 @@ int ConvexTest(const Convex* c, const Plane& plane) {
     return flag;
 }
 
+int ConvexTestCropped(const Convex* c, const Plane& crop, const Plane& plane) {
+    const int nv = c->vertices.num, ne = c->edges.num;
+    if (nv > CONVEX_MAXVERTICES) return SPLIT; // beyond what a crop takes: no claim
+    const float3* v = c->vertices.element;
+    const HalfEdge* e = c->edges.element;
+    unsigned char side[CONVEX_MAXVERTICES];
+    int flag = COPLANAR, nunder = 0;
+    for (int i = 0; i < nv; i++) {
+        side[i] = (unsigned char)PlaneTest(crop, v[i], PAPERWIDTH);
+        nunder += side[i] == UNDER;
+        if (side[i] != OVER) flag |= PlaneTest(plane, v[i], PAPERWIDTH);
+    }
+    // The crop's corners are the kept vertices and, when some vertex lies
+    // under, the crossing points, each made from the first half-edge of its
+    // edge in face order, as the crop makes it.
+    if (nunder == 0 || nunder == nv || flag == SPLIT) return flag;
+    for (int s = 0; s < ne;) {
+        const int t = FaceEnd(e, ne, s);
+        for (int h = s; h < t; h++) {
+            if (e[h].adj < h) continue;
+            const int a = e[h].v, b = e[h + 1 < t ? h + 1 : s].v;
+            if (side[a] == COPLANAR || side[b] == COPLANAR || side[a] == side[b]) continue;
+            flag |= PlaneTest(plane, LinePlaneIntersect(crop.normal, crop.dist, v[a], v[b]),
+                              PAPERWIDTH);
+            if (flag == SPLIT) return flag;
+        }
+        s = t;
+    }
+    return flag;
+}
+
 Convex* ConvexCrop(const Convex* c, const Plane& plane, bool* refused) {
     if (refused) *refused = false;
     Convex* out = new Convex();
