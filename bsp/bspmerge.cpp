@@ -155,15 +155,22 @@ struct Parent {
     Plane side;         // the node lies under this plane of the parent
 };
 
+// Which new nodes a split gives cells. A merge gives none to leaves, nor to
+// a side whose part is about to be given the cells of the region it fills;
+// the new nodes' cells are not read while the split goes on.
+struct Cells {
+    bool leaves, under, over;
+};
+
 // The partition proper. A null out-pointer means that side is not wanted:
 // its part is deleted without being made, which spares the crops and the
 // polygon clipping of a side the caller would throw away.
-void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, bool leafcells,
+void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, const Cells& cells,
            const Parent& parent) {
     if (under) *under = nullptr;
     if (over) *over = nullptr;
     if (!node) return;
-    const bool bare = node->isleaf && !leafcells && parent.cell;
+    const bool bare = node->isleaf && !cells.leaves && parent.cell;
     // Without a cell there is nothing to split by; keep the node whole.
     ZR_ASSERT(bare || node->cell);
     int side = bare         ? ConvexTestCropped(parent.cell, parent.side, plane)
@@ -179,14 +186,15 @@ void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, b
     }
     BSPNode* u = under ? new BSPNode(node->normal, node->dist) : nullptr;
     BSPNode* o = over ? new BSPNode(node->normal, node->dist) : nullptr;
-    const bool cells = !node->isleaf || leafcells;
+    const bool celled = !node->isleaf || cells.leaves;
     if (u) {
         u->isleaf = node->isleaf;
-        if (cells) u->cell = ConvexCrop(node->cell, plane);
+        if (celled && cells.under) u->cell = ConvexCrop(node->cell, plane);
     }
     if (o) {
         o->isleaf = node->isleaf;
-        if (cells) o->cell = ConvexCrop(node->cell, Plane(-plane.normal, -plane.dist));
+        if (celled && cells.over)
+            o->cell = ConvexCrop(node->cell, Plane(-plane.normal, -plane.dist));
     }
     if (node->isleaf == UNDER) {
         BSPNode unwanted; // takes the pieces on a side not made, and deletes them
@@ -203,9 +211,8 @@ void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, b
     if (!node->isleaf) {
         const Parent below = {node->cell, Plane(node->normal, node->dist)};
         const Parent above = {node->cell, Plane(-node->normal, -node->dist)};
-        Split(node->under, plane, u ? &u->under : nullptr, o ? &o->under : nullptr, leafcells,
-              below);
-        Split(node->over, plane, u ? &u->over : nullptr, o ? &o->over : nullptr, leafcells, above);
+        Split(node->under, plane, u ? &u->under : nullptr, o ? &o->under : nullptr, cells, below);
+        Split(node->over, plane, u ? &u->over : nullptr, o ? &o->over : nullptr, cells, above);
     }
     const bool wasleaf = node->isleaf != 0;
     DeleteNodeOnly(node);
@@ -221,7 +228,8 @@ void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, b
 
 void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
                   BSPNode** over) {
-    Split(node, Plane(normal, dist), under, over, true, Parent{nullptr, Plane()});
+    Split(node, Plane(normal, dist), under, over, Cells{true, true, true},
+          Parent{nullptr, Plane()});
 }
 
 BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
@@ -291,11 +299,18 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
     // the side of b's plane that the reach misses stays as it is: only the
     // other side of a is made.
     const int side = reach.any ? BoxSide(reach, b->normal, b->dist) : SPLIT;
+    // A part that would go into an empty leaf is thrown away there, and one
+    // that goes into a solid leaf is given that leaf's region: the first is
+    // not made, the second needs no cells.
+    const bool under = side != OVER && !(b->under && b->under->isleaf == OVER);
+    const bool over = side != UNDER && !(b->over && b->over->isleaf == OVER);
+    const Cells cells = {false, !(b->under && b->under->isleaf == UNDER),
+                         !(b->over && b->over->isleaf == UNDER)};
     BSPNode *au, *ao;
-    Split(a, Plane(b->normal, b->dist), side == OVER ? nullptr : &au, side == UNDER ? nullptr : &ao,
-          false, Parent{nullptr, Plane()});
-    if (side != OVER) b->under = Intersect(au, b->under, removed, reach);
-    if (side != UNDER) b->over = Intersect(ao, b->over, removed, reach);
+    Split(a, Plane(b->normal, b->dist), under ? &au : nullptr, over ? &ao : nullptr, cells,
+          Parent{nullptr, Plane()});
+    if (under) b->under = Intersect(au, b->under, removed, reach);
+    if (over) b->over = Intersect(ao, b->over, removed, reach);
     if (b->over && b->under && b->over->isleaf && b->over->isleaf == b->under->isleaf) {
         b->isleaf = b->over->isleaf;
         TakePolygonsInOrder(b, b->over);
