@@ -137,10 +137,11 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
     };
 
     for (int s = 0; s < ne && !full;) {
-        const int t = FaceEnd(e, ne, s);
-        bool under = false;
-        for (int i = s; i < t; i++)
-            under |= side[e[i].v] == UNDER;
+        const int p = e[s].p;
+        bool under = side[e[s].v] == UNDER;
+        int t = s + 1;
+        for (; t < ne && e[t].p == p; t++)
+            under |= side[e[t].v] == UNDER;
         if (!under) { // dropped: such a face emits nothing
             s = t;
             continue;
@@ -217,12 +218,13 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
 
     // The result must be a consistent cell: every half-edge paired, and each
     // opposite starting where the next half-edge starts.
-    for (int k = 0; k < total; k++) {
-        const int a = oute[k].adj;
-        if (a < 0 || a >= total || oute[a].adj != k) return CROP_INCONSISTENT;
-        const int p = oute[k].p;
-        const int next = k + 1 < facestart[p + 1] ? k + 1 : facestart[p];
-        if (oute[a].v != oute[next].v) return CROP_INCONSISTENT;
+    for (int f = 0; f < nplanes; f++) {
+        const int first = facestart[f], end = facestart[f + 1];
+        for (int k = first; k < end; k++) {
+            const int a = oute[k].adj;
+            if (a < 0 || a >= total || oute[a].adj != k) return CROP_INCONSISTENT;
+            if (oute[a].v != oute[k + 1 < end ? k + 1 : first].v) return CROP_INCONSISTENT;
+        }
     }
 
     out->vertices.SetSize(nvout);
