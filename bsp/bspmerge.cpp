@@ -146,10 +146,10 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
 
 namespace {
 
-// Where a node is split to. A merge needs no cells on the leaves of the tree
-// it splits: a leaf is classified by what its parent's cell has on its side
-// (without making that part), and where the pieces end up they are given
-// the cells of the region they fill. So in a merge, leaves get no cells.
+// What a node is classified by. A merge needs no cells on the leaves of the
+// tree it splits: a leaf is classified by the part of its parent's cell on
+// its side (without making that part), and where the pieces end up they are
+// given the cells of the region they fill. So in a merge, leaves get no cells.
 struct Parent {
     const Convex* cell; // null: the node's own cell classifies it
     Plane side;         // the node lies under this plane of the parent
