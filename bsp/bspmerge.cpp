@@ -114,55 +114,122 @@ void AddCells(Removed* removed, const BSPNode* node, int kind) {
     }
 }
 
-BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed);
+// Adds the boundary polygons of node's solid leaves to the box.
+void AddPolygons(Removed* box, const BSPNode* node) {
+    for (; node; node = node->over) {
+        if (node->isleaf) {
+            for (int i = 0; i < node->brep.num; i++)
+                AddBox(box, node->brep[i]->vertex);
+            return;
+        }
+        AddPolygons(box, node->under);
+    }
+}
+
+// Where the box lies from the plane: UNDER or OVER when wholly on that side
+// by more than the margin, else SPLIT. The margin dwarfs the rounding of the
+// crops, so no cell or polygon inside the box reaches the other side.
+int BoxSide(const Removed& box, const float3& normal, float dist) {
+    const float margin = 0.001f;
+    const float3 mid = (box.lo + box.hi) * 0.5f, half = (box.hi - box.lo) * 0.5f;
+    const float centre = dot(normal, mid) + dist;
+    const float extent = std::fabs(normal.x) * half.x + std::fabs(normal.y) * half.y +
+                         std::fabs(normal.z) * half.z + margin;
+    if (centre + extent < 0) return UNDER;
+    if (centre - extent > 0) return OVER;
+    return SPLIT;
+}
+
+BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reach);
 
 } // namespace
 
-void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
-                  BSPNode** over) {
-    *under = nullptr;
-    *over = nullptr;
+namespace {
+
+// What a node is classified by. A merge needs no cells on the leaves of the
+// tree it splits: a leaf is classified by the part of its parent's cell on
+// its side (without making that part), and where the pieces end up they are
+// given the cells of the region they fill. So in a merge, leaves get no cells.
+struct Parent {
+    const Convex* cell; // null: the node's own cell classifies it
+    Plane side;         // the node lies under this plane of the parent
+};
+
+// Which new nodes a split gives cells. A merge gives none to leaves, nor to
+// a side whose part is about to be given the cells of the region it fills;
+// the new nodes' cells are not read while the split goes on.
+struct Cells {
+    bool leaves, under, over;
+};
+
+// The partition proper. A null out-pointer means that side is not wanted:
+// its part is deleted without being made, which spares the crops and the
+// polygon clipping of a side the caller would throw away.
+void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, const Cells& cells,
+           const Parent& parent) {
+    if (under) *under = nullptr;
+    if (over) *over = nullptr;
     if (!node) return;
+    const bool bare = node->isleaf && !cells.leaves && parent.cell;
     // Without a cell there is nothing to split by; keep the node whole.
-    ZR_ASSERT(node->cell);
-    if (!node->cell) {
-        *under = node;
+    ZR_ASSERT(bare || node->cell);
+    int side = bare         ? ConvexTestCropped(parent.cell, parent.side, plane)
+               : node->cell ? ConvexTest(node->cell, plane)
+                            : UNDER;
+    if (side == UNDER || side == OVER) {
+        BSPNode** to = side == UNDER ? under : over;
+        if (to)
+            *to = node;
+        else
+            delete node;
         return;
     }
-    int side = ConvexTest(node->cell, Plane(normal, dist));
-    if (side == UNDER) {
-        *under = node;
-        return;
+    BSPNode* u = under ? new BSPNode(node->normal, node->dist) : nullptr;
+    BSPNode* o = over ? new BSPNode(node->normal, node->dist) : nullptr;
+    const bool celled = !node->isleaf || cells.leaves;
+    if (u) {
+        u->isleaf = node->isleaf;
+        if (celled && cells.under) u->cell = ConvexCrop(node->cell, plane);
     }
-    if (side == OVER) {
-        *over = node;
-        return;
+    if (o) {
+        o->isleaf = node->isleaf;
+        if (celled && cells.over)
+            o->cell = ConvexCrop(node->cell, Plane(-plane.normal, -plane.dist));
     }
-    BSPNode* u = new BSPNode(node->normal, node->dist);
-    BSPNode* o = new BSPNode(node->normal, node->dist);
-    u->isleaf = o->isleaf = node->isleaf;
-    u->cell = ConvexCrop(node->cell, Plane(normal, dist));
-    o->cell = ConvexCrop(node->cell, Plane(-normal, -dist));
     if (node->isleaf == UNDER) {
-        BSPNode split(normal, dist);
-        split.under = u;
-        split.over = o;
+        BSPNode unwanted; // takes the pieces on a side not made, and deletes them
+        unwanted.isleaf = UNDER;
+        BSPNode split(plane.normal, plane.dist);
+        split.under = u ? u : &unwanted;
+        split.over = o ? o : &unwanted;
         for (int i = node->brep.num - 1; i >= 0; i--)
             BSPFacePush(&split, node->brep[i]);
         node->brep.num = 0;
         split.under = nullptr;
         split.over = nullptr;
     }
-    BSPPartition(node->under, normal, dist, &u->under, &o->under);
-    BSPPartition(node->over, normal, dist, &u->over, &o->over);
+    if (!node->isleaf) {
+        const Parent below = {node->cell, Plane(node->normal, node->dist)};
+        const Parent above = {node->cell, Plane(-node->normal, -node->dist)};
+        Split(node->under, plane, u ? &u->under : nullptr, o ? &o->under : nullptr, cells, below);
+        Split(node->over, plane, u ? &u->over : nullptr, o ? &o->over : nullptr, cells, above);
+    }
     const bool wasleaf = node->isleaf != 0;
     DeleteNodeOnly(node);
     if (!wasleaf) {
-        u = TidyHalf(u);
-        o = TidyHalf(o);
+        if (u) u = TidyHalf(u);
+        if (o) o = TidyHalf(o);
     }
-    *under = u;
-    *over = o;
+    if (under) *under = u;
+    if (over) *over = o;
+}
+
+} // namespace
+
+void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** under,
+                  BSPNode** over) {
+    Split(node, Plane(normal, dist), under, over, Cells{true, true, true},
+          Parent{nullptr, Plane()});
 }
 
 BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
@@ -186,7 +253,7 @@ BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
 
 namespace {
 
-BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed) {
+BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reach) {
     if (!a) return b;
     if (!b) return a;
     if (a->isleaf == UNDER) {
@@ -220,18 +287,30 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed) {
             // a now fills b's place; its side away from b covers nothing.
             Convex* region = ConvexCopy(b->cell);
             if (side == UNDER)
-                a->under = Intersect(a->under, b, removed);
+                a->under = Intersect(a->under, b, removed, reach);
             else
-                a->over = Intersect(a->over, b, removed);
+                a->over = Intersect(a->over, b, removed, reach);
             BSPAssignCells(a, region);
             return a;
         }
     }
 #endif
+    // Beyond the reach of a's empty cells and polygons a is plain solid, so
+    // the side of b's plane that the reach misses stays as it is: only the
+    // other side of a is made.
+    const int side = reach.any ? BoxSide(reach, b->normal, b->dist) : SPLIT;
+    // A part that would go into an empty leaf is thrown away there, and one
+    // that goes into a solid leaf is given that leaf's region: the first is
+    // not made, the second needs no cells.
+    const bool under = side != OVER && !(b->under && b->under->isleaf == OVER);
+    const bool over = side != UNDER && !(b->over && b->over->isleaf == OVER);
+    const Cells cells = {false, !(b->under && b->under->isleaf == UNDER),
+                         !(b->over && b->over->isleaf == UNDER)};
     BSPNode *au, *ao;
-    BSPPartition(a, b->normal, b->dist, &au, &ao);
-    b->under = Intersect(au, b->under, removed);
-    b->over = Intersect(ao, b->over, removed);
+    Split(a, Plane(b->normal, b->dist), under ? &au : nullptr, over ? &ao : nullptr, cells,
+          Parent{nullptr, Plane()});
+    if (under) b->under = Intersect(au, b->under, removed, reach);
+    if (over) b->over = Intersect(ao, b->over, removed, reach);
     if (b->over && b->under && b->over->isleaf && b->over->isleaf == b->under->isleaf) {
         b->isleaf = b->over->isleaf;
         TakePolygonsInOrder(b, b->over);
@@ -247,8 +326,10 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed) {
 } // namespace
 
 BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
-    Removed removed;
-    BSPNode* result = Intersect(a, b, &removed);
+    Removed removed, reach;
+    AddCells(&reach, a, OVER);
+    AddPolygons(&reach, a);
+    BSPNode* result = Intersect(a, b, &removed, reach);
     if (removed.any) {
         // A little wider, so that the leaves merely touching the new empty
         // space are rebuilt too.

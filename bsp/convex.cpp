@@ -137,10 +137,11 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
     };
 
     for (int s = 0; s < ne && !full;) {
-        const int t = FaceEnd(e, ne, s);
-        bool under = false;
-        for (int i = s; i < t; i++)
-            under |= side[e[i].v] == UNDER;
+        const int p = e[s].p;
+        bool under = side[e[s].v] == UNDER;
+        int t = s + 1;
+        for (; t < ne && e[t].p == p; t++)
+            under |= side[e[t].v] == UNDER;
         if (!under) { // dropped: such a face emits nothing
             s = t;
             continue;
@@ -217,12 +218,13 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
 
     // The result must be a consistent cell: every half-edge paired, and each
     // opposite starting where the next half-edge starts.
-    for (int k = 0; k < total; k++) {
-        const int a = oute[k].adj;
-        if (a < 0 || a >= total || oute[a].adj != k) return CROP_INCONSISTENT;
-        const int p = oute[k].p;
-        const int next = k + 1 < facestart[p + 1] ? k + 1 : facestart[p];
-        if (oute[a].v != oute[next].v) return CROP_INCONSISTENT;
+    for (int f = 0; f < nplanes; f++) {
+        const int first = facestart[f], end = facestart[f + 1];
+        for (int k = first; k < end; k++) {
+            const int a = oute[k].adj;
+            if (a < 0 || a >= total || oute[a].adj != k) return CROP_INCONSISTENT;
+            if (oute[a].v != oute[k + 1 < end ? k + 1 : first].v) return CROP_INCONSISTENT;
+        }
     }
 
     out->vertices.SetSize(nvout);
@@ -352,6 +354,37 @@ int ConvexTest(const Convex* c, const Plane& plane) {
     int flag = COPLANAR;
     for (int i = 0; i < c->vertices.num; i++)
         flag |= PlaneTest(plane, c->vertices.element[i], PAPERWIDTH);
+    return flag;
+}
+
+int ConvexTestCropped(const Convex* c, const Plane& crop, const Plane& plane) {
+    const int nv = c->vertices.num, ne = c->edges.num;
+    if (nv > CONVEX_MAXVERTICES) return SPLIT; // beyond what a crop takes: no claim
+    const float3* v = c->vertices.element;
+    const HalfEdge* e = c->edges.element;
+    unsigned char side[CONVEX_MAXVERTICES];
+    int flag = COPLANAR, nunder = 0;
+    for (int i = 0; i < nv; i++) {
+        side[i] = (unsigned char)PlaneTest(crop, v[i], PAPERWIDTH);
+        nunder += side[i] == UNDER;
+        if (side[i] != OVER) flag |= PlaneTest(plane, v[i], PAPERWIDTH);
+    }
+    // The crop's corners are the kept vertices and, when some vertex lies
+    // under, the crossing points, each made from the first half-edge of its
+    // edge in face order, as the crop makes it.
+    if (nunder == 0 || nunder == nv || flag == SPLIT) return flag;
+    for (int s = 0; s < ne;) {
+        const int t = FaceEnd(e, ne, s);
+        for (int h = s; h < t; h++) {
+            if (e[h].adj < h) continue;
+            const int a = e[h].v, b = e[h + 1 < t ? h + 1 : s].v;
+            if (side[a] == COPLANAR || side[b] == COPLANAR || side[a] == side[b]) continue;
+            flag |= PlaneTest(plane, LinePlaneIntersect(crop.normal, crop.dist, v[a], v[b]),
+                              PAPERWIDTH);
+            if (flag == SPLIT) return flag;
+        }
+        s = t;
+    }
     return flag;
 }
 

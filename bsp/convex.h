@@ -54,6 +54,12 @@ Convex* ConvexCopy(const Convex* c);
 // UNDER, OVER or SPLIT (COPLANAR for a cell without vertices).
 int ConvexTest(const Convex* c, const Plane& plane);
 
+// ConvexTest of ConvexCrop(c, crop) against plane, without making the crop:
+// its corners are classified where the crop would put them. Differs from
+// the crop's cell only where the crop falls back on merging corners or
+// widening the paper (see below), or refuses.
+int ConvexTestCropped(const Convex* c, const Plane& crop, const Plane& plane);
+
 // The part of c under the plane, as a new convex owned by the caller; c is
 // unchanged. Kept vertices come first in their old order, then the crossing
 // points in the order they are made; kept faces keep their order and the

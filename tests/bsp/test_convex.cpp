@@ -299,6 +299,43 @@ TEST(Convex, RandomCropsStayConsistent) {
     }
 }
 
+// Classifying the part a crop would make, without making it, gives what
+// classifying the crop gives: random cells, each tested against planes that
+// miss it, cut it, hold one of its corners or pass at the paper's width.
+TEST(Convex, TestOfACropWithoutMakingIt) {
+    for (unsigned seed : {4u, 5u, 99u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> unit(-1, 1);
+        ConvexPtr cell(ConvexBox(float3(-1, -1, -1), float3(1, 1, 1)));
+        auto random = [&](const Convex* c) {
+            float3 n(unit(rng), unit(rng), unit(rng));
+            if (magnitude(n) < 0.1f) n = float3(1, 0, 0);
+            const float3& corner = c->vertices[rng() % c->vertices.num];
+            switch (rng() % 4) {
+            case 0: // through a corner
+                return Through(n, corner);
+            case 1: // the paper's width beyond a corner
+                return Through(n, corner + normalize(n) * PAPERWIDTH * 0.5f);
+            case 2: // far away
+                return Through(n, normalize(n) * 5.0f);
+            default:
+                return Through(n, corner * (0.5f * (unit(rng) + 1)));
+            }
+        };
+        for (int step = 0; step < 10 && cell->planes.num; step++) {
+            for (int k = 0; k < 20; k++) {
+                const Plane crop = random(cell.get()), plane = random(cell.get());
+                ConvexPtr part = Crop(cell.get(), crop);
+                EXPECT_EQ(ConvexTestCropped(cell.get(), crop, plane), ConvexTest(part.get(), plane))
+                    << "step " << step << " case " << k;
+            }
+            ConvexPtr next = Crop(cell.get(), random(cell.get()));
+            if (next->planes.num) cell = std::move(next);
+        }
+    }
+}
+
 // Planes that all but hold a face, an edge or a corner: rounding puts the
 // corners near the plane on either side of the paper. A crop either comes
 // back consistent with the volumes adding up or is refused as such.
