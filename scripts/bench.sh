@@ -5,6 +5,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
+# The build's packages and the peer libraries (Bullet, Embree).
+bash "$root/scripts/install-deps.sh" bench >&2
 jobs="$(nproc)"
 [ "$jobs" -gt 8 ] && jobs=8
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSEL_BENCH=ON >/dev/null

@@ -13,7 +13,7 @@ packages=(
 # The benchmarks' peer libraries, only on request ("install-deps.sh bench"):
 # neither the programs nor the tests need them.
 if [ "${1:-}" = "bench" ]; then
-    packages+=(libbullet-dev)
+    packages+=(libbullet-dev libembree-dev)
 fi
 
 missing=()
