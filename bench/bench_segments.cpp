@@ -5,6 +5,7 @@
 #include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/bsphit.h"
+#include "bsp/convex.h"
 #include "bsp/cutters.h"
 #include "tests/scenes/carving_scene.h"
 
@@ -51,11 +52,39 @@ static void Queries(const char* scene, BSPNode* tree, const std::vector<Segment>
                     length, atstart);
 }
 
+// What an exact walk could leave out of the tree: nodes heading subtrees
+// whose leaves are all of one kind (a part meets nothing there, or hits
+// where it enters), and nodes whose cell lies on one side of their plane.
+struct TreeShape {
+    int nodes = 0, singlekind = 0, onesided = 0;
+};
+
+// Leaf kinds below node: 1 empty, 2 solid, 3 both.
+static int LeafKinds(const BSPNode* node, TreeShape& shape) {
+    if (node->isleaf) return node->isleaf == UNDER ? 2 : 1;
+    shape.nodes++;
+    if (node->cell && node->cell->vertices.num) {
+        int side = ConvexTest(node->cell, Plane(node->normal, node->dist));
+        shape.onesided += side != SPLIT;
+    }
+    int kinds = LeafKinds(node->under, shape) | LeafKinds(node->over, shape);
+    shape.singlekind += kinds != 3;
+    return kinds;
+}
+
+static void PrintTreeShape(const char* scene, const BSPNode* tree) {
+    TreeShape shape;
+    LeafKinds(tree, shape);
+    std::printf("# scene=%s nodes %d single_kind_subtree_nodes %d one_sided_cells %d\n", scene,
+                shape.nodes, shape.singlekind, shape.onesided);
+}
+
 int main() {
     PrintBenchHeader("W3 segment queries: 1,000,000 segments from the room, HitCheck");
     std::vector<Segment> segments = RoomSegments(1000000);
     area.Clear();
     area.bsp = BuildLevel();
+    PrintTreeShape("hand", area.bsp);
     Queries("hand", area.bsp, segments, 100);
     Queries("hand", area.bsp, segments, 2);
     MakeCutterShapes();
@@ -65,6 +94,7 @@ int main() {
         std::string size = std::to_string(c.size);
         BoolOp(size.c_str());
     }
+    PrintTreeShape("level200", area.bsp);
     Queries("level200", area.bsp, segments, 100);
     Queries("level200", area.bsp, segments, 2);
     area.Clear();
