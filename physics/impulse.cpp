@@ -100,15 +100,38 @@ static bool Holds(const RigidBody* lower, const float3& r, const float3& up, flo
     return lower->rest > 0 && dot(PointVelocity(lower, r), up) <= RESTING_SPEED && g > 0.0f;
 }
 
+// The push moves the upper body out of the lower one but leaves the
+// velocity that drove it in: kept, that velocity sinks the body again next
+// step, and a column of bodies held up by pushes gathers speed it never
+// shows as motion (and the speed keeps waking it). When the upper body's
+// centre sinks into the lower one faster than a resting body may move, its
+// velocity along up is cut back to the lower body's (to standing still when
+// the lower one rises); this only ever takes energy away. Slower sinking is
+// kept: it is what brings a resting body back into contact each step.
+static const float KEPT_SINKING = 0.5f * RESTING_SPEED;
+
+static void StopSinking(RigidBody* upper, const RigidBody* lower, const float3& up) {
+    float vu = dot(PointVelocity(upper, float3(0, 0, 0)), up);
+    float floor =
+        lower->rest > 0 ? 0.0f : std::min(dot(PointVelocity(lower, float3(0, 0, 0)), up), 0.0f);
+    if (vu >= floor - KEPT_SINKING) return;
+#if TESSEL_CSG
+    float scale = upper->massinv > 0.0f ? 1.0f / upper->massinv : 0.0f;
+#else
+    float scale = 1.0f;
+#endif
+    upper->momentum += up * ((floor - vu) * scale);
+}
+
 void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     // Lift the upper body out of the lower one by their overlap along n.
     if (nudge) {
         if (dot(n, gravity) >= 0.0f) {
             float h = LowestAlong(a->worldverts, n);
-            PushOut(b, -n, h);
+            if (PushOut(b, -n, h)) StopSinking(b, a, -n);
         } else {
             float h = LowestAlong(b->worldverts, -n);
-            PushOut(a, n, h);
+            if (PushOut(a, n, h)) StopSinking(a, b, n);
         }
     }
     float3 ra = p - a->position;
@@ -130,13 +153,16 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
         float3 wt = w - wn;
         float3 delta = wn * (-e - 1.0f) + wt * (-Coloumb());
         float s = magnitude(delta); // above 0: wn is not zero
-        // Between bodies the impulse acts along n; the tangential part of the
-        // wanted change only adds to its size.
-        float ka = aholds ? 0.0f : dot(cross(a->worldtensorinv * cross(ra, n), ra), n) + a->massinv;
-        float kb = bholds ? 0.0f : dot(cross(b->worldtensorinv * cross(rb, n), rb), n) + b->massinv;
+        // The impulse acts along the wanted change, as against the level, so
+        // that friction holds back sliding. Along n with the size of the
+        // whole change, sliding bodies were thrown apart faster than the
+        // restitution allows: energy out of nothing.
+        float3 d = delta / s;
+        float ka = aholds ? 0.0f : dot(cross(a->worldtensorinv * cross(ra, d), ra), d) + a->massinv;
+        float kb = bholds ? 0.0f : dot(cross(b->worldtensorinv * cross(rb, d), rb), d) + b->massinv;
         float j = ka + kb > 0.0f ? s / (ka + kb) : 0.0f;
-        if (!aholds) ApplyImpulse(a, ra, n, j);
-        if (!bholds) ApplyImpulse(b, rb, n, -j);
+        if (!aholds) ApplyImpulse(a, ra, d, j);
+        if (!bholds) ApplyImpulse(b, rb, d, -j);
     }
 
     // A body never counts more than two above the one it rests on, so a

@@ -124,9 +124,15 @@ TEST(BodyImpulse, ConservesMomentum) {
     BodyImpulse(a, b, p, n);
     EXPECT_NEAR(magnitude(linear() - l0), 0.0f, 1e-5f);
     EXPECT_NEAR(magnitude(angular() - h0), 0.0f, 1e-5f);
-    // The impulse acts along n and pushes a (the upper one) up.
+    // The impulse pushes a (the upper one) up and, with a tangential
+    // factor, holds back its sliding along b without turning it round.
     EXPECT_GT(a->momentum.z, -1.0f);
-    EXPECT_NEAR(a->momentum.x, 0.3f, 1e-6f);
+    if (Coloumb() > 0.0f) {
+        EXPECT_LT(a->momentum.x, 0.3f);
+        EXPECT_GT(a->momentum.x, 0.0f);
+    } else {
+        EXPECT_NEAR(a->momentum.x, 0.3f, 1e-6f);
+    }
 }
 
 // The normal closing speed of the points turns into restitution times it,
