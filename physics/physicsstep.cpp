@@ -84,7 +84,7 @@ static void AllPairsFrom(int fi, int fj) {
 // since the sweep, no pair outside the candidates can meet. Should one move
 // further, or a frozen body wake, the loop goes on over all remaining
 // pairs: the outcome is that of the plain loop either way.
-static const float SLACK = 0.5f;
+static const float SLACK = 0.1f;
 
 namespace {
 struct SweepEntry {
