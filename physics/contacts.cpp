@@ -150,12 +150,24 @@ static float3 FaceCorner(const RigidBody* body, const Face* f, int k) {
 }
 
 // The face's world plane, rebuilt from the world vertices: the stored
-// planes of the shape are in body space.
-static void FacePlane(const RigidBody* body, int face, float3* n, float* d) {
-    const Face* f = body->shape->face[face];
-    float3 p0 = FaceCorner(body, f, 0);
-    *n = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
-    *d = -dot(*n, p0);
+// planes of the shape are in body space. A body meets several others in a
+// step, so all its planes are built once per pose and kept.
+static void FacePlane(RigidBody* body, int face, float3* n, float* d) {
+    int faces = FaceCount(body);
+    if (!body->faceplanesvalid || body->facenormals.num != faces) {
+        body->facenormals.num = 0;
+        body->facedists.num = 0;
+        for (int i = 0; i < faces; i++) {
+            const Face* f = body->shape->face[i];
+            float3 p0 = FaceCorner(body, f, 0);
+            float3 normal = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
+            body->facenormals.Add(normal);
+            body->facedists.Add(-dot(normal, p0));
+        }
+        body->faceplanesvalid = 1;
+    }
+    *n = body->facenormals[face];
+    *d = body->facedists[face];
 }
 
 // Whether the face still separates: the sphere test first, then all
@@ -184,8 +196,7 @@ static int CachedFaceSeparates(RigidBody* owner, int face, RigidBody* other, int
 
 // The first face of owner, in list order, that has the other body wholly on
 // or above its plane; -1 when none does.
-static int SeparatingFace(const RigidBody* owner, const RigidBody* other, float3* normal,
-                          float slack) {
+static int SeparatingFace(RigidBody* owner, const RigidBody* other, float3* normal, float slack) {
     int faces = FaceCount(owner);
     for (int i = 0; i < faces; i++) {
         float3 n;
