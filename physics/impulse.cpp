@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 // A body slower than this does not wake (see Integrate).
@@ -166,12 +167,21 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     }
 
     // A body never counts more than two above the one it rests on, so a
-    // stack goes to sleep together, from the bottom up.
+    // stack goes to sleep together, from the bottom up. Bodies side by side
+    // (the normal more than 45 degrees off the vertical) hold neither up:
+    // each counts on its own, or in a pile one body still sliding would keep
+    // every body it touches, and every body those touch, from ever sleeping.
     float T = timeToGoBallistic + PhysicsTime();
     if (T > a->lastimpact && T > b->lastimpact) {
+        float g = magnitude(gravity);
+        bool support = g > 0.0f && std::fabs(dot(n, gravity)) > 0.7f * g;
         int brest = b->rest;
-        a->rest = std::min(CountUp(a->rest), CountUp(CountUp(brest)));
-        b->rest = std::min(CountUp(b->rest), CountUp(a->rest));
+        a->rest = CountUp(a->rest);
+        b->rest = CountUp(b->rest);
+        if (support) {
+            a->rest = std::min(a->rest, CountUp(CountUp(brest)));
+            b->rest = std::min(b->rest, CountUp(a->rest));
+        }
     } else {
         a->rest = b->rest = 0;
     }

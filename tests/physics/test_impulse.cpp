@@ -260,6 +260,20 @@ TEST(BodyImpulse, RestCountingKeepsAPairTogether) {
         EXPECT_EQ(b->lastimpact, 2.0f);
     }
 
+    // Side by side neither holds the other up: each counts on its own.
+    {
+        Scene scene;
+        nudge = 0;
+        RigidBody* a = scene.Box("a", UNIT_HALF, float3(1, 0, 0.5f));
+        RigidBody* b = scene.Box("b", UNIT_HALF, float3(0, 0, 0.5f));
+        a->rest = 50;
+        b->rest = 0;
+        GlobalTime = 2.0f;
+        BodyImpulse(a, b, float3(0.5f, 0, 0.5f), float3(1, 0, 0));
+        EXPECT_EQ(a->rest, 51);
+        EXPECT_EQ(b->rest, 1);
+    }
+
     // A clock that went back by more than timeToGoBallistic clears both.
     Scene scene;
     RigidBody* a = scene.Box("a", UNIT_HALF, float3(0, 0, 1.5f));
