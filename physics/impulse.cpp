@@ -13,9 +13,6 @@
 #include <cmath>
 #include <cstdio>
 
-// A body slower than this does not wake (see Integrate).
-static const float RESTING_SPEED = 0.25f;
-
 // Rest counts grow by one a contact; a count at the top of the range stays
 // there (dead and begindeath come from the console and may be that high).
 static int CountUp(int rest) {
@@ -166,22 +163,21 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
         if (!bholds) ApplyImpulse(b, rb, d, -j);
     }
 
-    // A body never counts more than two above the one it rests on, so a
-    // stack goes to sleep together, from the bottom up. Bodies side by side
-    // (the normal more than 45 degrees off the vertical) hold neither up:
-    // each counts on its own, or in a pile one body still sliding would keep
-    // every body it touches, and every body those touch, from ever sleeping.
+    // A body held up by another never counts more than two above it, so a
+    // stack goes to sleep together, from the bottom up. The support does not
+    // wait for what lies on it, as it does not wait for bodies beside it
+    // (the normal more than 45 degrees off the vertical): were each count
+    // held down by every body touching it, one body still sliding anywhere
+    // in a pile would keep the whole pile from ever sleeping.
     float T = timeToGoBallistic + PhysicsTime();
     if (T > a->lastimpact && T > b->lastimpact) {
         float g = magnitude(gravity);
-        bool support = g > 0.0f && std::fabs(dot(n, gravity)) > 0.7f * g;
-        int brest = b->rest;
+        float down = g > 0.0f ? dot(n, gravity) / g : 0.0f; // > 0: a lies below b
+        int arest = a->rest, brest = b->rest;
         a->rest = CountUp(a->rest);
         b->rest = CountUp(b->rest);
-        if (support) {
-            a->rest = std::min(a->rest, CountUp(CountUp(brest)));
-            b->rest = std::min(b->rest, CountUp(a->rest));
-        }
+        if (down < -0.7f) a->rest = std::min(a->rest, CountUp(CountUp(brest)));
+        if (down > 0.7f) b->rest = std::min(b->rest, CountUp(CountUp(arest)));
     } else {
         a->rest = b->rest = 0;
     }

@@ -113,7 +113,7 @@ void Integrate(RigidBody* body) {
     bool within = BodyWithinBounds(body);
 #endif
     float dt = PhysicsDeltaT();
-    if (body->rest != 0 && LinearSpeed(body) > 0.25f) body->rest = 0;
+    if (body->rest != 0 && LinearSpeed(body) > RESTING_SPEED) body->rest = 0;
     if (body->rest > dead) return;
     if (body->rest > begindeath && UseTimeLoss()) {
         // begindeath is a console variable: a value below 0 would divide by

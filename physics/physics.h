@@ -158,6 +158,9 @@ extern int separatorsremoved;
 int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, float3* point,
                   float* depth);
 
+// A body moving faster than this is woken (its rest count cleared).
+const float RESTING_SPEED = 0.25f;
+
 // The point where a contact pushes, given the deepest vertex below the plane
 // dot(n, v) + dist = 0: the mean of the vertices less than CONTACT_BAND
 // above the deepest one's depth, moved to that depth. A face lying on a face

@@ -239,12 +239,12 @@ TEST(BodyImpulse, NudgeLiftsTheUpperBody) {
     }
 }
 
-// After each impulse of a pair in repeated contact, a counts at most two
-// above b's count before the call, and b at most one above a's new count.
+// After each impulse of a pair in repeated contact, a, lying on b, counts
+// at most two above b's count before the call; b, the support, counts on.
 TEST(BodyImpulse, RestCountingKeepsAPairTogether) {
     struct Case {
         int a, b, aafter, bafter;
-    } cases[] = {{0, 0, 1, 1}, {5, 0, 2, 1}, {0, 5, 1, 2}, {20, 20, 21, 21}, {3, 9, 4, 5}};
+    } cases[] = {{0, 0, 1, 1}, {5, 0, 2, 1}, {0, 5, 1, 6}, {20, 20, 21, 21}, {3, 9, 4, 10}};
     for (const Case& c : cases) {
         Scene scene;
         nudge = 0;
