@@ -5,6 +5,7 @@
 #include "core/zrassert.h"
 #include "physics/physics.h"
 
+#include <climits>
 #include <cstdio>
 
 BodyState operator+(const BodyState& a, const BodyState& b) {
@@ -123,6 +124,14 @@ void Integrate(RigidBody* body) {
         else
             dt = 0.0f;
     }
+    // Past begindeath the steps shrink the longer the body rests, so it
+    // meets its support ever more rarely: counted by its impacts alone, the
+    // last stretch to dead would take many seconds (and a late comer to a
+    // pile would still be counting long after the rest froze). While it has
+    // touched something within timeToGoBallistic, each step counts as well.
+    if (body->rest > begindeath && body->rest < INT_MAX &&
+        PhysicsTime() - body->lastimpact <= timeToGoBallistic)
+        body->rest++;
 
     BodyState s0 = GetBodyState(body);
     BodyState k1 = Rate(body, s0);
