@@ -31,7 +31,26 @@ struct PairKeyHash {
 } // namespace
 
 List<Separator*> separators;
-char separatortrace[128];
+
+// The last outcome: its format and numbers, formatted when asked for (a
+// pile tests thousands of pairs a step, and nothing reads most outcomes).
+static const char* traceformat = "";
+static int traceargs[4];
+
+static void NoteTrace(const char* format, int a = 0, int b = 0, int c = 0, int d = 0) {
+    traceformat = format;
+    traceargs[0] = a;
+    traceargs[1] = b;
+    traceargs[2] = c;
+    traceargs[3] = d;
+}
+
+const char* SeparatorTrace() {
+    static char line[128];
+    std::snprintf(line, sizeof line, traceformat, traceargs[0], traceargs[1], traceargs[2],
+                  traceargs[3]);
+    return line;
+}
 
 // The records by their unordered pair of bodies: a pile of bodies makes
 // thousands of records, and every pair tested looks its record up.
@@ -177,14 +196,12 @@ static int CachedFaceSeparates(RigidBody* owner, int face, RigidBody* other, int
     float d;
     FacePlane(owner, face, n, &d);
     if (dot(other->position, *n) + d > other->radius) {
-        std::snprintf(separatortrace, sizeof separatortrace,
-                      "separator object %d face %d (bounding sphere test)", which, face);
+        NoteTrace("separator object %d face %d (bounding sphere test)", which, face);
         return 1;
     }
     float depth;
     if (!DeepestVertex(*n, d, other->worldverts, point, &depth)) {
-        std::snprintf(separatortrace, sizeof separatortrace,
-                      "separator object %d face %d (all vertices tested)", which, face);
+        NoteTrace("separator object %d face %d (all vertices tested)", which, face);
         return 1;
     }
     // The point keeps DeepestVertex's offset along n from the deepest
@@ -274,8 +291,7 @@ static bool EdgeSearch(Separator* sep) {
                     sep->ef2 = f2;
                     sep->e2 = e2;
                     sep->normal = n;
-                    std::snprintf(separatortrace, sizeof separatortrace,
-                                  "separator object 1 %d %d  2:  %d %d", f1, e1, f2, e2);
+                    NoteTrace("separator object 1 %d %d  2:  %d %d", f1, e1, f2, e2);
                     return true;
                 }
             }
@@ -345,9 +361,8 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
             edgepoint = mid;
             edgenormal = sep->normal;
             if (EdgePlaneSeparates(o1, o2, n, d)) {
-                std::snprintf(separatortrace, sizeof separatortrace,
-                              "separator object 1: %d %d  2:  %d %d", sep->ef1, sep->e1, sep->ef2,
-                              sep->e2);
+                NoteTrace("separator object 1: %d %d  2:  %d %d", sep->ef1, sep->e1, sep->ef2,
+                          sep->e2);
                 return 0;
             }
         }
@@ -368,8 +383,7 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
         sep->e1 = sep->e2 = sep->ef1 = sep->ef2 = -1;
 #endif
         sep->normal = n;
-        std::snprintf(separatortrace, sizeof separatortrace, "separator object %d face %d", kind,
-                      i);
+        NoteTrace("separator object %d face %d", kind, i);
         return 0;
     }
 #if TESSEL_BSP
@@ -395,7 +409,7 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
     }
 #endif
     else {
-        std::snprintf(separatortrace, sizeof separatortrace, "no separator: bodies interpenetrate");
+        NoteTrace("no separator: bodies interpenetrate");
         return 0;
     }
 #if TESSEL_BSP

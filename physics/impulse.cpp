@@ -6,6 +6,7 @@
 #include "physics/physics.h"
 // area.h uses float3 without including math3d.h.
 #include "bsp/area.h"
+#include "bsp/bsp.h"
 #include "bsp/bsphit.h"
 
 #include <algorithm>
@@ -184,6 +185,38 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     a->lastimpact = b->lastimpact = PhysicsTime();
 }
 
+// Whether the sweep of a body whose vertices lie within r of its position,
+// moved from a to b, may reach a solid leaf under node: a side of a plane
+// is reachable only where the centre comes within r of it (the sweep's
+// poses lie on the segment a-b, along which the distance to a plane runs
+// linearly). Most bodies of a pile lie clear of the level's planes, and
+// this costs a few dot products where the sweep turns every vertex at each
+// plane.
+static const float MEET_SLACK = 0.01f;
+
+static bool MayMeetSolid(const BSPNode* node, int side, const float3& a, const float3& b, float r) {
+    if (!node || node->isleaf) {
+#if TESSEL_BSP
+        return side == UNDER; // a missing child is a leaf of its side
+#else
+        (void)side; // a tree's leaves carry their kind
+        return (node ? node->isleaf : OVER) == UNDER;
+#endif
+    }
+    float da = dot(node->normal, a) + node->dist;
+    float db = dot(node->normal, b) + node->dist;
+    float reach = r + MEET_SLACK;
+    if (std::min(da, db) < reach && MayMeetSolid(node->under, UNDER, a, b, r)) return true;
+    return std::max(da, db) > -reach && MayMeetSolid(node->over, OVER, a, b, r);
+}
+
+static float Reach(const List<float3>& verts) {
+    float r = 0.0f;
+    for (int i = 0; i < verts.num; i++)
+        r = std::max(r, magnitude(verts[i]));
+    return r;
+}
+
 // Sweeps the step's motion against the level: at each hit the body turns to
 // the pose of first contact, takes the impulse there and moves back along
 // the normal to just clear of the surface, keeping its tangential motion.
@@ -192,6 +225,8 @@ void LevelContacts(RigidBody* body) {
     if (!area.bsp) return;
     const List<float3>& verts = BodyVertices(body);
     if (verts.num == 0) return;
+    int rootside = area.bsp->isleaf ? area.bsp->isleaf : UNDER;
+    if (!MayMeetSolid(area.bsp, rootside, body->oldposition, body->position, Reach(verts))) return;
     for (int pass = 0; pass < 5; pass++) {
         BodyMotion motion;
         motion.w0 = body->oldposition;

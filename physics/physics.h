@@ -176,8 +176,9 @@ int BodyContact(RigidBody* a, RigidBody* b, float3* point, float3* normal);
 // The same for the pair of a record already found.
 int SeparatorContact(Separator* sep, float3* point, float3* normal);
 
-// The outcome of the last BodyContact, formatted and not shown.
-extern char separatortrace[128];
+// The outcome of the last BodyContact, not shown: the outcome is noted at
+// each test and formatted only when asked for.
+const char* SeparatorTrace();
 
 // --------------------------------------------------------------- impulses
 
