@@ -128,7 +128,7 @@ int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, flo
 }
 
 float3 ContactPoint(const float3& n, float dist, const List<float3>& vertices,
-                    const float3& deepest) {
+                    const float3& deepest, int* countout) {
     float depth = dot(deepest, n) + dist;
     float3 sum;
     int count = 0;
@@ -139,6 +139,7 @@ float3 ContactPoint(const float3& n, float dist, const List<float3>& vertices,
             count++;
         }
     }
+    if (countout) *countout = count;
     return count ? sum / (float)count : deepest;
 }
 

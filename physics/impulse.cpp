@@ -185,6 +185,19 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     a->lastimpact = b->lastimpact = PhysicsTime();
 }
 
+// A face lying on the level is pushed at its middle, whose velocity tells
+// nothing of a spin about the normal: a box spinning flat on the floor would
+// spin on for ever. Such a face rubs over its whole area, so the spin about
+// the normal loses the tangential factor's share at each impact, as the
+// sliding does. The change only ever takes energy away.
+static void RubFace(RigidBody* body, const float3& n) {
+    float k = dot(n, body->worldtensorinv * n); // spin about n per unit of angular momentum
+    if (!(k > 0.0f)) return;
+    float w = dot(body->spin, n);
+    body->rotation -= n * (Coloumb() * w / k);
+    body->spin = body->worldtensorinv * body->rotation;
+}
+
 // Whether the sweep of a body whose vertices lie within r of its position,
 // moved from a to b, may reach a solid leaf under node: a side of a plane
 // is reachable only where the centre comes within r of it (the sweep's
@@ -241,7 +254,9 @@ void LevelContacts(RigidBody* body) {
         float3 p = (hitvertex >= 0 && hitvertex < body->worldverts.num)
                        ? body->worldverts[hitvertex]
                        : body->position;
-        LevelImpulse(body, n, ContactPoint(n, -dot(n, p), body->worldverts, p));
+        int touching = 0;
+        LevelImpulse(body, n, ContactPoint(n, -dot(n, p), body->worldverts, p, &touching));
+        if (touching >= 3) RubFace(body, n);
         body->position += n * (dot(n, impact - body->position) + 0.001f);
     }
     body->position = body->oldposition;

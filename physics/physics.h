@@ -167,7 +167,7 @@ const float RESTING_SPEED = 0.25f;
 // is so pushed at its middle, not at one corner, which would rock it.
 const float CONTACT_BAND = 0.01f;
 float3 ContactPoint(const float3& n, float dist, const List<float3>& vertices,
-                    const float3& deepest);
+                    const float3& deepest, int* count = nullptr);
 
 // 1 when the bodies touch, with the contact point and the unit normal from
 // object 2 towards object 1 of the pair's record (when the pointers are not

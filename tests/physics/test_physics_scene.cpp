@@ -121,6 +121,25 @@ TEST(PhysicsScene, TwoBoxesComeToRestTogether) {
     }
 }
 
+// A box lying flat on the floor and spinning about the vertical is pushed
+// at the middle of its face, which spins in place: the face rubs, and the
+// spin dies away with the tangential factor (none without one).
+TEST(PhysicsScene, AFlatSpinOnTheFloorDiesAway) {
+    Scene scene;
+    scene.Floor();
+    RigidBody* box = scene.Box("box", SPAWNBOX_HALF, float3(0, 0, SPAWNBOX_HALF.z + 0.001f));
+    box->rotation = float3(0, 0, 1);
+    box->spin = box->worldtensorinv * box->rotation;
+    float w0 = box->spin.z;
+    scene.Simulate(2.0f, 0.02f);
+    if (Coloumb() > 0.0f) {
+        EXPECT_LT(std::fabs(box->spin.z), 0.05f * w0);
+    } else {
+        EXPECT_GT(std::fabs(box->spin.z), 0.9f * w0);
+    }
+    EXPECT_LT(std::fabs(box->position.z - SPAWNBOX_HALF.z), 0.01f);
+}
+
 // Bodies apart from each other and the level fall freely, all in one step,
 // whatever their creation order.
 TEST(PhysicsScene, FrozenBodiesStayPutAndOthersFall) {
