@@ -66,8 +66,9 @@ BodyState Derivative(const BodyState& state, float massinv, const float3x3& tens
                      const float3& force, const float3& torque) {
     Quaternion q = normalize(state.orientation);
     float3x3 R = q.RotationMatrix();
-    float3x3 I = R * tensorinv * Transpose(R);
-    float3 w = I * state.rotation;
+    // R * tensorinv * R^T applied to the angular momentum, one vector at a
+    // time: three products with a vector instead of two of matrices.
+    float3 w = R * (tensorinv * (Transpose(R) * state.rotation));
     BodyState d;
 #if TESSEL_CSG
     d.position = state.momentum * massinv;
