@@ -103,10 +103,11 @@ static bool Holds(const RigidBody* lower, const float3& r, const float3& up, flo
 // velocity that drove it in: kept, that velocity sinks the body again next
 // step, and a column of bodies held up by pushes gathers speed it never
 // shows as motion (and the speed keeps waking it). When the upper body's
-// centre sinks into the lower one faster than a resting body may move, its
-// velocity along up is cut back to the lower body's (to standing still when
-// the lower one rises); this only ever takes energy away. Slower sinking is
-// kept: it is what brings a resting body back into contact each step.
+// centre sinks by more than half the resting speed, its velocity along up
+// is cut back to that of the lower body, or to standing still when the
+// lower one rests on something (its own sinking is then no motion either)
+// or rises; this only ever takes energy away. Slower sinking is kept: it is
+// what brings a resting body back into contact each step.
 static const float KEPT_SINKING = 0.5f * RESTING_SPEED;
 
 static void StopSinking(RigidBody* upper, const RigidBody* lower, const float3& up) {
