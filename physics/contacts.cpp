@@ -31,7 +31,26 @@ struct PairKeyHash {
 } // namespace
 
 List<Separator*> separators;
-char separatortrace[128];
+
+// The last outcome: its format and numbers, formatted when asked for (a
+// pile tests thousands of pairs a step, and nothing reads most outcomes).
+static const char* traceformat = "";
+static int traceargs[4];
+
+static void NoteTrace(const char* format, int a = 0, int b = 0, int c = 0, int d = 0) {
+    traceformat = format;
+    traceargs[0] = a;
+    traceargs[1] = b;
+    traceargs[2] = c;
+    traceargs[3] = d;
+}
+
+const char* SeparatorTrace() {
+    static char line[128];
+    std::snprintf(line, sizeof line, traceformat, traceargs[0], traceargs[1], traceargs[2],
+                  traceargs[3]);
+    return line;
+}
 
 // The records by their unordered pair of bodies: a pile of bodies makes
 // thousands of records, and every pair tested looks its record up.
@@ -109,7 +128,7 @@ int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, flo
 }
 
 float3 ContactPoint(const float3& n, float dist, const List<float3>& vertices,
-                    const float3& deepest) {
+                    const float3& deepest, int* countout) {
     float depth = dot(deepest, n) + dist;
     float3 sum;
     int count = 0;
@@ -120,6 +139,7 @@ float3 ContactPoint(const float3& n, float dist, const List<float3>& vertices,
             count++;
         }
     }
+    if (countout) *countout = count;
     return count ? sum / (float)count : deepest;
 }
 
@@ -150,12 +170,24 @@ static float3 FaceCorner(const RigidBody* body, const Face* f, int k) {
 }
 
 // The face's world plane, rebuilt from the world vertices: the stored
-// planes of the shape are in body space.
-static void FacePlane(const RigidBody* body, int face, float3* n, float* d) {
-    const Face* f = body->shape->face[face];
-    float3 p0 = FaceCorner(body, f, 0);
-    *n = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
-    *d = -dot(*n, p0);
+// planes of the shape are in body space. A body meets several others in a
+// step, so all its planes are built once per pose and kept.
+static void FacePlane(RigidBody* body, int face, float3* n, float* d) {
+    int faces = FaceCount(body);
+    if (!body->faceplanesvalid || body->facenormals.num != faces) {
+        body->facenormals.num = 0;
+        body->facedists.num = 0;
+        for (int i = 0; i < faces; i++) {
+            const Face* f = body->shape->face[i];
+            float3 p0 = FaceCorner(body, f, 0);
+            float3 normal = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
+            body->facenormals.Add(normal);
+            body->facedists.Add(-dot(normal, p0));
+        }
+        body->faceplanesvalid = 1;
+    }
+    *n = body->facenormals[face];
+    *d = body->facedists[face];
 }
 
 // Whether the face still separates: the sphere test first, then all
@@ -165,14 +197,12 @@ static int CachedFaceSeparates(RigidBody* owner, int face, RigidBody* other, int
     float d;
     FacePlane(owner, face, n, &d);
     if (dot(other->position, *n) + d > other->radius) {
-        std::snprintf(separatortrace, sizeof separatortrace,
-                      "separator object %d face %d (bounding sphere test)", which, face);
+        NoteTrace("separator object %d face %d (bounding sphere test)", which, face);
         return 1;
     }
     float depth;
     if (!DeepestVertex(*n, d, other->worldverts, point, &depth)) {
-        std::snprintf(separatortrace, sizeof separatortrace,
-                      "separator object %d face %d (all vertices tested)", which, face);
+        NoteTrace("separator object %d face %d (all vertices tested)", which, face);
         return 1;
     }
     // The point keeps DeepestVertex's offset along n from the deepest
@@ -184,8 +214,7 @@ static int CachedFaceSeparates(RigidBody* owner, int face, RigidBody* other, int
 
 // The first face of owner, in list order, that has the other body wholly on
 // or above its plane; -1 when none does.
-static int SeparatingFace(const RigidBody* owner, const RigidBody* other, float3* normal,
-                          float slack) {
+static int SeparatingFace(RigidBody* owner, const RigidBody* other, float3* normal, float slack) {
     int faces = FaceCount(owner);
     for (int i = 0; i < faces; i++) {
         float3 n;
@@ -263,8 +292,7 @@ static bool EdgeSearch(Separator* sep) {
                     sep->ef2 = f2;
                     sep->e2 = e2;
                     sep->normal = n;
-                    std::snprintf(separatortrace, sizeof separatortrace,
-                                  "separator object 1 %d %d  2:  %d %d", f1, e1, f2, e2);
+                    NoteTrace("separator object 1 %d %d  2:  %d %d", f1, e1, f2, e2);
                     return true;
                 }
             }
@@ -334,9 +362,8 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
             edgepoint = mid;
             edgenormal = sep->normal;
             if (EdgePlaneSeparates(o1, o2, n, d)) {
-                std::snprintf(separatortrace, sizeof separatortrace,
-                              "separator object 1: %d %d  2:  %d %d", sep->ef1, sep->e1, sep->ef2,
-                              sep->e2);
+                NoteTrace("separator object 1: %d %d  2:  %d %d", sep->ef1, sep->e1, sep->ef2,
+                          sep->e2);
                 return 0;
             }
         }
@@ -357,8 +384,7 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
         sep->e1 = sep->e2 = sep->ef1 = sep->ef2 = -1;
 #endif
         sep->normal = n;
-        std::snprintf(separatortrace, sizeof separatortrace, "separator object %d face %d", kind,
-                      i);
+        NoteTrace("separator object %d face %d", kind, i);
         return 0;
     }
 #if TESSEL_BSP
@@ -384,7 +410,7 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
     }
 #endif
     else {
-        std::snprintf(separatortrace, sizeof separatortrace, "no separator: bodies interpenetrate");
+        NoteTrace("no separator: bodies interpenetrate");
         return 0;
     }
 #if TESSEL_BSP

@@ -6,14 +6,13 @@
 #include "physics/physics.h"
 // area.h uses float3 without including math3d.h.
 #include "bsp/area.h"
+#include "bsp/bsp.h"
 #include "bsp/bsphit.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
-
-// A body slower than this does not wake (see Integrate).
-static const float RESTING_SPEED = 0.25f;
 
 // Rest counts grow by one a contact; a count at the top of the range stays
 // there (dead and begindeath come from the console and may be that high).
@@ -100,15 +99,39 @@ static bool Holds(const RigidBody* lower, const float3& r, const float3& up, flo
     return lower->rest > 0 && dot(PointVelocity(lower, r), up) <= RESTING_SPEED && g > 0.0f;
 }
 
+// The push moves the upper body out of the lower one but leaves the
+// velocity that drove it in: kept, that velocity sinks the body again next
+// step, and a column of bodies held up by pushes gathers speed it never
+// shows as motion (and the speed keeps waking it). When the upper body's
+// centre sinks by more than half the resting speed, its velocity along up
+// is cut back to that of the lower body, or to standing still when the
+// lower one rests on something (its own sinking is then no motion either)
+// or rises; this only ever takes energy away. Slower sinking is kept: it is
+// what brings a resting body back into contact each step.
+static const float KEPT_SINKING = 0.5f * RESTING_SPEED;
+
+static void StopSinking(RigidBody* upper, const RigidBody* lower, const float3& up) {
+    float vu = dot(PointVelocity(upper, float3(0, 0, 0)), up);
+    float floor =
+        lower->rest > 0 ? 0.0f : std::min(dot(PointVelocity(lower, float3(0, 0, 0)), up), 0.0f);
+    if (vu >= floor - KEPT_SINKING) return;
+#if TESSEL_CSG
+    float scale = upper->massinv > 0.0f ? 1.0f / upper->massinv : 0.0f;
+#else
+    float scale = 1.0f;
+#endif
+    upper->momentum += up * ((floor - vu) * scale);
+}
+
 void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     // Lift the upper body out of the lower one by their overlap along n.
     if (nudge) {
         if (dot(n, gravity) >= 0.0f) {
             float h = LowestAlong(a->worldverts, n);
-            PushOut(b, -n, h);
+            if (PushOut(b, -n, h)) StopSinking(b, a, -n);
         } else {
             float h = LowestAlong(b->worldverts, -n);
-            PushOut(a, n, h);
+            if (PushOut(a, n, h)) StopSinking(a, b, n);
         }
     }
     float3 ra = p - a->position;
@@ -130,26 +153,82 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
         float3 wt = w - wn;
         float3 delta = wn * (-e - 1.0f) + wt * (-Coloumb());
         float s = magnitude(delta); // above 0: wn is not zero
-        // Between bodies the impulse acts along n; the tangential part of the
-        // wanted change only adds to its size.
-        float ka = aholds ? 0.0f : dot(cross(a->worldtensorinv * cross(ra, n), ra), n) + a->massinv;
-        float kb = bholds ? 0.0f : dot(cross(b->worldtensorinv * cross(rb, n), rb), n) + b->massinv;
+        // The impulse acts along the wanted change, as against the level, so
+        // that friction holds back sliding. Along n with the size of the
+        // whole change, sliding bodies were thrown apart faster than the
+        // restitution allows: energy out of nothing.
+        float3 d = delta / s;
+        float ka = aholds ? 0.0f : dot(cross(a->worldtensorinv * cross(ra, d), ra), d) + a->massinv;
+        float kb = bholds ? 0.0f : dot(cross(b->worldtensorinv * cross(rb, d), rb), d) + b->massinv;
         float j = ka + kb > 0.0f ? s / (ka + kb) : 0.0f;
-        if (!aholds) ApplyImpulse(a, ra, n, j);
-        if (!bholds) ApplyImpulse(b, rb, n, -j);
+        if (!aholds) ApplyImpulse(a, ra, d, j);
+        if (!bholds) ApplyImpulse(b, rb, d, -j);
     }
 
-    // A body never counts more than two above the one it rests on, so a
-    // stack goes to sleep together, from the bottom up.
+    // A body held up by another never counts more than two above it, so a
+    // stack goes to sleep together, from the bottom up. The support does not
+    // wait for what lies on it, as it does not wait for bodies beside it
+    // (the normal more than 45 degrees off the vertical): were each count
+    // held down by every body touching it, one body still sliding anywhere
+    // in a pile would keep the whole pile from ever sleeping.
     float T = timeToGoBallistic + PhysicsTime();
     if (T > a->lastimpact && T > b->lastimpact) {
-        int brest = b->rest;
-        a->rest = std::min(CountUp(a->rest), CountUp(CountUp(brest)));
-        b->rest = std::min(CountUp(b->rest), CountUp(a->rest));
+        float g = magnitude(gravity);
+        float down = g > 0.0f ? dot(n, gravity) / g : 0.0f; // > 0: a lies below b
+        int arest = a->rest, brest = b->rest;
+        a->rest = CountUp(a->rest);
+        b->rest = CountUp(b->rest);
+        if (down < -0.7f) a->rest = std::min(a->rest, CountUp(CountUp(brest)));
+        if (down > 0.7f) b->rest = std::min(b->rest, CountUp(CountUp(arest)));
     } else {
         a->rest = b->rest = 0;
     }
     a->lastimpact = b->lastimpact = PhysicsTime();
+}
+
+// A face lying on the level is pushed at its middle, whose velocity tells
+// nothing of a spin about the normal: a box spinning flat on the floor would
+// spin on for ever. Such a face rubs over its whole area, so the spin about
+// the normal loses the tangential factor's share at each impact, as the
+// sliding does. The change only ever takes energy away.
+static void RubFace(RigidBody* body, const float3& n) {
+    float k = dot(n, body->worldtensorinv * n); // spin about n per unit of angular momentum
+    if (!(k > 0.0f)) return;
+    float w = dot(body->spin, n);
+    body->rotation -= n * (Coloumb() * w / k);
+    body->spin = body->worldtensorinv * body->rotation;
+}
+
+// Whether the sweep of a body whose vertices lie within r of its position,
+// moved from a to b, may reach a solid leaf under node: a side of a plane
+// is reachable only where the centre comes within r of it (the sweep's
+// poses lie on the segment a-b, along which the distance to a plane runs
+// linearly). Most bodies of a pile lie clear of the level's planes, and
+// this costs a few dot products where the sweep turns every vertex at each
+// plane.
+static const float MEET_SLACK = 0.01f;
+
+static bool MayMeetSolid(const BSPNode* node, int side, const float3& a, const float3& b, float r) {
+    if (!node || node->isleaf) {
+#if TESSEL_BSP
+        return side == UNDER; // a missing child is a leaf of its side
+#else
+        (void)side; // a tree's leaves carry their kind
+        return (node ? node->isleaf : OVER) == UNDER;
+#endif
+    }
+    float da = dot(node->normal, a) + node->dist;
+    float db = dot(node->normal, b) + node->dist;
+    float reach = r + MEET_SLACK;
+    if (std::min(da, db) < reach && MayMeetSolid(node->under, UNDER, a, b, r)) return true;
+    return std::max(da, db) > -reach && MayMeetSolid(node->over, OVER, a, b, r);
+}
+
+static float Reach(const List<float3>& verts) {
+    float r = 0.0f;
+    for (int i = 0; i < verts.num; i++)
+        r = std::max(r, magnitude(verts[i]));
+    return r;
 }
 
 // Sweeps the step's motion against the level: at each hit the body turns to
@@ -160,6 +239,8 @@ void LevelContacts(RigidBody* body) {
     if (!area.bsp) return;
     const List<float3>& verts = BodyVertices(body);
     if (verts.num == 0) return;
+    int rootside = area.bsp->isleaf ? area.bsp->isleaf : UNDER;
+    if (!MayMeetSolid(area.bsp, rootside, body->oldposition, body->position, Reach(verts))) return;
     for (int pass = 0; pass < 5; pass++) {
         BodyMotion motion;
         motion.w0 = body->oldposition;
@@ -174,7 +255,9 @@ void LevelContacts(RigidBody* body) {
         float3 p = (hitvertex >= 0 && hitvertex < body->worldverts.num)
                        ? body->worldverts[hitvertex]
                        : body->position;
-        LevelImpulse(body, n, ContactPoint(n, -dot(n, p), body->worldverts, p));
+        int touching = 0;
+        LevelImpulse(body, n, ContactPoint(n, -dot(n, p), body->worldverts, p, &touching));
+        if (touching >= 3) RubFace(body, n);
         body->position += n * (dot(n, impact - body->position) + 0.001f);
     }
     body->position = body->oldposition;

@@ -5,6 +5,7 @@
 #include "core/zrassert.h"
 #include "physics/physics.h"
 
+#include <climits>
 #include <cstdio>
 
 BodyState operator+(const BodyState& a, const BodyState& b) {
@@ -65,8 +66,9 @@ BodyState Derivative(const BodyState& state, float massinv, const float3x3& tens
                      const float3& force, const float3& torque) {
     Quaternion q = normalize(state.orientation);
     float3x3 R = q.RotationMatrix();
-    float3x3 I = R * tensorinv * Transpose(R);
-    float3 w = I * state.rotation;
+    // R * tensorinv * R^T applied to the angular momentum, one vector at a
+    // time: three products with a vector instead of two of matrices.
+    float3 w = R * (tensorinv * (Transpose(R) * state.rotation));
     BodyState d;
 #if TESSEL_CSG
     d.position = state.momentum * massinv;
@@ -113,7 +115,7 @@ void Integrate(RigidBody* body) {
     bool within = BodyWithinBounds(body);
 #endif
     float dt = PhysicsDeltaT();
-    if (body->rest != 0 && LinearSpeed(body) > 0.25f) body->rest = 0;
+    if (body->rest != 0 && LinearSpeed(body) > RESTING_SPEED) body->rest = 0;
     if (body->rest > dead) return;
     if (body->rest > begindeath && UseTimeLoss()) {
         // begindeath is a console variable: a value below 0 would divide by
@@ -123,6 +125,14 @@ void Integrate(RigidBody* body) {
         else
             dt = 0.0f;
     }
+    // Past begindeath the steps shrink the longer the body rests, so it
+    // meets its support ever more rarely: counted by its impacts alone, the
+    // last stretch to dead would take many seconds (and a late comer to a
+    // pile would still be counting long after the rest froze). While it has
+    // touched something within timeToGoBallistic, each step counts as well.
+    if (body->rest > begindeath && body->rest < INT_MAX &&
+        PhysicsTime() - body->lastimpact <= timeToGoBallistic)
+        body->rest++;
 
     BodyState s0 = GetBodyState(body);
     BodyState k1 = Rate(body, s0);

@@ -158,13 +158,16 @@ extern int separatorsremoved;
 int DeepestVertex(const float3& n, float dist, const List<float3>& vertices, float3* point,
                   float* depth);
 
+// A body moving faster than this is woken (its rest count cleared).
+const float RESTING_SPEED = 0.25f;
+
 // The point where a contact pushes, given the deepest vertex below the plane
 // dot(n, v) + dist = 0: the mean of the vertices less than CONTACT_BAND
 // above the deepest one's depth, moved to that depth. A face lying on a face
 // is so pushed at its middle, not at one corner, which would rock it.
 const float CONTACT_BAND = 0.01f;
 float3 ContactPoint(const float3& n, float dist, const List<float3>& vertices,
-                    const float3& deepest);
+                    const float3& deepest, int* count = nullptr);
 
 // 1 when the bodies touch, with the contact point and the unit normal from
 // object 2 towards object 1 of the pair's record (when the pointers are not
@@ -173,8 +176,9 @@ int BodyContact(RigidBody* a, RigidBody* b, float3* point, float3* normal);
 // The same for the pair of a record already found.
 int SeparatorContact(Separator* sep, float3* point, float3* normal);
 
-// The outcome of the last BodyContact, formatted and not shown.
-extern char separatortrace[128];
+// The outcome of the last BodyContact, not shown: the outcome is noted at
+// each test and formatted only when asked for.
+const char* SeparatorTrace();
 
 // --------------------------------------------------------------- impulses
 

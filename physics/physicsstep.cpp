@@ -15,17 +15,29 @@ static bool SpheresMeet(const RigidBody* a, const RigidBody* b) {
     return dot(d, d) <= r * r;
 }
 
-// Bodies resting on each other count within two of each other. When one
-// of them has fallen asleep, the other, as good as asleep and touching it
-// within the last timeToGoBallistic, goes to sleep with it rather than
-// waiting alone for one more contact (and for its last bit of motion to
-// wake it again).
+// When one of two bodies in contact has fallen asleep, the other, past
+// begindeath, touching it within the last timeToGoBallistic and slower than
+// a resting body everywhere (no point of it moving faster), goes to sleep
+// with it rather than counting on alone: the longer a body rests, the
+// shorter its steps and the rarer its contacts, so the last stretch of
+// counting takes seconds, and a pile settled late would still be counting
+// long after its neighbours froze.
+static bool AsGoodAsAsleep(const RigidBody* b) {
+    if (b->rest <= begindeath) return false;
+#if TESSEL_CSG
+    float speed = magnitude(b->momentum * b->massinv);
+#else
+    float speed = magnitude(b->momentum);
+#endif
+    return speed <= RESTING_SPEED && magnitude(b->spin) * b->radius <= RESTING_SPEED;
+}
+
 static void SleepTogether(const Separator* sep) {
     RigidBody* a = sep->object1;
     RigidBody* b = sep->object2;
     if ((a->rest > dead) == (b->rest > dead)) return;
     RigidBody* awake = a->rest > dead ? b : a;
-    if (awake->rest >= dead - 2 && sep->contactcount > 0 &&
+    if (AsGoodAsAsleep(awake) && sep->contactcount > 0 &&
         PhysicsTime() - sep->lastcontact <= timeToGoBallistic)
         PutToRest(awake);
 }
@@ -84,7 +96,7 @@ static void AllPairsFrom(int fi, int fj) {
 // since the sweep, no pair outside the candidates can meet. Should one move
 // further, or a frozen body wake, the loop goes on over all remaining
 // pairs: the outcome is that of the plain loop either way.
-static const float SLACK = 0.5f;
+static const float SLACK = 0.1f;
 
 namespace {
 struct SweepEntry {

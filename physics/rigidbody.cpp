@@ -154,6 +154,7 @@ const List<float3>& BodyVertices(const RigidBody* body) {
 }
 
 void UpdateWorldGeometry(RigidBody* body) {
+    body->faceplanesvalid = 0;
 #if TESSEL_CSG
     if (!body->shape && body->convex && body->worldconvex) {
         const Convex* c = body->convex;

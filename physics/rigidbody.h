@@ -68,6 +68,11 @@ class RigidBody {
     int constrain = 0; // exported; nothing reads it
 #endif
     List<Spring*> springs; // attached springs, in attachment order
+    // The world planes of the shape's faces (normal, then dist), rebuilt from
+    // worldverts when the contacts first ask after a change of pose.
+    List<float3> facenormals;
+    List<float> facedists;
+    int faceplanesvalid = 0; // cleared by UpdateWorldGeometry
 
     // An ordinary body. A null name means "thing". The polyhedron is held,
     // not copied, and must outlive the body.

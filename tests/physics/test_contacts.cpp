@@ -15,7 +15,7 @@ namespace {
 const float3 UNIT_HALF(0.5f, 0.5f, 0.5f);
 
 std::string Trace() {
-    return separatortrace;
+    return SeparatorTrace();
 }
 
 TEST(DeepestVertex, TouchingIsNotContact) {

@@ -124,9 +124,15 @@ TEST(BodyImpulse, ConservesMomentum) {
     BodyImpulse(a, b, p, n);
     EXPECT_NEAR(magnitude(linear() - l0), 0.0f, 1e-5f);
     EXPECT_NEAR(magnitude(angular() - h0), 0.0f, 1e-5f);
-    // The impulse acts along n and pushes a (the upper one) up.
+    // The impulse pushes a (the upper one) up and, with a tangential
+    // factor, holds back its sliding along b without turning it round.
     EXPECT_GT(a->momentum.z, -1.0f);
-    EXPECT_NEAR(a->momentum.x, 0.3f, 1e-6f);
+    if (Coloumb() > 0.0f) {
+        EXPECT_LT(a->momentum.x, 0.3f);
+        EXPECT_GT(a->momentum.x, 0.0f);
+    } else {
+        EXPECT_NEAR(a->momentum.x, 0.3f, 1e-6f);
+    }
 }
 
 // The normal closing speed of the points turns into restitution times it,
@@ -233,12 +239,12 @@ TEST(BodyImpulse, NudgeLiftsTheUpperBody) {
     }
 }
 
-// After each impulse of a pair in repeated contact, a counts at most two
-// above b's count before the call, and b at most one above a's new count.
+// After each impulse of a pair in repeated contact, a, lying on b, counts
+// at most two above b's count before the call; b, the support, counts on.
 TEST(BodyImpulse, RestCountingKeepsAPairTogether) {
     struct Case {
         int a, b, aafter, bafter;
-    } cases[] = {{0, 0, 1, 1}, {5, 0, 2, 1}, {0, 5, 1, 2}, {20, 20, 21, 21}, {3, 9, 4, 5}};
+    } cases[] = {{0, 0, 1, 1}, {5, 0, 2, 1}, {0, 5, 1, 6}, {20, 20, 21, 21}, {3, 9, 4, 10}};
     for (const Case& c : cases) {
         Scene scene;
         nudge = 0;
@@ -252,6 +258,20 @@ TEST(BodyImpulse, RestCountingKeepsAPairTogether) {
         EXPECT_EQ(b->rest, c.bafter) << c.a << " " << c.b;
         EXPECT_EQ(a->lastimpact, 2.0f);
         EXPECT_EQ(b->lastimpact, 2.0f);
+    }
+
+    // Side by side neither holds the other up: each counts on its own.
+    {
+        Scene scene;
+        nudge = 0;
+        RigidBody* a = scene.Box("a", UNIT_HALF, float3(1, 0, 0.5f));
+        RigidBody* b = scene.Box("b", UNIT_HALF, float3(0, 0, 0.5f));
+        a->rest = 50;
+        b->rest = 0;
+        GlobalTime = 2.0f;
+        BodyImpulse(a, b, float3(0.5f, 0, 0.5f), float3(1, 0, 0));
+        EXPECT_EQ(a->rest, 51);
+        EXPECT_EQ(b->rest, 1);
     }
 
     // A clock that went back by more than timeToGoBallistic clears both.

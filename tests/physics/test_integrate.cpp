@@ -78,12 +78,30 @@ TEST(Integrate, RestCountShortensAndFreezesTheStep) {
 #endif
         RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
         b->rest = c.rest;
+        // Its last impact lies further back than timeToGoBallistic.
+        GlobalTime = 5.0f;
         DeltaT = 0.1f;
         Integrate(b);
         float dt = 0.1f * c.fraction;
         EXPECT_NEAR(b->momentum.z, -5.0f * dt, 1e-6f) << c.rest;
         EXPECT_NEAR(b->position.z, 5.0f - 2.5f * dt * dt, 1e-6f) << c.rest;
         EXPECT_EQ(b->rest, c.rest);
+    }
+
+    // Past begindeath, a body that touched something within
+    // timeToGoBallistic counts each step as well, after the step's length
+    // is taken from the count.
+    for (int rest : {10, 20, 99}) {
+        Scene scene;
+        RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
+        b->rest = rest;
+        GlobalTime = 5.0f;
+        b->lastimpact = 4.5f;
+        DeltaT = 0.1f;
+        Integrate(b);
+        float dt = rest > 10 ? 0.1f * 10.0f / rest : 0.1f;
+        EXPECT_NEAR(b->momentum.z, -5.0f * dt, 1e-6f) << rest;
+        EXPECT_EQ(b->rest, rest > 10 ? rest + 1 : rest) << rest;
     }
 
     Scene scene;

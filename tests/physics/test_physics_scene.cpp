@@ -77,8 +77,7 @@ TEST(PhysicsScene, BoxDroppedOnTheFloorBouncesAndFreezes) {
 // towards rest while gravity gives it less than 0.25 between contacts: the
 // step sizes here are small enough for that. The lower one, held off the
 // floor 0.001 at each contact and no longer pushed into it by the upper,
-// touches the floor less often the longer it rests: some ten seconds go by
-// before it freezes.
+// counts on its own; once it sleeps, the upper one goes to sleep with it.
 TEST(PhysicsScene, TwoBoxesComeToRestTogether) {
     const float3 half(0.5f, 0.5f, 0.5f);
     const float steps[] = {0.0025f, 0.005f};
@@ -107,12 +106,38 @@ TEST(PhysicsScene, TwoBoxesComeToRestTogether) {
         // long before the other.
         EXPECT_LT(std::abs(frozenlower - frozenupper) * dt, 0.1f) << dt;
         EXPECT_LT(LowestZ(lower), 0.01f) << dt;
-        // On top, not beside or inside it.
-        EXPECT_GT(LowestZ(upper), HighestZ(lower) - 0.01f) << dt;
-        EXPECT_LT(LowestZ(upper), HighestZ(lower) + 0.01f) << dt;
+        // On top, not beside or inside it: the upper one's lowest corner lies
+        // on the lower one's top face, measured along that face's normal
+        // (the two may rest tilted a little).
+        float3 up = lower->orientation * float3(0, 0, 1);
+        float top = dot(lower->position, up) + half.z;
+        float corner = 1e9f;
+        for (int i = 0; i < upper->worldverts.num; i++)
+            corner = std::min(corner, dot(upper->worldverts[i], up));
+        EXPECT_GT(corner, top - 0.01f) << dt;
+        EXPECT_LT(corner, top + 0.01f) << dt;
         EXPECT_LT(std::fabs(upper->position.x), 0.5f) << dt;
         EXPECT_LT(std::fabs(upper->position.y), 0.5f) << dt;
     }
+}
+
+// A box lying flat on the floor and spinning about the vertical is pushed
+// at the middle of its face, which spins in place: the face rubs, and the
+// spin dies away with the tangential factor (none without one).
+TEST(PhysicsScene, AFlatSpinOnTheFloorDiesAway) {
+    Scene scene;
+    scene.Floor();
+    RigidBody* box = scene.Box("box", SPAWNBOX_HALF, float3(0, 0, SPAWNBOX_HALF.z + 0.001f));
+    box->rotation = float3(0, 0, 1);
+    box->spin = box->worldtensorinv * box->rotation;
+    float w0 = box->spin.z;
+    scene.Simulate(2.0f, 0.02f);
+    if (Coloumb() > 0.0f) {
+        EXPECT_LT(std::fabs(box->spin.z), 0.05f * w0);
+    } else {
+        EXPECT_GT(std::fabs(box->spin.z), 0.9f * w0);
+    }
+    EXPECT_LT(std::fabs(box->position.z - SPAWNBOX_HALF.z), 0.01f);
 }
 
 // Bodies apart from each other and the level fall freely, all in one step,
