@@ -75,12 +75,17 @@ void BSPAssignCells(BSPNode* node, Convex* cell);
 // node; pieces reaching empty leaves are deleted.
 void BSPFacePush(BSPNode* node, BrepFace* face);
 // Walks a polygon down the tree from node, cut at every plane it crosses; a
-// polygon on a plane goes to the side it faces away from. Each piece is
+// polygon on a plane goes to the side it faces away from (the solid it
+// bounds), or with WALK_COPLANAR_FACED to the side it faces. Each piece is
 // handed with the leaf it reaches (null for a missing child) to reach, which
 // takes it. Of the two pieces of a cut, the under one is walked first unless
-// overFirst; the order is the order the pieces reach their leaves.
+// WALK_OVER_FIRST; the order is the order the pieces reach their leaves.
+enum {
+    WALK_OVER_FIRST = 1,
+    WALK_COPLANAR_FACED = 2,
+};
 typedef void (*FaceReach)(BSPNode* leaf, BrepFace* piece, void* data);
-void BSPWalkFace(BSPNode* node, BrepFace* face, bool overFirst, FaceReach reach, void* data);
+void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* data);
 // Builds the boundary polygons of a tree with cells from its empty cells and
 // gives them the material and texture mapping of the source polygons they
 // lie in. The sources are only read.

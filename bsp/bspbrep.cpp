@@ -57,7 +57,8 @@ void BSPAssignCells(BSPNode* node, Convex* cell) {
     BSPAssignCells(node->over, ConvexCrop(cell, Plane(-node->normal, -node->dist)));
 }
 
-void BSPWalkFace(BSPNode* node, BrepFace* face, bool overFirst, FaceReach reach, void* data) {
+void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* data) {
+    const bool overFirst = how & WALK_OVER_FIRST;
     while (face && node && !node->isleaf) {
         switch (BrepFaceTest(face, node->normal, node->dist, PAPERWIDTH)) {
         case UNDER:
@@ -66,17 +67,20 @@ void BSPWalkFace(BSPNode* node, BrepFace* face, bool overFirst, FaceReach reach,
         case OVER:
             node = node->over;
             break;
-        case COPLANAR:
+        case COPLANAR: {
             // A wall facing the way the plane does bounds the solid below it.
-            node = dot(node->normal, face->normal) > 0 ? node->under : node->over;
+            bool toUnder = dot(node->normal, face->normal) > 0;
+            if (how & WALK_COPLANAR_FACED) toUnder = !toUnder;
+            node = toUnder ? node->under : node->over;
             break;
+        }
         default: {
             BrepFace* over = BrepFaceClip(BrepFaceClone(face), -node->normal, -node->dist);
             face = BrepFaceClip(face, node->normal, node->dist);
             // One piece goes down the near side now, the other follows on.
             BSPNode* first = overFirst ? node->over : node->under;
             BrepFace* firstPiece = overFirst ? over : face;
-            if (firstPiece) BSPWalkFace(first, firstPiece, overFirst, reach, data);
+            if (firstPiece) BSPWalkFace(first, firstPiece, how, reach, data);
             face = overFirst ? face : over;
             node = overFirst ? node->under : node->over;
             break;
@@ -94,7 +98,7 @@ static void KeepOnSolid(BSPNode* leaf, BrepFace* piece, void*) {
 }
 
 void BSPFacePush(BSPNode* node, BrepFace* face) {
-    BSPWalkFace(node, face, false, KeepOnSolid, nullptr);
+    BSPWalkFace(node, face, 0, KeepOnSolid, nullptr);
 }
 
 // ------------------------------------------------------ boundary polygons
@@ -266,40 +270,18 @@ void SolidLeavesInBox(BSPNode* node, const Region& box, List<BSPNode*>& out) {
     }
 }
 
+static void KeepOnEmpty(BSPNode* leaf, BrepFace* piece, void* data) {
+    if (leaf && leaf->isleaf == OVER)
+        static_cast<List<BrepFace*>*>(data)->Add(piece);
+    else
+        delete piece;
+}
+
 // Files a face of a solid leaf's cell, facing out of it, into the empty
 // leaves it borders: where it lies in a plane it goes on to the side it
 // faces. The pieces reaching empty leaves are the leaf's boundary there.
 void CollectBorder(BSPNode* node, BrepFace* face, List<BrepFace*>& out) {
-    while (face) {
-        if (!node || node->isleaf == UNDER) {
-            delete face;
-            return;
-        }
-        if (node->isleaf == OVER) {
-            out.Add(face);
-            return;
-        }
-        switch (BrepFaceTest(face, node->normal, node->dist, PAPERWIDTH)) {
-        case UNDER:
-            node = node->under;
-            break;
-        case OVER:
-            node = node->over;
-            break;
-        case COPLANAR:
-            node = dot(node->normal, face->normal) > 0 ? node->over : node->under;
-            break;
-        default: {
-            BrepFace* clone = BrepFaceClone(face);
-            face = BrepFaceClip(face, node->normal, node->dist);
-            clone = BrepFaceClip(clone, -node->normal, -node->dist);
-            if (face) CollectBorder(node->under, face, out);
-            face = clone;
-            node = node->over;
-            break;
-        }
-        }
-    }
+    BSPWalkFace(node, face, WALK_COPLANAR_FACED, KeepOnEmpty, &out);
 }
 
 // A polygon lying in one of the cell's sides and facing out through it.

@@ -42,7 +42,7 @@ void SolidSearch(BSPNode* root, BSPNode* start, List<BSPNode*>& found) {
         List<BrepFace*> faces;
         ConvexFacesInward(leaf->cell, faces);
         for (int k = 0; k < faces.num; k++)
-            BSPWalkFace(root, faces[k], true, FindNeighbour, &found);
+            BSPWalkFace(root, faces[k], WALK_OVER_FIRST, FindNeighbour, &found);
     }
 }
 
