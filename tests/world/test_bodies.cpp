@@ -278,60 +278,48 @@ TEST(Debris, TheLevelsOuterSolidStaysPut) {
     EXPECT_GT(ParseVec3(r["blockdebris"]).y, 5.0f);
 }
 
-// A box frozen on the floor wakes when a carve opens the floor under it and
-// falls into the hole; a frozen box out of the carve's reach sleeps on.
-TEST(Carving, AFrozenBoxFallsIntoAHoleCarvedUnderIt) {
-    WorldScript s;
-    s.level = "floor.area";
-    s.frames = 130;
-    s.At(1, "player.position 0 1 0.001");
-    s.At(10, "spawnbox");
-    s.At(10, "box.position 0 3 0.1");
-    s.At(10, "puttorest box");
-    s.At(10, "spawnbox far");
-    s.At(10, "far.position 4 6 0.1");
-    s.At(10, "puttorest far");
-    s.At(10, "player.headtilt -35"); // the view meets the floor under the box
-    s.At(30, "box.rest", "frozen");
-    s.At(30, "box.position", "before");
-    s.At(30, "seepoint", "seepoint");
-    s.At(30, "boolop 3", "boolop");
-    s.At(30, "box.rest", "woken");
-    s.At(30, "far.rest", "far");
-    s.At(130, "box.position", "after");
-    s.At(130, "far.position", "farafter");
-    WorldResult r = RunWorld(s, "carve_wakes");
-    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
-    EXPECT_EQ(r["frozen"], "100");
-    EXPECT_NEAR(ParseVec3(r["before"]).z, 0.1f, 1e-4);
-    Vec3 sp = ParseVec3(r["seepoint"]);
-    EXPECT_NEAR(sp.y, 3.0f, 0.05f);
-    EXPECT_NEAR(sp.z, 0.0f, 1e-3);
-    EXPECT_EQ(r["boolop"], "OK");
-    EXPECT_EQ(r["woken"], "0");
-    EXPECT_EQ(r["far"], "100");
-    EXPECT_LT(ParseVec3(r["after"]).z, 0.0f) << "in the hole, below the floor";
-    EXPECT_FLOAT_EQ(ParseVec3(r["farafter"]).z, 0.1f);
-}
-
-// An awake box resting on the floor falls into a hole carved under it;
-// its corners lie on the floor's plane as the fall starts, which the hit
-// queries take as touching, with no failed check.
-TEST(Carving, AnAwakeBoxRestingOverAFreshHoleFallsIn) {
-    WorldScript s;
-    s.level = "floor.area";
-    s.frames = 130;
-    s.At(1, "player.position 0 1 0.001");
-    s.At(10, "spawnbox");
-    s.At(10, "box.position 0 3 0.1");
-    s.At(10, "player.headtilt -35");
-    s.At(30, "boolop 3", "boolop");
-    s.At(130, "box.position", "after");
-    WorldResult r = RunWorld(s, "carve_awake");
-    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
-    EXPECT_FALSE(r.run.CheckFailed()) << r.run.err;
-    EXPECT_EQ(r["boolop"], "OK");
-    EXPECT_LT(ParseVec3(r["after"]).z, 0.0f) << "in the hole, below the floor";
+// A box on the floor falls into a hole carved under it: a frozen one is
+// woken by the carve, an awake one starts its fall with its corners on the
+// floor's plane, which the hit queries take as touching, with no failed
+// check. A frozen box out of the carve's reach sleeps on.
+TEST(Carving, ABoxFallsIntoAHoleCarvedUnderIt) {
+    for (bool frozen : {true, false}) {
+        SCOPED_TRACE(frozen ? "frozen" : "awake");
+        WorldScript s;
+        s.level = "floor.area";
+        s.frames = 130;
+        s.At(1, "player.position 0 1 0.001");
+        s.At(10, "spawnbox");
+        s.At(10, "box.position 0 3 0.1");
+        if (frozen) s.At(10, "puttorest box");
+        s.At(10, "spawnbox far");
+        s.At(10, "far.position 4 6 0.1");
+        s.At(10, "puttorest far");
+        s.At(10, "player.headtilt -35"); // the view meets the floor under the box
+        s.At(30, "box.rest", "before_rest");
+        s.At(30, "box.position", "before");
+        s.At(30, "seepoint", "seepoint");
+        s.At(30, "boolop 3", "boolop");
+        s.At(30, "box.rest", "woken");
+        s.At(30, "far.rest", "far");
+        s.At(130, "box.position", "after");
+        s.At(130, "far.position", "farafter");
+        WorldResult r = RunWorld(s, frozen ? "carve_wakes" : "carve_awake");
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+        EXPECT_FALSE(r.run.CheckFailed()) << r.run.err;
+        if (frozen) {
+            EXPECT_EQ(r["before_rest"], "100");
+            EXPECT_NEAR(ParseVec3(r["before"]).z, 0.1f, 1e-4);
+        }
+        Vec3 sp = ParseVec3(r["seepoint"]);
+        EXPECT_NEAR(sp.y, 3.0f, 0.05f);
+        EXPECT_NEAR(sp.z, 0.0f, 1e-3);
+        EXPECT_EQ(r["boolop"], "OK");
+        EXPECT_EQ(r["woken"], "0");
+        EXPECT_EQ(r["far"], "100");
+        EXPECT_LT(ParseVec3(r["after"]).z, 0.0f) << "in the hole, below the floor";
+        EXPECT_FLOAT_EQ(ParseVec3(r["farafter"]).z, 0.1f);
+    }
 }
 
 // clearbodies takes the boxes and the debris out of the world; the spawned
