@@ -356,25 +356,66 @@ static float VertexValue(const Plane& plane, const float3& w, const Quaternion& 
     return dot(plane.normal, w + q * v) + plane.dist;
 }
 
-// The vertex reaching farthest under the plane at orientation q.
-static int DeepestVertex(const Plane& plane, const List<float3>& verts, const Quaternion& q) {
+// The descent meets each node's plane from both sides with the same motion,
+// and most clips hand an end of the motion on unchanged, so the body's
+// vertices are turned once for each orientation a query reaches and kept on
+// a scratch stack that each level of the descent pops on its way out: a
+// query allocates nothing once the stack has grown.
+static std::vector<float3> turned;
+
+// A motion and where its ends' turned vertices lie in turned (-1: not yet
+// turned; most planes lie too far away to need them).
+struct TurnedMotion {
+    BodyMotion m;
+    int at0 = -1, at1 = -1;
+};
+
+static int Turn(const List<float3>& verts, const Quaternion& q) {
+    int at = (int)turned.size();
+    turned.resize(at + verts.num);
+    float3* out = turned.data() + at;
+    for (int i = 0; i < verts.num; i++)
+        out[i] = q * verts[i];
+    return at;
+}
+
+// The turned vertices of one end; valid until the next Turn.
+static const float3* TurnedEnd(const List<float3>& verts, TurnedMotion& tm, int end) {
+    int& at = end ? tm.at1 : tm.at0;
+    if (at < 0) at = Turn(verts, end ? tm.m.q1 : tm.m.q0);
+    return turned.data() + at;
+}
+
+// The turned vertex reaching farthest under the plane.
+static int DeepestVertex(const Plane& plane, const float3* rotated, int count) {
     int best = 0;
-    float bestdot = dot(-plane.normal, q * verts[0]);
-    for (int i = 1; i < verts.num; i++) {
-        float d = dot(-plane.normal, q * verts[i]);
+    float bestdot = dot(-plane.normal, rotated[0]);
+    for (int i = 1; i < count; i++) {
+        float d = dot(-plane.normal, rotated[i]);
         if (d > bestdot) best = i, bestdot = d;
     }
     return best;
 }
 
-// Whether the body at pose (w, q) reaches under the plane. Bodies reach less
-// than 5 units from their reference point, so a farther one counts as over.
-static bool UnderAt(const Plane& plane, const List<float3>& verts, const float3& w,
-                    const Quaternion& q, int deepest) {
+// Whether the body at one end of the motion reaches under the plane, and
+// (when it had to be found) its deepest vertex there. Bodies reach less than
+// 5 units from their reference point, so a farther one counts as over
+// without turning a vertex.
+static bool UnderAt(const Plane& plane, const List<float3>& verts, TurnedMotion& tm, int end,
+                    int* deepest) {
+    const float3& w = end ? tm.m.w1 : tm.m.w0;
     float s = dot(plane.normal, w) + plane.dist;
     if (s < 0) return true;
     if (s >= 5) return false;
-    return VertexValue(plane, w, q, verts[deepest]) < 0;
+    const float3* rotated = TurnedEnd(verts, tm, end);
+    *deepest = DeepestVertex(plane, rotated, verts.num);
+    return dot(plane.normal, w + rotated[*deepest]) + plane.dist < 0;
+}
+
+static int Deepest(const Plane& plane, const List<float3>& verts, TurnedMotion& tm, int end,
+                   int known) {
+    if (known >= 0) return known;
+    return DeepestVertex(plane, TurnedEnd(verts, tm, end), verts.num);
 }
 
 // A clip whose found start still has a vertex on or under the plane is
@@ -382,22 +423,24 @@ static bool UnderAt(const Plane& plane, const List<float3>& verts, const float3&
 // so the repetitions are bounded.
 enum { CLIP_MOTION_REPEATS = 16 };
 
-static int ClipMotion(const Plane& plane, const List<float3>& verts, const BodyMotion& m,
-                      const float3& nin, int vin, BodyMotion* part, float3* nout, int* vout,
+static int ClipMotion(const Plane& plane, const List<float3>& verts, TurnedMotion& tm,
+                      const float3& nin, int vin, TurnedMotion* part, float3* nout, int* vout,
                       int repeats) {
-    int deep0 = DeepestVertex(plane, verts, m.q0);
-    int deep1 = DeepestVertex(plane, verts, m.q1);
-    bool under0 = UnderAt(plane, verts, m.w0, m.q0, deep0);
-    bool under1 = UnderAt(plane, verts, m.w1, m.q1, deep1);
+    const BodyMotion& m = tm.m;
+    int deep0 = -1, deep1 = -1;
+    bool under0 = UnderAt(plane, verts, tm, 0, &deep0);
+    bool under1 = UnderAt(plane, verts, tm, 1, &deep1);
     if (!under0 && !under1) return 0;
 
-    BodyMotion result;
+    TurnedMotion result;
     float3 n = nin;
     int vertex = vin;
     if (under0) {
-        result.w0 = m.w0;
-        result.q0 = m.q0;
+        result.m.w0 = m.w0;
+        result.m.q0 = m.q0;
+        result.at0 = tm.at0;
     } else {
+        deep1 = Deepest(plane, verts, tm, 1, deep1);
         // Last time at which the end's deepest vertex is still over.
         float lo = 0, hi = 1;
         BodyMotion p;
@@ -410,8 +453,8 @@ static int ClipMotion(const Plane& plane, const List<float3>& verts, const BodyM
                 hi = mid;
         }
         PoseAt(m, lo, &p);
-        result.w0 = p.w0;
-        result.q0 = p.q0;
+        result.m.w0 = p.w0;
+        result.m.q0 = p.q0;
         n = plane.normal;
         vertex = deep1;
 #if TESSEL_BSP
@@ -420,8 +463,8 @@ static int ClipMotion(const Plane& plane, const List<float3>& verts, const BodyM
         // bodies reach every frame, so the check holds only where the search
         // moved off the start.
         if (lo > 0) {
-            const float3* w0 = &result.w0;
-            const Quaternion* wq0 = &result.q0;
+            const float3* w0 = &result.m.w0;
+            const Quaternion* wq0 = &result.m.q0;
             int closest1 = deep1;
             // clang-format off
             ZR_ASSERT(dot(plane.normal,*w0+*wq0*verts[closest1])+plane.dist >0);
@@ -433,19 +476,25 @@ static int ClipMotion(const Plane& plane, const List<float3>& verts, const BodyM
         // under it either, as for a body resting on the plane when the motion
         // starts: the shorter motion then has no under part, and the start
         // found here is where the body enters.
+        const float3* rotated = TurnedEnd(verts, result, 0);
         bool touching = false;
         for (int i = 0; i < verts.num && !touching; i++)
-            touching = VertexValue(plane, result.w0, result.q0, verts[i]) <= 0;
+            touching = dot(plane.normal, result.m.w0 + rotated[i]) + plane.dist <= 0;
         if (touching && repeats > 0) {
-            BodyMotion shorter = {m.w0, m.q0, result.w0, result.q0};
+            TurnedMotion shorter;
+            shorter.m = {m.w0, m.q0, result.m.w0, result.m.q0};
+            shorter.at0 = tm.at0;
+            shorter.at1 = result.at0;
             if (ClipMotion(plane, verts, shorter, nin, vin, part, nout, vout, repeats - 1))
                 return 1;
         }
     }
     if (under1) {
-        result.w1 = m.w1;
-        result.q1 = m.q1;
+        result.m.w1 = m.w1;
+        result.m.q1 = m.q1;
+        result.at1 = tm.at1;
     } else {
+        deep0 = Deepest(plane, verts, tm, 0, deep0);
         // First time after which the start's deepest vertex is over for good.
         float lo = 0, hi = 1;
         BodyMotion p;
@@ -458,8 +507,8 @@ static int ClipMotion(const Plane& plane, const List<float3>& verts, const BodyM
                 lo = mid;
         }
         PoseAt(m, hi, &p);
-        result.w1 = p.w0;
-        result.q1 = p.q0;
+        result.m.w1 = p.w0;
+        result.m.q1 = p.q0;
     }
     *part = result;
     *nout = n;
@@ -470,37 +519,48 @@ static int ClipMotion(const Plane& plane, const List<float3>& verts, const BodyM
 int ClipMotionUnder(const Plane& plane, const List<float3>& verts, const BodyMotion& motion,
                     const float3& nin, int vin, BodyMotion* part, float3* nout, int* vout) {
     if (verts.num == 0) return 0;
-    return ClipMotion(plane, verts, motion, nin, vin, part, nout, vout, CLIP_MOTION_REPEATS);
+    size_t mark = turned.size();
+    TurnedMotion tm, result;
+    tm.m = motion;
+    int rc = ClipMotion(plane, verts, tm, nin, vin, &result, nout, vout, CLIP_MOTION_REPEATS);
+    turned.resize(mark);
+    if (rc) *part = result.m;
+    return rc;
 }
 
-static int BodyNode(const List<float3>& verts, BSPNode* node, int side, BodyMotion m,
+static int BodyNode(const List<float3>& verts, BSPNode* node, int side, TurnedMotion tm,
                     float3* impact, Quaternion* orientation, const float3& n, int vertex) {
     if (IsLeaf(node)) {
         if (LeafKind(node, side) != UNDER) return 0;
-        if (impact) *impact = m.w0;
-        if (orientation) *orientation = m.q0;
+        if (impact) *impact = tm.m.w0;
+        if (orientation) *orientation = tm.m.q0;
         hitnormal = n;
         hitvertex = vertex;
         return 1;
     }
+    size_t mark = turned.size();
     int hit = 0;
-    BodyMotion part;
+    TurnedMotion part;
     float3 pn;
     int pv;
     Plane plane(node->normal, node->dist);
-    if (ClipMotionUnder(plane, verts, m, n, vertex, &part, &pn, &pv))
-        hit = BodyNode(verts, node->under, UNDER, part, &m.w1, &m.q1, pn, pv);
-    if (ClipMotionUnder(-plane, verts, m, n, vertex, &part, &pn, &pv))
-        hit |= BodyNode(verts, node->over, OVER, part, &m.w1, &m.q1, pn, pv);
+    if (ClipMotion(plane, verts, tm, n, vertex, &part, &pn, &pv, CLIP_MOTION_REPEATS))
+        hit = BodyNode(verts, node->under, UNDER, part, &tm.m.w1, &tm.m.q1, pn, pv);
+    if (hit) tm.at1 = -1; // the end moved to the first contact
+    if (ClipMotion(-plane, verts, tm, n, vertex, &part, &pn, &pv, CLIP_MOTION_REPEATS))
+        hit |= BodyNode(verts, node->over, OVER, part, &tm.m.w1, &tm.m.q1, pn, pv);
     if (hit) {
-        if (impact) *impact = m.w1;
-        if (orientation) *orientation = m.q1;
+        if (impact) *impact = tm.m.w1;
+        if (orientation) *orientation = tm.m.q1;
     }
+    turned.resize(mark);
     return hit;
 }
 
 int HitCheckBody(const List<float3>& verts, BSPNode* node, const BodyMotion& motion, float3* impact,
                  Quaternion* orientation, const float3& n, int vertex) {
     if (!node || verts.num == 0) return 0;
-    return BodyNode(verts, node, RootSide(node), motion, impact, orientation, n, vertex);
+    TurnedMotion tm;
+    tm.m = motion;
+    return BodyNode(verts, node, RootSide(node), tm, impact, orientation, n, vertex);
 }
