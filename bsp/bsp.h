@@ -39,9 +39,9 @@ class BSPNode {
 };
 
 // Counts tree changes, for what keeps a copy of a tree (the hit queries'
-// compact copy of the level tree). Making or deleting a node counts by
-// itself; code that changes a node in place (a leaf's kind, a plane) calls
-// BSPTreeChanged.
+// compact copy of the level tree, the level's drawn copy). Making or
+// deleting a node counts by itself; code that changes a node in place (a
+// leaf's kind, a plane, its polygons) calls BSPTreeChanged.
 extern unsigned long long bsptreechanges;
 inline void BSPTreeChanged() {
     bsptreechanges++;

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -87,8 +86,8 @@ float3 BSPPolygonColour(const float3& n, float k) {
 // on an edge of the other), and rasterising such edges leaves pixel gaps.
 // The tree is therefore drawn from a copy whose polygons meet edge to edge:
 // corners closer than kSeamWidth are welded to one position, and each edge
-// gets the corners of other polygons lying on it. The copy is rebuilt only
-// when a walk over the tree finds anything drawn changed; hit queries and
+// gets the corners of other polygons lying on it. The copy is made again
+// when the tree is another or has changed (bsptreechanges); hit queries and
 // the tree itself never see it.
 
 static const float kSeamWidth = 0.0001f;
@@ -109,68 +108,14 @@ struct DrawnNode {
 };
 
 struct DrawnTree {
-    std::vector<uint32_t> record; // what the copy was made from
+    const BSPNode* root = nullptr;  // what the copy was made from
+    unsigned long long changes = 0; // bsptreechanges when it was made
+    bool made = false;
     std::vector<DrawnNode> nodes;
     std::vector<DrawnFace> faces;
     std::vector<float3> corners;
 };
 static DrawnTree drawn;
-
-// Everything of the tree that the drawing uses, word by word, in the order
-// of a walk under side first; compared with the stored record, or stored.
-struct TreeRecorder {
-    std::vector<uint32_t>* words;
-    size_t at = 0;
-    bool writing;
-    bool same = true;
-
-    void Word(uint32_t w) {
-        if (writing) {
-            words->push_back(w);
-        } else if (same) {
-            if (at >= words->size() || (*words)[at] != w) same = false;
-            at++;
-        }
-    }
-    void Float(float f) {
-        uint32_t w;
-        std::memcpy(&w, &f, sizeof w);
-        Word(w);
-    }
-    void Vector(const float3& v) {
-        Float(v.x);
-        Float(v.y);
-        Float(v.z);
-    }
-    void Face(const BrepFace* f) {
-        Word((uint32_t)f->material);
-        Vector(f->normal);
-        Float(f->dist);
-        Vector(f->ugradient);
-        Vector(f->vgradient);
-        Vector(f->uvoffset);
-        Word((uint32_t)f->vertex.num);
-        for (int j = 0; j < f->vertex.num; j++)
-            Vector(f->vertex[j]);
-    }
-    void Node(const BSPNode* node) {
-        while (same) {
-            if (!node) {
-                Word(0xffffffffu);
-                return;
-            }
-            Word((uint32_t)node->isleaf);
-            Vector(node->normal);
-            Float(node->dist);
-            Word((uint32_t)node->brep.num);
-            for (int i = 0; i < node->brep.num; i++)
-                Face(node->brep[i]);
-            if (node->isleaf) return;
-            Node(node->under);
-            node = node->over;
-        }
-    }
-};
 
 static int CopyNode(const BSPNode* node) {
     if (!node) return -1;
@@ -317,12 +262,10 @@ static void RemoveTJunctions() {
 }
 
 static void UpdateDrawnTree(const BSPNode* root) {
-    TreeRecorder check{&drawn.record, 0, false};
-    check.Node(root);
-    if (check.same && check.at == drawn.record.size()) return;
-    drawn.record.clear();
-    TreeRecorder store{&drawn.record, 0, true};
-    store.Node(root);
+    if (drawn.made && drawn.root == root && drawn.changes == bsptreechanges) return;
+    drawn.made = true;
+    drawn.root = root;
+    drawn.changes = bsptreechanges;
     drawn.nodes.clear();
     drawn.faces.clear();
     drawn.corners.clear();
