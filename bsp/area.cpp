@@ -108,14 +108,6 @@ static bool ReadListLines(LevelReader& r, const char* what, Element element) {
     return true;
 }
 
-static bool ReadFloat3(LevelReader& r, float3* v, const char* what) {
-    char x[48], y[48], z[48];
-    std::snprintf(x, sizeof x, "%s x", what);
-    std::snprintf(y, sizeof y, "%s y", what);
-    std::snprintf(z, sizeof z, "%s z", what);
-    return r.Float(&v->x, x) && r.Float(&v->y, y) && r.Float(&v->z, z);
-}
-
 bool ReadPolyBlock(LevelReader& r, PolyBlock& block) {
     block.line = r.line;
     while (r.NextLine()) {
@@ -125,7 +117,7 @@ bool ReadPolyBlock(LevelReader& r, PolyBlock& block) {
             SkipWord();
             ok = ReadListLines(r, "vertices", [&] {
                 float3 v;
-                if (!ReadFloat3(r, &v, "vertex")) return false;
+                if (!r.Vector(&v, "vertex")) return false;
                 block.verts.push_back(v);
                 return true;
             });
@@ -133,7 +125,7 @@ bool ReadPolyBlock(LevelReader& r, PolyBlock& block) {
             SkipWord();
             ok = ReadListLines(r, "texture vertices", [&] {
                 float3 t;
-                if (!ReadFloat3(r, &t, "texture vertex")) return false;
+                if (!r.Vector(&t, "texture vertex")) return false;
                 block.tverts.push_back(t);
                 return true;
             });

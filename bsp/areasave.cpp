@@ -132,14 +132,6 @@ static bool NextContentLine(LevelReader& r) {
     return false;
 }
 
-static bool ReadVector(LevelReader& r, float3* v, const char* what, float limit) {
-    char name[3][48];
-    for (int i = 0; i < 3; i++)
-        std::snprintf(name[i], sizeof name[i], "%s %c", what, "xyz"[i]);
-    return r.Float(&v->x, name[0], limit) && r.Float(&v->y, name[1], limit) &&
-           r.Float(&v->z, name[2], limit);
-}
-
 static bool UnitLength(LevelReader& r, const float3& n, const char* what) {
     const float len = std::sqrt(dot(n, n));
     if (len >= 0.99f && len <= 1.01f) return true;
@@ -170,11 +162,11 @@ static BrepFace* ReadPolygon(LevelReader& r) {
     }
     BrepFace* f = new BrepFace();
     f->material = material;
-    if (!ReadVector(r, &f->normal, "polygon normal", 2.0f) ||
+    if (!r.Vector(&f->normal, "polygon normal", 2.0f) ||
         !r.Float(&f->dist, "polygon dist", TREE_LIMIT) ||
-        !ReadVector(r, &f->ugradient, "polygon u gradient", TEXTURE_LIMIT) ||
-        !ReadVector(r, &f->vgradient, "polygon v gradient", TEXTURE_LIMIT) ||
-        !ReadVector(r, &f->uvoffset, "polygon uv offset", TEXTURE_LIMIT) ||
+        !r.Vector(&f->ugradient, "polygon u gradient", TEXTURE_LIMIT) ||
+        !r.Vector(&f->vgradient, "polygon v gradient", TEXTURE_LIMIT) ||
+        !r.Vector(&f->uvoffset, "polygon uv offset", TEXTURE_LIMIT) ||
         !UnitLength(r, f->normal, "polygon normal")) {
         delete f;
         return nullptr;
@@ -183,7 +175,7 @@ static BrepFace* ReadPolygon(LevelReader& r) {
         float3 c;
         if (!NextContentLine(r)) {
             r.Fail("file ends after %d of %d polygon corners", i, corners);
-        } else if (ReadVector(r, &c, "polygon corner", TREE_LIMIT)) {
+        } else if (r.Vector(&c, "polygon corner", TREE_LIMIT)) {
             f->vertex.Add(c);
             continue;
         }
@@ -236,7 +228,7 @@ static BSPNode* ReadTreeNode(LevelReader& r, int depth) {
         return nullptr;
     }
     SkipWord();
-    if (!ReadVector(r, &node->normal, "plane normal", 2.0f) ||
+    if (!r.Vector(&node->normal, "plane normal", 2.0f) ||
         !r.Float(&node->dist, "plane dist", TREE_LIMIT) ||
         !UnitLength(r, node->normal, "plane normal")) {
         delete node;

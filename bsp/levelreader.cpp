@@ -71,6 +71,14 @@ static bool WordIs(const char* s, const char* word) {
     return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+bool LevelReader::Vector(float3* out, const char* what, float limit) {
+    char name[3][48];
+    for (int i = 0; i < 3; i++)
+        std::snprintf(name[i], sizeof name[i], "%s %c", what, "xyz"[i]);
+    return Float(&out->x, name[0], limit) && Float(&out->y, name[1], limit) &&
+           Float(&out->z, name[2], limit);
+}
+
 bool LevelReader::Int(int* out, const char* what) {
     if (TryInt(out)) return true;
     if (!CurrentChar || !*CurrentChar || *CurrentChar == '\r' || *CurrentChar == '\n') {

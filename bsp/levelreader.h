@@ -5,6 +5,8 @@
 // number that is not finite or out of range, is an error, never a default.
 #pragma once
 
+#include "core/math3d.h"
+
 #include <cstdarg>
 
 enum {
@@ -34,6 +36,8 @@ class LevelReader {
     // the first failure is recorded with `what` naming the field, and false
     // is returned.
     bool Float(float* out, const char* what, float limit = LEVEL_MAX_COORDINATE);
+    // Three floats, named "<what> x", "<what> y" and "<what> z".
+    bool Vector(float3* out, const char* what, float limit = LEVEL_MAX_COORDINATE);
     bool Int(int* out, const char* what); // also TRUE (1) and FALSE (0)
     // An integer at CurrentChar, without recording anything when there is
     // none (a list count is optional).
