@@ -70,8 +70,6 @@ static const char* MulQV(const char* param) {
 static const int DOFILE_DEPTH_LIMIT = 16;
 static int dofileDepth = 0;
 
-enum { SCRIPT_LINE_LIMIT = 199 }; // characters of a script line, its line end not counted
-
 // Reads one line into line (at most SCRIPT_LINE_LIMIT characters and the
 // terminator), without its line end. A longer line is read to its end and
 // reported through tooLong, so that no piece of it runs as a command of its

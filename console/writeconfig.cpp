@@ -6,10 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-// dofile reads lines of at most this many characters; a longer one could
-// not be replayed and is left out.
-static const int REPLAY_LINE_LIMIT = 199;
-
 struct ConfigWriter {
     FILE* f;
     int written = 0, left = 0;
@@ -17,7 +13,8 @@ struct ConfigWriter {
     void Line(const char* a, const char* b, const char* c) {
         char line[CONSOLE_LINE_LIMIT];
         int n = std::snprintf(line, sizeof line, "%s%s%s", a, b, c);
-        if (n < 0 || n > REPLAY_LINE_LIMIT) {
+        // dofile could not replay a longer line: it is left out and counted.
+        if (n < 0 || n > SCRIPT_LINE_LIMIT) {
             left++;
             return;
         }
@@ -70,7 +67,7 @@ static const char* WriteConfig(const char* param) {
     else if (w.left)
         std::snprintf(result, sizeof result,
                       "wrote %d lines to %.200s; %d lines longer than %d characters left out",
-                      w.written, param, w.left, REPLAY_LINE_LIMIT);
+                      w.written, param, w.left, SCRIPT_LINE_LIMIT);
     else
         std::snprintf(result, sizeof result, "wrote %d lines to %.200s", w.written, param);
     return result;

@@ -16,6 +16,7 @@ enum {
     CONSOLE_RESULT_LIMIT = 1000, // a result is shorter than this
     CONSOLE_LINE_LIMIT = 2000,   // a command line is shorter than this
     CONSOLE_STRING_LIMIT = 63,   // a String variable's value is shorter than this
+    SCRIPT_LINE_LIMIT = 199,     // characters of a script line (dofile), its line end not counted
 };
 
 // What stands behind a name. Set runs the command or assigns the variable
