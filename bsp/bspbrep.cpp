@@ -233,17 +233,6 @@ struct Region {
     float3 lo, hi;
 };
 
-// The side of a plane that a box lies on: UNDER, OVER, or SPLIT when the
-// box reaches across it.
-int BoxSide(const Region& box, const float3& n, float d) {
-    float3 c = (box.lo + box.hi) * 0.5f, e = (box.hi - box.lo) * 0.5f;
-    float at = dot(n, c) + d;
-    float reach = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
-    if (at - reach > PAPERWIDTH) return OVER;
-    if (at + reach < -PAPERWIDTH) return UNDER;
-    return SPLIT;
-}
-
 bool CellMeetsBox(const Convex* c, const Region& box) {
     if (c->vertices.num == 0) return false;
     float3 lo = BoundsMin(c->vertices), hi = BoundsMax(c->vertices);
@@ -257,7 +246,7 @@ void SolidLeavesInBox(BSPNode* node, const Region& box, List<BSPNode*>& out) {
             if (node->isleaf == UNDER && node->cell && CellMeetsBox(node->cell, box)) out.Add(node);
             return;
         }
-        int side = BoxSide(box, node->normal, node->dist);
+        int side = BoxPlaneSide(box.lo, box.hi, node->normal, node->dist, PAPERWIDTH);
         if (side & UNDER) {
             if (side & OVER)
                 SolidLeavesInBox(node->under, box, out);

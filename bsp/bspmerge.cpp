@@ -88,13 +88,6 @@ struct Removed {
     bool any = false;
 };
 
-float3 Lower(const float3& a, const float3& b) {
-    return float3(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
-}
-float3 Upper(const float3& a, const float3& b) {
-    return float3(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
-}
-
 void AddBox(Removed* removed, const List<float3>& points) {
     if (points.num == 0) return;
     float3 lo = BoundsMin(points), hi = BoundsMax(points);
@@ -126,19 +119,9 @@ void AddPolygons(Removed* box, const BSPNode* node) {
     }
 }
 
-// Where the box lies from the plane: UNDER or OVER when wholly on that side
-// by more than the margin, else SPLIT. The margin dwarfs the rounding of the
-// crops, so no cell or polygon inside the box reaches the other side.
-int BoxSide(const Removed& box, const float3& normal, float dist) {
-    const float margin = 0.001f;
-    const float3 mid = (box.lo + box.hi) * 0.5f, half = (box.hi - box.lo) * 0.5f;
-    const float centre = dot(normal, mid) + dist;
-    const float extent = std::fabs(normal.x) * half.x + std::fabs(normal.y) * half.y +
-                         std::fabs(normal.z) * half.z + margin;
-    if (centre + extent < 0) return UNDER;
-    if (centre - extent > 0) return OVER;
-    return SPLIT;
-}
+// The margin dwarfs the rounding of the crops, so no cell or polygon inside
+// the box reaches the other side of a plane the box lies clear of.
+const float REACH_MARGIN = 0.001f;
 
 BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reach);
 
@@ -298,7 +281,8 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
     // Beyond the reach of a's empty cells and polygons a is plain solid, so
     // the side of b's plane that the reach misses stays as it is: only the
     // other side of a is made.
-    const int side = reach.any ? BoxSide(reach, b->normal, b->dist) : SPLIT;
+    const int side =
+        reach.any ? BoxPlaneSide(reach.lo, reach.hi, b->normal, b->dist, REACH_MARGIN) : SPLIT;
     // A part that would go into an empty leaf is thrown away there, and one
     // that goes into a solid leaf is given that leaf's region: the first is
     // not made, the second needs no cells.

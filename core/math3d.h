@@ -353,3 +353,27 @@ inline float3 BoundsMax(const List<float3>& vertices) {
 inline int SupportIndex(const List<float3>& vertices, const float3& d) {
     return SupportIndex(vertices.element, vertices.num, d);
 }
+
+// Component-wise minimum and maximum of two points.
+inline float3 Lower(const float3& a, const float3& b) {
+    return float3(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
+}
+inline float3 Upper(const float3& a, const float3& b) {
+    return float3(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
+}
+
+// How far a box with half-extents half reaches from its centre along n.
+inline float BoxReach(const float3& half, const float3& n) {
+    return std::fabs(n.x) * half.x + std::fabs(n.y) * half.y + std::fabs(n.z) * half.z;
+}
+
+// Where the box lo..hi lies from the plane dot(normal, p) + dist = 0: UNDER
+// or OVER when wholly on that side by more than margin, else SPLIT.
+inline int BoxPlaneSide(const float3& lo, const float3& hi, const float3& normal, float dist,
+                        float margin) {
+    const float centre = dot(normal, (lo + hi) * 0.5f) + dist;
+    const float reach = BoxReach((hi - lo) * 0.5f, normal);
+    if (centre - reach > margin) return OVER;
+    if (centre + reach < -margin) return UNDER;
+    return SPLIT;
+}

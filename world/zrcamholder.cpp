@@ -70,11 +70,6 @@ void CamHolderUpdate() {
 #endif
 }
 
-// How far a box with these half-extents (unturned) reaches along n.
-static float BoxReach(const float3& half, const float3& n) {
-    return std::fabs(n.x) * half.x + std::fabs(n.y) * half.y + std::fabs(n.z) * half.z;
-}
-
 // Where a box goes: SPAWN_DISTANCE ahead of the eye along the view, unless
 // the level is nearer; then in front of the point hit, clear of its surface,
 // on the view line when it fits between the eye and the surface, else out
