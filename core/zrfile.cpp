@@ -22,3 +22,8 @@ FILE* OpenRegularFile(const char* name, const char* mode, bool* notRegular, long
     if (length) *length = (long long)st.st_size;
     return f;
 }
+
+bool IsRegularFile(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}

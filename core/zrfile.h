@@ -9,3 +9,6 @@
 // (*notRegular then tells which, when given). *length, when given, receives
 // the file's size in bytes.
 FILE* OpenRegularFile(const char* name, const char* mode, bool* notRegular, long long* length);
+
+// Whether name is a regular file (following links), without opening it.
+bool IsRegularFile(const char* name);

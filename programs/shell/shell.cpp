@@ -1,6 +1,7 @@
 #include "programs/shell/shell.h"
 
 #include "console/zrconsole.h"
+#include "core/zrfile.h"
 #include "platform/platform.h"
 #include "platform/zrclock.h"
 #include "programs/shell/options.h"
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // Evaluates the lines due at this frame count, each result on its own line.
@@ -32,11 +32,6 @@ static void ClearFrame() {
 #endif
 }
 
-static bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The data folder of a build tree (bin/../../data beside the binary), when it
 // holds the configuration script: the folder a user most likely means.
 static std::string BuildTreeDataFolder(const char* configFile) {
@@ -47,7 +42,8 @@ static std::string BuildTreeDataFolder(const char* configFile) {
     std::string dir(exe);
     dir = dir.substr(0, dir.rfind('/')) + "/../../data";
     char real[PATH_MAX];
-    if (!realpath(dir.c_str(), real) || !IsRegularFile(std::string(real) + "/" + configFile))
+    if (!realpath(dir.c_str(), real) ||
+        !IsRegularFile((std::string(real) + "/" + configFile).c_str()))
         return "";
     return real;
 }
