@@ -88,12 +88,8 @@ int main() {
     Queries("hand", area.bsp, segments, 100);
     Queries("hand", area.bsp, segments, 2);
     MakeCutterShapes();
-    for (int k = 1; k <= 200; k++) {
-        Carve c = CarveNumber(k);
-        seepoint = c.point;
-        std::string size = std::to_string(c.size);
-        BoolOp(size.c_str());
-    }
+    for (int k = 1; k <= 200; k++)
+        MakeCarve(k);
     PrintTreeShape("level200", area.bsp);
     Queries("level200", area.bsp, segments, 100);
     Queries("level200", area.bsp, segments, 2);

@@ -34,11 +34,8 @@ void BuildScene() {
     area.Clear();
     MakeCutterShapes();
     area.bsp = carving::BuildLevel();
-    for (int k = 1; k <= 20; k++) {
-        carving::Carve c = carving::CarveNumber(k);
-        seepoint = c.point;
-        BoolOp(std::to_string(c.size).c_str());
-    }
+    for (int k = 1; k <= 20; k++)
+        carving::MakeCarve(k);
     maincamera = new Camera("camera");
     CamHolderCreate();
     player = nullptr;

@@ -182,12 +182,8 @@ int main() {
     Scene(device, "hand", TreeMesh(area.bsp), segments);
     Scene(device, "hand_shell", ShellMesh(), segments);
     MakeCutterShapes();
-    for (int k = 1; k <= 200; k++) {
-        Carve c = CarveNumber(k);
-        seepoint = c.point;
-        std::string size = std::to_string(c.size);
-        BoolOp(size.c_str());
-    }
+    for (int k = 1; k <= 200; k++)
+        MakeCarve(k);
     Scene(device, "level200", TreeMesh(area.bsp), segments);
     area.Clear();
     rtcReleaseDevice(device);

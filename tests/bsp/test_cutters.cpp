@@ -155,11 +155,8 @@ TEST(Cutters, CarvingScheduleMatchesExactBooleans) {
     } reference[] = {{20, 214002.3905}, {100, 213939.6502}, {200, 213873.7903}};
     int k = 0;
     for (const auto& r : reference) {
-        while (k < r.after) {
-            carving::Carve c = CarveNumber(++k);
-            seepoint = c.point;
-            ASSERT_STREQ(BoolOp(std::to_string(c.size).c_str()), "OK");
-        }
+        while (k < r.after)
+            ASSERT_STREQ(MakeCarve(++k), "OK");
         EXPECT_NEAR(SolidVolume(area.bsp), r.volume, 0.01) << "after " << r.after << " carves";
     }
 }
@@ -193,11 +190,7 @@ TEST(Cutters, CarvedLeavesHoldWhatExtractionGivesThem) {
     BoxSides(shell, {float3(-10, -10, 0), float3(10, 10, 5)}, 1, true);
     area.bsp = CompileSolid(shell);
     FreeFaces(shell);
-    auto carve = [](int k) {
-        carving::Carve c = CarveNumber(k);
-        seepoint = c.point;
-        ASSERT_STREQ(BoolOp(std::to_string(c.size).c_str()), "OK");
-    };
+    auto carve = [](int k) { ASSERT_STREQ(MakeCarve(k), "OK"); };
     for (int k = 1; k <= 30; k++)
         carve(k);
     const int nodes = CountNodes(area.bsp), polygons = CountPolygons(area.bsp);

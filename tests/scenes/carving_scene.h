@@ -8,12 +8,14 @@
 
 #include "bsp/bsp.h"
 #include "bsp/convex.h"
+#include "bsp/cutters.h"
 #include "core/math3d.h"
 #include "geometry/brepface.h"
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace carving {
@@ -112,6 +114,14 @@ inline Carve CarveNumber(int k) {
                          (float)(0.25 + 4.5 * Frac(0.5 + a2 * i)));
     }
     return c;
+}
+
+// Makes carve k on the current level, as boolop at seepoint does; answers
+// boolop's text.
+inline const char* MakeCarve(int k) {
+    Carve c = CarveNumber(k);
+    seepoint = c.point;
+    return BoolOp(std::to_string(c.size).c_str());
 }
 
 // ------------------------------------------------------------- tree sums
