@@ -2,6 +2,7 @@
 
 #include "bsp/area.h"
 #include "bsp/bsp.h"
+#include "bsp/bsphitlevel.h"
 #include "bsp/convex.h"
 #include "core/zrassert.h"
 
@@ -15,25 +16,6 @@ int hitvertex = 0;
 int usebevels = 1;
 #endif
 
-// ------------------------------------------------------------------ leaves
-
-// tesselcsg trusts each leaf's kind: CSG merges leave empty leaves on under
-// sides and solid ones on over sides. tesselbsp's trees are only compiled or
-// read, where the side decides, and a missing child is a leaf of its side.
-static inline bool IsLeaf(const BSPNode* node) {
-    return !node || node->isleaf;
-}
-
-static inline int LeafKind(const BSPNode* node, int side) {
-#if TESSEL_BSP
-    (void)node;
-    return side;
-#else
-    (void)side;
-    return node ? node->isleaf : OVER;
-#endif
-}
-
 // Side a root is "reached from": its own kind when it is a leaf.
 static inline int RootSide(const BSPNode* root) {
     return root->isleaf ? root->isleaf : UNDER;
@@ -41,17 +23,11 @@ static inline int RootSide(const BSPNode* root) {
 
 // ---------------------------------------------------------------- segments
 
-// Where v0->v1 crosses the plane, its ends lying on opposite sides.
-// LinePlaneIntersect's parameter, kept in [0, 1]: for a segment running
-// along the plane rounding can leave its ends on different sides while the
-// line's parameter is 0/0 or far outside the segment, and the crossing must
-// stay a point of the segment.
+// Where v0->v1 crosses the plane, its ends lying on opposite sides, kept a
+// point of the segment (see SegmentParameter).
 static float3 Crossing(const float3& normal, float dist, const float3& v0, const float3& v1) {
-    float3 dif = v1 - v0;
-    float t = -(dot(normal, v0) + dist) / dot(normal, dif);
-    if (!(t >= 0.0f)) t = 0.0f; // NaN too
-    if (t > 1.0f) t = 1.0f;
-    return v0 + dif * t;
+    const float3 dif = v1 - v0;
+    return v0 + dif * SegmentParameter(dot(normal, v0) + dist, dot(normal, dif), 0, 1);
 }
 
 int ClipSegmentUnder(const Plane& plane, const float3& v0, const float3& v1, const float3& n0,
@@ -92,138 +68,36 @@ int ClipSegmentOver(const Plane& plane, const float3& v0, const float3& v1, cons
     return ClipSegmentUnder(-plane, v0, v1, n0, u0, u1, n);
 }
 
-static int HitCheckNode(BSPNode* node, int side, const float3& v0, const float3& v1,
-                        float3* impact) {
-    if (IsLeaf(node)) {
-        if (LeafKind(node, side) != UNDER) return 0;
+// The segment o + t d for t in [t0, t1] against a subtree; entered is the
+// plane last crossed on the way in (null when none yet), and becomes
+// hitnormal only on a hit. The level's copy walks with the same arithmetic.
+static int HitCheckNode(BSPNode* node, int side, const float3& o, const float3& d, float t0,
+                        float t1, const float3* entered, float3* impact) {
+    if (HitIsLeaf(node)) {
+        if (HitLeafKind(node, side) != UNDER) return 0;
         hitleaf = node;
-        if (impact) *impact = v0;
+        if (entered) hitnormal = *entered;
+        if (impact) *impact = o + d * t0;
         return 1;
     }
-    float d0 = dot(node->normal, v0) + node->dist;
-    float d1 = dot(node->normal, v1) + node->dist;
-    if (d0 > 0 && d1 > 0) return HitCheckNode(node->over, OVER, v0, v1, impact);
-    if (d0 <= 0 && d1 <= 0) return HitCheckNode(node->under, UNDER, v0, v1, impact);
-    float3 m = Crossing(node->normal, node->dist, v0, v1);
-    if (d0 > 0) {
-        if (HitCheckNode(node->over, OVER, v0, m, impact)) return 1;
-        hitnormal = node->normal;
-        return HitCheckNode(node->under, UNDER, m, v1, impact);
-    }
-    if (HitCheckNode(node->under, UNDER, v0, m, impact)) return 1;
-    hitnormal = -node->normal;
-    return HitCheckNode(node->over, OVER, m, v1, impact);
+    const float a = dot(node->normal, o) + node->dist, b = dot(node->normal, d);
+    const bool over0 = a + b * t0 > 0, over1 = a + b * t1 > 0;
+    BSPNode* nearside = over0 ? node->over : node->under;
+    const int nearkind = over0 ? OVER : UNDER;
+    if (over0 == over1) return HitCheckNode(nearside, nearkind, o, d, t0, t1, entered, impact);
+    const float t = SegmentParameter(a, b, t0, t1);
+    if (HitCheckNode(nearside, nearkind, o, d, t0, t, entered, impact)) return 1;
+    const float3 normal = over0 ? node->normal : -node->normal;
+    return HitCheckNode(over0 ? node->under : node->over, over0 ? UNDER : OVER, o, d, t, t1,
+                        &normal, impact);
 }
-
-// --------------------------------------------------- the level's copy
-
-// Segments query the level tree many times a frame. A copy laid out for the
-// walk (plane and children of each node in one array, depth first, the
-// under side next to its parent) takes a fraction of the cache lines of the
-// nodes themselves, which lie scattered among their cells and polygons. It
-// answers as the tree does: the same planes, the same arithmetic, the same
-// leaves. It is made again on the first query after any tree changed.
-namespace {
-
-// A child: a node's index (>= 0), EMPTY_LEAF, or SOLID_LEAF - k for solid
-// leaf k.
-enum { EMPTY_LEAF = -1, SOLID_LEAF = -2 };
-
-struct FlatNode {
-    float3 normal;
-    float dist;
-    int under, over;
-};
-
-// A far part waiting while the near part is searched.
-struct FarPart {
-    int child;
-    float3 v0, v1;
-    float3 normal; // hitnormal on entering it
-};
-
-struct FlatTree {
-    const BSPNode* root = nullptr;
-    unsigned long long changes = 0;
-    std::vector<FlatNode> nodes;
-    std::vector<BSPNode*> solids; // hitleaf of each solid leaf
-    std::vector<FarPart> waiting; // one place per level of the tree
-};
-
-FlatTree flat;
-
-int FlatChild(BSPNode* node, int side, int depth);
-
-int FlatNodeOf(BSPNode* node, int depth) {
-    if ((int)flat.waiting.size() <= depth) flat.waiting.resize(depth + 1);
-    int index = (int)flat.nodes.size();
-    flat.nodes.push_back({node->normal, node->dist, 0, 0});
-    int under = FlatChild(node->under, UNDER, depth + 1);
-    flat.nodes[index].under = under;
-    int over = FlatChild(node->over, OVER, depth + 1);
-    flat.nodes[index].over = over;
-    return index;
-}
-
-int FlatChild(BSPNode* node, int side, int depth) {
-    if (!IsLeaf(node)) return FlatNodeOf(node, depth);
-    if (LeafKind(node, side) != UNDER) return EMPTY_LEAF;
-    flat.solids.push_back(node);
-    return SOLID_LEAF - (int)(flat.solids.size() - 1);
-}
-
-void MakeFlat(BSPNode* root) {
-    flat.nodes.clear();
-    flat.solids.clear();
-    flat.waiting.clear();
-    FlatNodeOf(root, 0);
-    flat.root = root;
-    flat.changes = bsptreechanges;
-}
-
-// HitCheckNode on the copy, in the same order. The near side of a plane is
-// the start's side whether or not the plane cuts the segment, so the child
-// walked next is known from the start alone, before any crossing is worked
-// out; a cut leaves its far part waiting, searched once the near part
-// reaches an empty leaf.
-int FlatWalk(const FlatNode* nodes, int c, float3 v0, float3 v1, float3* impact) {
-    FarPart* waiting = flat.waiting.data();
-    int count = 0;
-    for (;;) {
-        while (c >= 0) {
-            const FlatNode& n = nodes[c];
-            float d0 = dot(n.normal, v0) + n.dist;
-            float d1 = dot(n.normal, v1) + n.dist;
-            bool over0 = d0 > 0;
-            c = over0 ? n.over : n.under;
-            if ((over0 && d1 > 0) || (d0 <= 0 && d1 <= 0)) continue;
-            float3 m = Crossing(n.normal, n.dist, v0, v1);
-            waiting[count++] = {over0 ? n.under : n.over, m, v1, over0 ? n.normal : -n.normal};
-            v1 = m;
-        }
-        if (c != EMPTY_LEAF) {
-            hitleaf = flat.solids[SOLID_LEAF - c];
-            if (impact) *impact = v0;
-            return 1;
-        }
-        if (count == 0) return 0;
-        const FarPart& far = waiting[--count];
-        hitnormal = far.normal;
-        c = far.child;
-        v0 = far.v0;
-        v1 = far.v1;
-    }
-}
-
-} // namespace
 
 int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
     if (!node) return 0;
     if (node == area.bsp && !node->isleaf) {
-        if (flat.root != node || flat.changes != bsptreechanges) MakeFlat(node);
-        return FlatWalk(flat.nodes.data(), 0, v0, v1, impact);
+        return LevelHitCheck(node, v0, v1, impact);
     }
-    return HitCheckNode(node, RootSide(node), v0, v1, impact);
+    return HitCheckNode(node, RootSide(node), v0, v1 - v0, 0, 1, nullptr, impact);
 }
 
 int HitCheckConvex(const Convex* convex, const float3& v0, const float3& v1, float3* impact) {
@@ -244,8 +118,8 @@ int HitCheckConvex(const Convex* convex, const float3& v0, const float3& v1, flo
 template <class Shape>
 static int SweepNode(const Shape& shape, BSPNode* node, int side, const float3& v0, float3 v1,
                      float3* impact, const float3& n) {
-    if (IsLeaf(node)) {
-        if (LeafKind(node, side) != UNDER) return 0;
+    if (HitIsLeaf(node)) {
+        if (HitLeafKind(node, side) != UNDER) return 0;
         return shape.SolidLeaf(node, v0, v1, impact, n);
     }
     int hit = 0;
@@ -530,8 +404,8 @@ int ClipMotionUnder(const Plane& plane, const List<float3>& verts, const BodyMot
 
 static int BodyNode(const List<float3>& verts, BSPNode* node, int side, TurnedMotion tm,
                     float3* impact, Quaternion* orientation, const float3& n, int vertex) {
-    if (IsLeaf(node)) {
-        if (LeafKind(node, side) != UNDER) return 0;
+    if (HitIsLeaf(node)) {
+        if (HitLeafKind(node, side) != UNDER) return 0;
         if (impact) *impact = tm.m.w0;
         if (orientation) *orientation = tm.m.q0;
         hitnormal = n;

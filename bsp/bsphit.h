@@ -40,7 +40,8 @@ int ClipSegmentOver(const Plane& plane, const float3& v0, const float3& v1, cons
 
 // Segment against the tree: 1 and the point where it first enters solid
 // (into impact, when not null); hitleaf and hitnormal describe the hit. A
-// segment that starts in solid hits at v0 and leaves hitnormal as it was.
+// segment that starts in solid hits at v0 and leaves hitnormal as it was, as
+// does a miss.
 // Against the level's tree (area.bsp) it walks a compact copy with the same
 // answers, made again after any change to a tree (see BSPTreeChanged).
 int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact);

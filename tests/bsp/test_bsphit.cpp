@@ -169,25 +169,33 @@ TEST(ClipSegmentUnder, CrossingOfASegmentAlongThePlaneStaysOnIt) {
     const float3 n(s, s, 0);
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-20, 20);
-    int crossings = 0;
-    for (int i = 0; i < 400000 && crossings < 40; i++) {
+    int crossings = 0, walkcuts = 0;
+    for (int i = 0; i < 400000 && (crossings < 40 || walkcuts < 40); i++) {
         float dist = u(rng), x = u(rng), z = u(rng), e = u(rng) * 0.1f;
         float3 v0(x, (-dist - n.x * x) / n.y, z);
         float3 v1(v0.x + e, v0.y - e, z);
         float d0 = dot(n, v0) + dist, d1 = dot(n, v1) + dist;
-        if ((d0 > 0) == (d1 > 0)) continue;
-        crossings++;
-        float3 u0, u1, un;
-        ASSERT_NE(ClipSegmentUnder(Plane(n, dist), v0, v1, float3(), &u0, &u1, &un), 0);
-        EXPECT_TRUE(OnSegment(u0, v0, v1, 1e-3f)) << "case " << i;
-        EXPECT_TRUE(OnSegment(u1, v0, v1, 1e-3f)) << "case " << i;
-        BSPNode* half = Node(n, dist, Leaf(UNDER), Leaf(OVER));
-        float3 impact;
-        ASSERT_EQ(HitCheck(half, v0, v1, &impact), 1);
-        EXPECT_TRUE(OnSegment(impact, v0, v1, 1e-3f)) << "case " << i;
-        delete half;
+        if ((d0 > 0) != (d1 > 0)) {
+            crossings++;
+            float3 u0, u1, un;
+            ASSERT_NE(ClipSegmentUnder(Plane(n, dist), v0, v1, float3(), &u0, &u1, &un), 0);
+            EXPECT_TRUE(OnSegment(u0, v0, v1, 1e-3f)) << "case " << i;
+            EXPECT_TRUE(OnSegment(u1, v0, v1, 1e-3f)) << "case " << i;
+        }
+        // HitCheck works along the segment's parameter: the plane's value
+        // is d0 at the start and d0 + dot(n, v1 - v0) at the end, which
+        // rounding may put on the other side too.
+        if (d0 > 0 && d0 + dot(n, v1 - v0) <= 0) {
+            walkcuts++;
+            BSPNode* half = Node(n, dist, Leaf(UNDER), Leaf(OVER));
+            float3 impact;
+            ASSERT_EQ(HitCheck(half, v0, v1, &impact), 1);
+            EXPECT_TRUE(OnSegment(impact, v0, v1, 1e-3f)) << "case " << i;
+            delete half;
+        }
     }
     EXPECT_GT(crossings, 0);
+    EXPECT_GT(walkcuts, 0);
 }
 
 TEST(HitCheckConvex, ClipsAgainstEveryPlane) {
