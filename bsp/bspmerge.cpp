@@ -318,7 +318,10 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
 // placed as a tree only in the solid leaves of b that the hull reaches,
 // pruned to the leaf's region as its pieces would have been.
 struct Carried {
-    Convex* hull = nullptr;      // owned; null: a is solid everywhere ahead
+    bool reached = false;        // a's empty cells may reach here
+    Convex* hull = nullptr;      // owned: where they lie, when wanted
+    bool wanthull = true;        // ahead lies more than a leaf
+    bool keeppolygons = true;    // ahead lies more than an empty leaf
     List<BrepFace*> polygons;    // owned pieces of a's boundary polygons
     List<const BSPNode*> owners; // the leaf of a each piece came from
     Removed box;                 // around the polygons
@@ -387,22 +390,28 @@ BSPNode* Place(const BSPNode* src, Convex* region, Placed& placed) {
     return leaf;
 }
 
-// The hull cut by plane: itself on the side it lies on, else its two
-// crops. A crop the cell code refuses leaves the whole hull on that side,
-// which still holds what lies there.
-void CutHull(Convex* hull, const Plane& plane, Convex** under, Convex** over) {
-    *under = *over = nullptr;
-    if (!hull) return;
+// The hull cut by plane into the two sides. A side where the hull does not
+// reach gets nothing; one where it does is marked reached, and gets the
+// hull's part only if it asks for it (a leaf does not need the shape of
+// what reaches it). A crop the cell code refuses leaves the whole hull on
+// that side, which still holds what lies there.
+void CutHull(Convex* hull, const Plane& plane, Carried* sides[2]) {
     const int side = ConvexTest(hull, plane);
     if (side == UNDER || side == OVER) {
-        (side == UNDER ? *under : *over) = hull;
+        Carried* to = sides[side == UNDER ? 0 : 1];
+        to->reached = true;
+        if (to->wanthull)
+            to->hull = hull;
+        else
+            delete hull;
         return;
     }
-    const Plane sides[2] = {plane, Plane(-plane.normal, -plane.dist)};
-    Convex** out[2] = {under, over};
+    const Plane planes[2] = {plane, Plane(-plane.normal, -plane.dist)};
     for (int k = 0; k < 2; k++) {
+        sides[k]->reached = true;
+        if (!sides[k]->wanthull) continue;
         bool refused = false;
-        Convex* part = ConvexCrop(hull, sides[k], &refused);
+        Convex* part = ConvexCrop(hull, planes[k], &refused);
         if (refused) {
             delete part;
             part = ConvexCopy(hull);
@@ -410,44 +419,62 @@ void CutHull(Convex* hull, const Plane& plane, Convex** under, Convex** over) {
         if (part->vertices.num == 0) {
             delete part;
             part = nullptr;
+            sides[k]->reached = false;
         }
-        *out[k] = part;
+        sides[k]->hull = part;
     }
     delete hull;
 }
 
 // The polygons cut by plane, each piece going the way BSPFacePush takes it,
-// which is the way the leaf of a it lies on goes.
-void CutPolygons(Carried& from, const Plane& plane, Carried& under, Carried& over) {
+// which is the way the leaf of a it lies on goes. A side that is an empty
+// leaf would delete what comes to it, so its pieces are not made.
+void CutPolygons(Carried& from, const Plane& plane, Carried* sides[2]) {
     if (from.polygons.num == 0) return;
     const int side = BoxPlaneSide(from.box.lo, from.box.hi, plane.normal, plane.dist, REACH_MARGIN);
     if (side == UNDER || side == OVER) {
-        Carried& to = side == UNDER ? under : over;
+        Carried* to = sides[side == UNDER ? 0 : 1];
+        if (!to->keeppolygons) {
+            Free(from);
+            return;
+        }
         for (int i = 0; i < from.polygons.num; i++)
-            Carry(to, from.polygons[i], from.owners[i]);
+            Carry(*to, from.polygons[i], from.owners[i]);
         from.polygons.num = from.owners.num = 0;
         return;
     }
     for (int i = 0; i < from.polygons.num; i++) {
         BrepFace* f = from.polygons[i];
         const BSPNode* owner = from.owners[i];
+        int to;
         switch (BrepFaceTest(f, plane.normal, plane.dist, PAPERWIDTH)) {
         case UNDER:
-            Carry(under, f, owner);
+            to = 0;
             break;
         case OVER:
-            Carry(over, f, owner);
+            to = 1;
             break;
         case COPLANAR:
-            Carry(dot(plane.normal, f->normal) > 0 ? under : over, f, owner);
+            to = dot(plane.normal, f->normal) > 0 ? 0 : 1;
             break;
         default: {
-            BrepFace* o = BrepFaceClip(BrepFaceClone(f), -plane.normal, -plane.dist);
-            BrepFace* u = BrepFaceClip(f, plane.normal, plane.dist);
-            if (u) Carry(under, u, owner);
-            if (o) Carry(over, o, owner);
+            BrepFace* o = sides[1]->keeppolygons
+                              ? BrepFaceClip(BrepFaceClone(f), -plane.normal, -plane.dist)
+                              : nullptr;
+            if (sides[0]->keeppolygons) {
+                if (BrepFace* u = BrepFaceClip(f, plane.normal, plane.dist))
+                    Carry(*sides[0], u, owner);
+            } else {
+                delete f;
+            }
+            if (o) Carry(*sides[1], o, owner);
+            continue;
         }
         }
+        if (sides[to]->keeppolygons)
+            Carry(*sides[to], f, owner);
+        else
+            delete f;
     }
     from.polygons.num = from.owners.num = 0;
 }
@@ -525,7 +552,7 @@ BSPNode* Carve(const Carving& k, Carried& c, BSPNode* b) {
         Free(c);
         return b;
     }
-    if (!c.hull) {
+    if (!c.reached) {
         // a is solid here: only its polygons are filed.
         for (int i = 0; i < c.polygons.num; i++) {
             AddBox(k.removed, c.polygons[i]->vertex);
@@ -537,11 +564,17 @@ BSPNode* Carve(const Carving& k, Carried& c, BSPNode* b) {
     if (b->isleaf == UNDER) return PlaceInSolid(k, c, b);
     const Plane plane(b->normal, b->dist);
     Carried under, over;
-    CutHull(c.hull, plane, &under.hull, &over.hull);
+    Carried* sides[2] = {&under, &over};
+    BSPNode* children[2] = {b->under, b->over};
+    for (int i = 0; i < 2; i++) {
+        sides[i]->wanthull = children[i] && !children[i]->isleaf;
+        sides[i]->keeppolygons = children[i] && children[i]->isleaf != OVER;
+    }
+    if (c.hull) CutHull(c.hull, plane, sides);
     c.hull = nullptr;
-    CutPolygons(c, plane, under, over);
-    if (under.hull || under.polygons.num) b->under = Carve(k, under, b->under);
-    if (over.hull || over.polygons.num) b->over = Carve(k, over, b->over);
+    CutPolygons(c, plane, sides);
+    if (under.reached || under.polygons.num) b->under = Carve(k, under, b->under);
+    if (over.reached || over.polygons.num) b->over = Carve(k, over, b->over);
     if (b->over && b->under && b->over->isleaf && b->over->isleaf == b->under->isleaf) {
         b->isleaf = b->over->isleaf;
         TakePolygonsInOrder(b, b->over);
@@ -607,6 +640,7 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
             c.hull = ConvexCopy(empty.last->cell);
         else if (empty.box.any)
             c.hull = ConvexBox(empty.box.lo, empty.box.hi);
+        c.reached = c.hull != nullptr;
         TakeAll(a, c);
         result = Carve(Carving{a, b->cell, &removed}, c, b);
         delete a;
