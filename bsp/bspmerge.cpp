@@ -9,6 +9,7 @@
 #include "geometry/brepface.h"
 
 #include <cmath>
+#include <utility>
 
 #if TESSEL_CSG
 int bspmergeallowswap = 0;
@@ -342,6 +343,12 @@ void Carry(Carried& c, BrepFace* f, const BSPNode* owner) {
     AddBox(&c.box, f->vertex);
 }
 
+template <class T> void Swap(List<T>& x, List<T>& y) {
+    std::swap(x.element, y.element);
+    std::swap(x.num, y.num);
+    std::swap(x.array_size, y.array_size);
+}
+
 // The leaves of a placed copy and the leaves of a they stand for.
 struct Placed {
     List<const BSPNode*> from;
@@ -438,9 +445,10 @@ void CutPolygons(Carried& from, const Plane& plane, Carried* sides[2]) {
             Free(from);
             return;
         }
-        for (int i = 0; i < from.polygons.num; i++)
-            Carry(*to, from.polygons[i], from.owners[i]);
-        from.polygons.num = from.owners.num = 0;
+        // All of them, with their box: the lists change hands.
+        Swap(to->polygons, from.polygons);
+        Swap(to->owners, from.owners);
+        to->box = from.box;
         return;
     }
     for (int i = 0; i < from.polygons.num; i++) {
