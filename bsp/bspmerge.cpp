@@ -1,7 +1,10 @@
 // Boolean merges of solid-leaf trees with cells, without going back to
 // polygons: one tree is split by the other's planes using its cells, and the
 // pieces are merged down the other tree. Boundary polygons travel with the
-// solid leaves they are filed in.
+// solid leaves they are filed in. An intersection with a tree that is solid
+// but for a few empty cells (a carving shape) sends only a hull of those
+// cells down the other tree, and places the first tree where the hull
+// meets solid.
 #include "bsp/bsp.h"
 
 #include "bsp/convex.h"
