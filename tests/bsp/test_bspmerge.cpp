@@ -211,6 +211,45 @@ TEST(BSPMerge, RandomIntersectionsClassifyAndKeepTheirBoundary) {
     }
 }
 
+// One tree with several holes carves them all, each wall once; one with
+// planes but no hole changes nothing.
+TEST(BSPMerge, IntersectionWithManyHolesOrNone) {
+    for (unsigned seed = 1; seed <= 8; seed++) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(50 + seed);
+        std::vector<Box> boxes = RandomBoxes(rng, 4, -7, 7);
+        std::vector<BoxOp> ops;
+        for (const Box& b : boxes)
+            ops.push_back({b, true});
+        BSPNode* t = TreeOf(boxes);
+        const double solid = Stats(t).solidvolume;
+        const int polygons = Stats(t).polygons;
+        std::vector<Box> holes = OffsetBoxes(rng, 1 + seed % 4, -7, 7);
+        BSPNode* a = TreeOf(holes, true, 2);
+        if (seed % 4 == 0) {
+            // Every leaf solid and no polygons: nothing changes.
+            ForEachLeaf(a, [](BSPNode* l) {
+                l->isleaf = UNDER;
+                for (int i = 0; i < l->brep.num; i++)
+                    delete l->brep[i];
+                l->brep.num = 0;
+            });
+            holes.clear();
+        }
+        for (const Box& h : holes)
+            ops.push_back({h, false});
+        t = BSPIntersect(a, t);
+        EXPECT_EQ(Disagreements(t, ops, -9, 9, 4000, seed), 0);
+        EXPECT_EQ(CheckBoundary(t, 0.01f), "");
+        EXPECT_NEAR(Stats(t).leafvolume, 8.0 * kCube * kCube * kCube, 0.05);
+        if (holes.empty()) {
+            EXPECT_NEAR(Stats(t).solidvolume, solid, 1e-2);
+            EXPECT_EQ(Stats(t).polygons, polygons);
+        }
+        delete t;
+    }
+}
+
 TEST(BSPMerge, RandomUnionsClassifyAndKeepPolygonsOnTheirCells) {
     for (unsigned seed = 1; seed <= 12; seed++) {
         SCOPED_TRACE(seed);
