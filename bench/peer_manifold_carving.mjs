@@ -7,6 +7,7 @@
 // and the carves' slot, size and point. The folder defaults to this script's.
 // Prints "W2 manifold <key> <value>" lines in the engine program's form.
 import { readFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -35,7 +36,8 @@ function ReadCarves(text) {
         } else if (w[0] === 'v' && hole) {
             hole.push([Number(w[1]), Number(w[2]), Number(w[3])]);
         } else if (w[0] === 'carve') {
-            carves.push({ slot: Number(w[2]), size: Number(w[3]), point: w.slice(4, 7).map(Number) });
+            const point = w.slice(4, 7).map(Number);
+            carves.push({ slot: Number(w[2]), size: Number(w[3]), point });
         }
     }
     return { holes, carves };
@@ -51,11 +53,11 @@ function Box(Manifold, lo, hi) {
 
 // The cube [-30,30]^3 minus the room, plus the four pillars.
 function BuildLevel(Manifold) {
-    const parts = [Box(Manifold, [-30, -30, -30], [30, 30, 30])];
+    const cube = Box(Manifold, [-30, -30, -30], [30, 30, 30]);
     const room = Box(Manifold, [-10, -10, 0], [10, 10, 5]);
-    let level = parts[0].subtract(room);
+    let level = cube.subtract(room);
     room.delete();
-    parts[0].delete();
+    cube.delete();
     for (const [x, y] of [[5, 5], [-5, 5], [-5, -5], [5, -5]]) {
         const pillar = Box(Manifold, [x - 0.5, y - 0.5, 0], [x + 0.5, y + 0.5, 5]);
         const next = level.add(pillar);
@@ -87,7 +89,11 @@ if (holes.length !== 10 || carves.length !== 200) {
     process.exit(1);
 }
 
-console.log(`# manifold-3d ${version}, its WebAssembly build in Node ${process.version}`);
+const date = new Date().toISOString().replace('T', ' ').slice(0, 19);
+const load = os.loadavg()[0].toFixed(2);
+console.log(`# ${date} UTC, ${os.availableParallelism()} cores, load ${load}`);
+console.log(`# W2 CSG carving, Manifold peer: manifold-3d ${version}, its WebAssembly build ` +
+            `in Node ${process.version}, one thread`);
 const hulls = holes.map((corners) => Manifold.hull(corners));
 hulls.forEach((h, i) => Line(`shape${i}_volume`, h.volume().toFixed(6)));
 
@@ -95,7 +101,9 @@ let level = BuildLevel(Manifold);
 function Volume(after) {
     const v = level.volume();
     Line(`volume_after_${after}`, v.toFixed(4));
-    console.log(`# volume_after_${after} reference ${REFERENCE[after].toFixed(4)}, off by ${(v - REFERENCE[after]).toFixed(4)}`);
+    const reference = REFERENCE[after];
+    const off = (v - reference).toFixed(4);
+    console.log(`# volume_after_${after} reference ${reference.toFixed(4)}, off by ${off}`);
 }
 function State(after) {
     Line(`tris_after_${after}`, level.numTri());
