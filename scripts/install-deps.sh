@@ -10,10 +10,13 @@ packages=(
     libopenal-dev libalut-dev libjpeg62-turbo-dev
     xvfb xdotool
 )
-# The benchmarks' peer libraries, only on request ("install-deps.sh bench"):
+# The benchmarks' peer libraries and Node, only on request ("install-deps.sh bench"):
 # neither the programs nor the tests need them.
 if [ "${1:-}" = "bench" ]; then
     packages+=(libbullet-dev libembree-dev)
+    # Manifold's peer runs in Node with npm's manifold-3d. A node already on
+    # the path, from wherever it came, is kept as it is.
+    command -v node >/dev/null || packages+=(nodejs npm)
 fi
 
 missing=()
