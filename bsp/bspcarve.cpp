@@ -1,0 +1,344 @@
+// Carving by a hull: the intersection of a carving shape with the level.
+#include "bsp/bsp.h"
+#include "bsp/bspmergeparts.h"
+#include "bsp/convex.h"
+#include "geometry/brepface.h"
+
+#include <utility>
+
+namespace bspmerge {
+
+namespace {
+
+// The intersection takes another road when a has empty cells to go by (a
+// carving shape: solid everywhere but in its small hole, yet its solid
+// cells reach far). Rather than every node of a being split by each plane
+// of b on the way down, only a convex hull of a's empty cells goes down b,
+// cut where b's planes cross it, with a's boundary polygons. Where b's
+// planes pass by the hull a is plain solid, so b stays as it is there; a is
+// placed as a tree only in the solid leaves of b that the hull reaches,
+// pruned to the leaf's region as its pieces would have been.
+struct Carried {
+    bool reached = false;        // a's empty cells may reach here
+    Convex* hull = nullptr;      // owned: where they lie, when wanted
+    bool wanthull = true;        // ahead lies more than a leaf
+    bool keeppolygons = true;    // ahead lies more than an empty leaf
+    List<BrepFace*> polygons;    // owned pieces of a's boundary polygons
+    List<const BSPNode*> owners; // the leaf of a each piece came from
+    Removed box;                 // around the polygons
+};
+
+void Free(Carried& c) {
+    delete c.hull;
+    c.hull = nullptr;
+    for (int i = 0; i < c.polygons.num; i++)
+        delete c.polygons[i];
+    c.polygons.num = 0;
+    c.owners.num = 0;
+}
+
+void Carry(Carried& c, BrepFace* f, const BSPNode* owner) {
+    c.polygons.Add(f);
+    c.owners.Add(owner);
+    AddBox(&c.box, f->vertex);
+}
+
+template <class T> void Swap(List<T>& x, List<T>& y) {
+    std::swap(x.element, y.element);
+    std::swap(x.num, y.num);
+    std::swap(x.array_size, y.array_size);
+}
+
+// The leaves of a placed copy and the leaves of a they stand for.
+struct Placed {
+    List<const BSPNode*> from;
+    List<BSPNode*> to;
+};
+
+// A copy of the structure of src over region (owned, given to the copy's
+// root): a node whose plane passes by the region is left out for the side
+// the region lies on, and a node whose two sides come out as leaves of one
+// kind becomes one, so no node of the copy divides nothing. Every node of
+// the copy gets its cell; no polygons are copied.
+BSPNode* Place(const BSPNode* src, Convex* region, Placed& placed) {
+    while (src && !src->isleaf) {
+        const Plane plane(src->normal, src->dist);
+        const int side = ConvexTest(region, plane);
+        if (side != SPLIT) {
+            src = side == OVER ? src->over : src->under;
+            continue;
+        }
+        BSPNode* node = new BSPNode(src->normal, src->dist);
+        node->cell = region;
+        node->under = Place(src->under, ConvexCrop(region, plane), placed);
+        node->over =
+            Place(src->over, ConvexCrop(region, Plane(-plane.normal, -plane.dist)), placed);
+        if (node->under && node->over && node->under->isleaf &&
+            node->under->isleaf == node->over->isleaf) {
+            for (int i = 0; i < placed.to.num; i++)
+                if (placed.to[i] == node->under || placed.to[i] == node->over) placed.to[i] = node;
+            node->isleaf = node->under->isleaf;
+            delete node->under;
+            delete node->over;
+            node->under = nullptr;
+            node->over = nullptr;
+        }
+        return node;
+    }
+    if (!src) {
+        delete region;
+        return nullptr;
+    }
+    BSPNode* leaf = new BSPNode();
+    leaf->isleaf = src->isleaf;
+    leaf->cell = region;
+    placed.from.Add(src);
+    placed.to.Add(leaf);
+    return leaf;
+}
+
+// The hull cut by plane into the two sides. A side where the hull does not
+// reach gets nothing; one where it does is marked reached, and gets the
+// hull's part only if it asks for it (a leaf does not need the shape of
+// what reaches it). A crop the cell code refuses leaves the whole hull on
+// that side, which still holds what lies there.
+void CutHull(Convex* hull, const Plane& plane, Carried* sides[2]) {
+    const int side = ConvexTest(hull, plane);
+    if (side == UNDER || side == OVER) {
+        Carried* to = sides[side == UNDER ? 0 : 1];
+        to->reached = true;
+        if (to->wanthull)
+            to->hull = hull;
+        else
+            delete hull;
+        return;
+    }
+    const Plane planes[2] = {plane, Plane(-plane.normal, -plane.dist)};
+    for (int k = 0; k < 2; k++) {
+        sides[k]->reached = true;
+        if (!sides[k]->wanthull) continue;
+        bool refused = false;
+        Convex* part = ConvexCrop(hull, planes[k], &refused);
+        if (refused) {
+            delete part;
+            part = ConvexCopy(hull);
+        }
+        if (part->vertices.num == 0) {
+            delete part;
+            part = nullptr;
+            sides[k]->reached = false;
+        }
+        sides[k]->hull = part;
+    }
+    delete hull;
+}
+
+// The polygons cut by plane, each piece going the way BSPFacePush takes it,
+// which is the way the leaf of a it lies on goes. A side that is an empty
+// leaf would delete what comes to it, so its pieces are not made.
+void CutPolygons(Carried& from, const Plane& plane, Carried* sides[2]) {
+    if (from.polygons.num == 0) return;
+    const int side = BoxPlaneSide(from.box.lo, from.box.hi, plane.normal, plane.dist, REACH_MARGIN);
+    if (side == UNDER || side == OVER) {
+        Carried* to = sides[side == UNDER ? 0 : 1];
+        if (!to->keeppolygons) {
+            Free(from);
+            return;
+        }
+        // All of them, with their box: the lists change hands.
+        Swap(to->polygons, from.polygons);
+        Swap(to->owners, from.owners);
+        to->box = from.box;
+        return;
+    }
+    for (int i = 0; i < from.polygons.num; i++) {
+        BrepFace* f = from.polygons[i];
+        const BSPNode* owner = from.owners[i];
+        int to;
+        switch (BrepFaceTest(f, plane.normal, plane.dist, PAPERWIDTH)) {
+        case UNDER:
+            to = 0;
+            break;
+        case OVER:
+            to = 1;
+            break;
+        case COPLANAR:
+            to = dot(plane.normal, f->normal) > 0 ? 0 : 1;
+            break;
+        default: {
+            BrepFace* o = sides[1]->keeppolygons
+                              ? BrepFaceClip(BrepFaceClone(f), -plane.normal, -plane.dist)
+                              : nullptr;
+            if (sides[0]->keeppolygons) {
+                if (BrepFace* u = BrepFaceClip(f, plane.normal, plane.dist))
+                    Carry(*sides[0], u, owner);
+            } else {
+                delete f;
+            }
+            if (o) Carry(*sides[1], o, owner);
+            continue;
+        }
+        }
+        if (sides[to]->keeppolygons)
+            Carry(*sides[to], f, owner);
+        else
+            delete f;
+    }
+    from.polygons.num = from.owners.num = 0;
+}
+
+// What a carve reads on its way down: the tree placed, the other tree's
+// root cell and the box of what changes.
+struct Carving {
+    const BSPNode* a;
+    const Convex* bounds;
+    Removed* removed;
+};
+
+bool OnBounds(const Plane& q, const Convex* bounds) {
+    for (int i = 0; bounds && i < bounds->planes.num; i++) {
+        const Plane& p = bounds->planes[i];
+        if (p.normal == q.normal && p.dist == q.dist) return true;
+    }
+    return false;
+}
+
+// a placed in a solid leaf of b, its cells tiling the leaf's region. It is
+// pruned by what its pieces would have been on the way down: a's root cell
+// cut by the leaf's sides. A leaf inside a's root cell and clear of b's
+// root cell's sides is that region itself.
+BSPNode* PlaceInLeaf(const Carving& k, Convex* region, Placed& placed) {
+    const Convex* root = k.a->cell;
+    bool inside = true;
+    for (int i = 0; i < region->planes.num && inside; i++)
+        inside = !OnBounds(region->planes[i], k.bounds);
+    for (int i = 0; i < root->planes.num && inside; i++)
+        inside = !(ConvexTest(region, root->planes[i]) & OVER);
+    if (inside) return Place(k.a, region, placed);
+    Convex* reach = ConvexCopy(root);
+    for (int i = 0; i < region->planes.num; i++) {
+        if (OnBounds(region->planes[i], k.bounds)) continue;
+        Convex* cropped = ConvexCrop(reach, region->planes[i]);
+        delete reach;
+        reach = cropped;
+    }
+    BSPNode* piece = Place(k.a, reach, placed);
+    BSPAssignCells(piece, region);
+    return piece;
+}
+
+// Replaces the solid leaf b by a placed in it. The pieces of a's polygons
+// go to the copies of their leaves, b's polygons are filed into the copy.
+BSPNode* PlaceInSolid(const Carving& k, Carried& c, BSPNode* b) {
+    delete c.hull;
+    c.hull = nullptr;
+    Convex* region = b->cell;
+    b->cell = nullptr;
+    Placed placed;
+    BSPNode* piece =
+        region ? PlaceInLeaf(k, region, placed) : Place(k.a, ConvexCopy(k.a->cell), placed);
+    for (int i = 0; i < c.polygons.num; i++) {
+        BrepFace* f = c.polygons[i];
+        AddBox(k.removed, f->vertex);
+        int j = 0;
+        while (j < placed.from.num && placed.from[j] != c.owners[i])
+            j++;
+        if (j < placed.from.num && placed.to[j]->isleaf == UNDER)
+            placed.to[j]->brep.Add(f);
+        else
+            BSPFacePush(piece, f);
+    }
+    c.polygons.num = c.owners.num = 0;
+    FilePolygons(b, piece);
+    delete b;
+    AddCells(k.removed, piece, OVER); // its empty cells were b's solid
+    return piece;
+}
+
+BSPNode* Carve(const Carving& k, Carried& c, BSPNode* b) {
+    if (!b || b->isleaf == OVER) {
+        Free(c);
+        return b;
+    }
+    if (!c.reached) {
+        // a is solid here: only its polygons are filed.
+        for (int i = 0; i < c.polygons.num; i++) {
+            AddBox(k.removed, c.polygons[i]->vertex);
+            BSPFacePush(b, c.polygons[i]);
+        }
+        c.polygons.num = c.owners.num = 0;
+        return b;
+    }
+    if (b->isleaf == UNDER) return PlaceInSolid(k, c, b);
+    const Plane plane(b->normal, b->dist);
+    Carried under, over;
+    Carried* sides[2] = {&under, &over};
+    BSPNode* children[2] = {b->under, b->over};
+    for (int i = 0; i < 2; i++) {
+        sides[i]->wanthull = children[i] && !children[i]->isleaf;
+        sides[i]->keeppolygons = children[i] && children[i]->isleaf != OVER;
+    }
+    if (c.hull) CutHull(c.hull, plane, sides);
+    c.hull = nullptr;
+    CutPolygons(c, plane, sides);
+    if (under.reached || under.polygons.num) b->under = Carve(k, under, b->under);
+    if (over.reached || over.polygons.num) b->over = Carve(k, over, b->over);
+    JoinLeaves(b);
+    return b;
+}
+
+// The empty leaves of a tree: how many, the last one met, the box around
+// their cells and whether each has a cell.
+struct EmptyLeaves {
+    int count = 0;
+    const BSPNode* last = nullptr;
+    bool celled = true;
+    Removed box;
+};
+
+void FindEmpty(const BSPNode* node, EmptyLeaves& out) {
+    for (; node; node = node->over) {
+        if (node->isleaf) {
+            if (node->isleaf != OVER) return;
+            out.count++;
+            out.last = node;
+            if (node->cell)
+                AddBox(&out.box, node->cell->vertices);
+            else
+                out.celled = false;
+            return;
+        }
+        FindEmpty(node->under, out);
+    }
+}
+
+// Moves the polygons of node's leaves into c.
+void TakeAll(BSPNode* node, Carried& c) {
+    for (; node; node = node->over) {
+        for (int i = 0; i < node->brep.num; i++)
+            Carry(c, node->brep[i], node);
+        node->brep.num = 0;
+        TakeAll(node->under, c);
+    }
+}
+
+} // namespace
+
+BSPNode* IntersectByHull(BSPNode* a, BSPNode* b, Removed* removed) {
+    if (!a || !b || a->isleaf || b->isleaf || !a->cell) return nullptr;
+    EmptyLeaves empty;
+    FindEmpty(a, empty);
+    if (!empty.celled) return nullptr;
+    Carried c;
+    if (empty.count == 1)
+        c.hull = ConvexCopy(empty.last->cell);
+    else if (empty.box.any)
+        c.hull = ConvexBox(empty.box.lo, empty.box.hi);
+    c.reached = c.hull != nullptr;
+    TakeAll(a, c);
+    BSPNode* result = Carve(Carving{a, b->cell, removed}, c, b);
+    delete a;
+    return result;
+}
+
+} // namespace bspmerge
