@@ -4,6 +4,8 @@
 #include "bsp/convex.h"
 #include "geometry/brepface.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace bspmerge {
@@ -60,7 +62,10 @@ struct Placed {
 // the region lies on, and a node whose two sides come out as leaves of one
 // kind becomes one, so no node of the copy divides nothing. Every node of
 // the copy gets its cell; no polygons are copied.
+BSPNode* PlaceChain(const BSPNode* src, Convex* region, Placed& placed);
+
 BSPNode* Place(const BSPNode* src, Convex* region, Placed& placed) {
+    if (BSPNode* chain = PlaceChain(src, region, placed)) return chain;
     while (src && !src->isleaf) {
         const Plane plane(src->normal, src->dist);
         const int side = ConvexTest(region, plane);
@@ -95,6 +100,98 @@ BSPNode* Place(const BSPNode* src, Convex* region, Placed& placed) {
     placed.from.Add(src);
     placed.to.Add(leaf);
     return leaf;
+}
+
+// A convex hole is a chain: each node has a solid leaf on its way out and
+// the rest of the chain on the other side, down to the empty leaf inside.
+// Whatever the order of its planes, a point is solid when it lies out of
+// any of them, so a chain placed in a region may ask first about the planes
+// that cut the most of the region off: a point of the region then leaves
+// the chain sooner, for the queries and the carves to come.
+struct Link {
+    const BSPNode* node;
+    int out;     // the side of the way out
+    float reach; // how far the region reaches out of the plane
+};
+
+enum { CHAIN_LINKS = 64 };
+
+// The chain from src, at most CHAIN_LINKS long; 0 when src is none.
+int ChainOf(const BSPNode* src, Link* links, const BSPNode** inside) {
+    int n = 0;
+    for (const BSPNode* node = src; node && !node->isleaf; n++) {
+        const BSPNode* under = node->under;
+        const BSPNode* over = node->over;
+        if (n == CHAIN_LINKS || !under || !over) return 0;
+        int out;
+        if (under->isleaf == UNDER && !(over->isleaf == UNDER))
+            out = UNDER;
+        else if (over->isleaf == UNDER && !(under->isleaf == UNDER))
+            out = OVER;
+        else
+            return 0;
+        links[n] = {node, out, 0};
+        node = out == UNDER ? over : under;
+        if (node->isleaf) {
+            if (node->isleaf != OVER) return 0;
+            *inside = node;
+            return n + 1;
+        }
+    }
+    return 0;
+}
+
+BSPNode* PlacedLeaf(const BSPNode* src, Convex* cell, Placed& placed) {
+    BSPNode* leaf = new BSPNode();
+    leaf->isleaf = src->isleaf;
+    leaf->cell = cell;
+    placed.from.Add(src);
+    placed.to.Add(leaf);
+    return leaf;
+}
+
+BSPNode* PlaceChain(const BSPNode* src, Convex* region, Placed& placed) {
+    Link links[CHAIN_LINKS];
+    const BSPNode* inside = nullptr;
+    const int n = ChainOf(src, links, &inside);
+    if (n < 2) return nullptr;
+    BSPNode* root = nullptr;
+    BSPNode** at = &root;
+    Convex* cell = region;
+    for (int i = 0; i < n; i++) {
+        // The link that cuts deepest into what is left goes next.
+        for (int j = i; j < n; j++) {
+            const BSPNode* node = links[j].node;
+            const float sign = links[j].out == OVER ? 1.0f : -1.0f;
+            float reach = -1e30f;
+            for (int v = 0; v < cell->vertices.num; v++)
+                reach =
+                    std::fmax(reach, sign * (dot(node->normal, cell->vertices[v]) + node->dist));
+            links[j].reach = reach;
+            if (links[j].reach > links[i].reach) std::swap(links[i], links[j]);
+        }
+        const BSPNode* node = links[i].node;
+        const Plane plane(node->normal, node->dist);
+        const int side = ConvexTest(cell, plane);
+        const BSPNode* way = links[i].out == UNDER ? node->under : node->over;
+        if (side == links[i].out) { // the rest of the region is out of the hole
+            *at = PlacedLeaf(way, cell, placed);
+            return root;
+        }
+        if (side != SPLIT) continue; // all of it on the hole's side
+        BSPNode* link = new BSPNode(node->normal, node->dist);
+        link->cell = cell;
+        Convex* under = ConvexCrop(cell, plane);
+        Convex* over = ConvexCrop(cell, Plane(-plane.normal, -plane.dist));
+        BSPNode** rest = links[i].out == UNDER ? &link->over : &link->under;
+        BSPNode** out = links[i].out == UNDER ? &link->under : &link->over;
+        *out = PlacedLeaf(way, links[i].out == UNDER ? under : over, placed);
+        cell = links[i].out == UNDER ? over : under;
+        *at = link;
+        at = rest;
+    }
+    *at = PlacedLeaf(inside, cell, placed);
+    return root;
 }
 
 // The hull cut by plane into the two sides. A side where the hull does not
