@@ -128,8 +128,14 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
 // instructions of AVX it does without most of the register copies that SSE
 // needs, and runs a fifth faster. The same operations either way, so the
 // same answers on any machine.
-__attribute__((target_clones("avx", "default"))) int
-LevelHitCheck(BSPNode* root, const float3& v0, const float3& v1, float3* impact) {
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WITH_AVX_WHERE_THERE __attribute__((target_clones("avx", "default")))
+#else
+#define WITH_AVX_WHERE_THERE
+#endif
+
+WITH_AVX_WHERE_THERE int LevelHitCheck(BSPNode* root, const float3& v0, const float3& v1,
+                                       float3* impact) {
     if (flat.root != root || flat.changes != bsptreechanges) MakeFlat(root);
     const float3 d = v1 - v0;
     if (dot(d, d) > LONG_SEGMENT * LONG_SEGMENT) return Walk<true>(v0, d, impact);
