@@ -26,8 +26,9 @@ struct FlatNode {
 };
 
 // A far part waiting while the near part is searched: the part of the
-// segment and the node whose plane it lies beyond, ~node when that is the
-// plane's under side (its child there is the part's subtree).
+// segment and the node whose plane it lies beyond: the node when the part
+// lies on the plane's under side, ~node when on its over side (the node's
+// child on that side is the part's subtree).
 struct FarPart {
     int beyond;
     float t0, t1;
