@@ -6,8 +6,8 @@
 #include <vector>
 
 // The level's nodes lie scattered among their cells and polygons. The copy
-// keeps plane and children of each node in one array, depth first, the under
-// side next to its parent: a fraction of the cache lines. It answers as the
+// keeps the planes and the children of the nodes in two arrays, depth first,
+// the under side next to its parent: a fraction of the cache lines. It answers as the
 // tree does, with the same planes, the same arithmetic and the same leaves,
 // and is made again on the first query after any tree changed.
 namespace {
@@ -19,9 +19,13 @@ enum { EMPTY_LEAF = -1, SOLID_LEAF = -2 };
 // FarPart::beyond before the segment crosses any plane.
 const int NO_PLANE = INT_MIN;
 
-struct FlatNode {
+// A node's plane, one to a 16-byte slot, and apart from it its children:
+// the planes of a heavily carved level then stay in the nearest cache.
+struct alignas(16) FlatNode {
     float3 normal;
     float dist;
+};
+struct Kids {
     int under, over;
 };
 
@@ -38,6 +42,7 @@ struct FlatTree {
     const BSPNode* root = nullptr;
     unsigned long long changes = 0;
     std::vector<FlatNode> nodes;
+    std::vector<Kids> kids;
     std::vector<BSPNode*> solids; // hitleaf of each solid leaf
     std::vector<FarPart> waiting; // one place per level of the tree
 };
@@ -49,11 +54,12 @@ int FlatChild(BSPNode* node, int side, int depth);
 int FlatNodeOf(BSPNode* node, int depth) {
     if ((int)flat.waiting.size() <= depth) flat.waiting.resize(depth + 1);
     int index = (int)flat.nodes.size();
-    flat.nodes.push_back({node->normal, node->dist, 0, 0});
+    flat.nodes.push_back({node->normal, node->dist});
+    flat.kids.push_back({0, 0});
     int under = FlatChild(node->under, UNDER, depth + 1);
-    flat.nodes[index].under = under;
+    flat.kids[index].under = under;
     int over = FlatChild(node->over, OVER, depth + 1);
-    flat.nodes[index].over = over;
+    flat.kids[index].over = over;
     return index;
 }
 
@@ -66,6 +72,7 @@ int FlatChild(BSPNode* node, int side, int depth) {
 
 void MakeFlat(BSPNode* root) {
     flat.nodes.clear();
+    flat.kids.clear();
     flat.solids.clear();
     flat.waiting.clear();
     FlatNodeOf(root, 0);
@@ -82,6 +89,7 @@ const float LONG_SEGMENT = 16;
 template <bool NO_GUESSING>
 __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d, float3* impact) {
     const FlatNode* nodes = flat.nodes.data();
+    const Kids* kids = flat.kids.data();
     FarPart* waiting = flat.waiting.data();
     int count = 0, c = 0, entered = NO_PLANE;
     float t0 = 0, t1 = 1;
@@ -105,7 +113,7 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
                 waiting[count++] = {over0 ? c : ~c, t, t1};
                 t1 = t;
             }
-            c = over0 ? n.over : n.under;
+            c = over0 ? kids[c].over : kids[c].under;
         }
         if (c != EMPTY_LEAF) {
             hitleaf = flat.solids[SOLID_LEAF - c];
@@ -117,7 +125,7 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
         if (count == 0) return 0;
         const FarPart& far = waiting[--count];
         entered = far.beyond;
-        c = entered >= 0 ? nodes[entered].under : nodes[~entered].over;
+        c = entered >= 0 ? kids[entered].under : kids[~entered].over;
         t0 = far.t0;
         t1 = far.t1;
     }
