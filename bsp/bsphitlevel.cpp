@@ -7,9 +7,10 @@
 
 // The level's nodes lie scattered among their cells and polygons. The copy
 // keeps the planes and the children of the nodes in two arrays, depth first,
-// the under side next to its parent: a fraction of the cache lines. It answers as the
-// tree does, with the same planes, the same arithmetic and the same leaves,
-// and is made again on the first query after any tree changed.
+// the under side next to its parent: a fraction of the cache lines. It
+// answers as the tree does, with the same planes, the same arithmetic and
+// the same leaves, and is made again on the first query after any tree
+// changed.
 namespace {
 
 // A child: a node's index (>= 0), EMPTY_LEAF, or SOLID_LEAF - k for solid
