@@ -17,6 +17,13 @@ cmake --build "$build" -j"$jobs" >&2
 # in the build folder.
 cd "$build"
 
+# Every workload is single-threaded: engine and peers all run on one core
+# (the last), so that none is moved between cores while it is timed.
+pin=()
+if command -v taskset >/dev/null; then
+    pin=(taskset -c "$(($(nproc) - 1))")
+fi
+
 # W2's peer, Manifold: its WebAssembly build from npm, run by Node on the
 # holes and carves that dump_cutter_shapes writes.
 manifold_peer() {
@@ -32,7 +39,7 @@ manifold_peer() {
         return
     fi
     "$build/bin/dump_cutter_shapes" >"$dir/carves.txt"
-    node "$root/bench/peer_manifold_carving.mjs" "$dir/carves.txt" "$dir" | grep -E '^(W[0-9]|#)'
+    "${pin[@]}" node "$root/bench/peer_manifold_carving.mjs" "$dir/carves.txt" "$dir" | grep -E '^(W[0-9]|#)'
 }
 
 echo "# $(uptime)"
@@ -44,7 +51,7 @@ for program in bench_physics_pile peer_bullet_pile bench_carving peer_manifold_c
         manifold_peer
     elif [ -x "$binary" ]; then
         # The workload lines and their comments; other figures stay out.
-        "$binary" | grep -E '^(W[0-9]|#)'
+        "${pin[@]}" "$binary" | grep -E '^(W[0-9]|#)'
     elif [[ "$program" == peer_* ]]; then
         echo "# $program: not in this build"
     else
