@@ -13,6 +13,7 @@
 #include "bsp/cutters.h"
 #include "tests/scenes/carving_scene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,12 +28,8 @@ static void EmptyCorners(const BSPNode* n, std::vector<float3>& out) {
     }
     if (n->isleaf != OVER || !n->cell) return;
     const List<float3>& v = n->cell->vertices;
-    for (int i = 0; i < v.num; i++) {
-        bool known = false;
-        for (const float3& w : out)
-            if (w.x == v[i].x && w.y == v[i].y && w.z == v[i].z) known = true;
-        if (!known) out.push_back(v[i]);
-    }
+    for (int i = 0; i < v.num; i++)
+        if (std::find(out.begin(), out.end(), v[i]) == out.end()) out.push_back(v[i]);
 }
 
 int main() {

@@ -57,13 +57,112 @@ struct Placed {
     List<BSPNode*> to;
 };
 
+// A leaf of the copy standing for the leaf src of a.
+BSPNode* PlacedLeaf(const BSPNode* src, Convex* cell, Placed& placed) {
+    BSPNode* leaf = new BSPNode();
+    leaf->isleaf = src->isleaf;
+    leaf->cell = cell;
+    placed.from.Add(src);
+    placed.to.Add(leaf);
+    return leaf;
+}
+
+// A convex hole is a chain: each node has a solid leaf on its way out and
+// the rest of the chain on the other side, down to the empty leaf inside.
+// Whatever the order of its planes, a point is solid when it lies out of
+// any of them, so a chain placed in a region asks first about the plane
+// that what is left of the region reaches farthest out of: that leaves one
+// large solid piece and small ones near the hole, which later holes nearby
+// split less.
+struct Link {
+    const BSPNode* node;
+    int out; // the side of the way out
+};
+
+enum { CHAIN_LINKS = 64 };
+
+// The chain from src, at most CHAIN_LINKS long; 0 when src is no chain.
+int ChainOf(const BSPNode* src, Link* links, const BSPNode** inside) {
+    int n = 0;
+    for (const BSPNode* node = src; node && !node->isleaf; n++) {
+        const BSPNode* under = node->under;
+        const BSPNode* over = node->over;
+        if (n == CHAIN_LINKS || !under || !over) return 0;
+        int out;
+        if (under->isleaf == UNDER && !(over->isleaf == UNDER))
+            out = UNDER;
+        else if (over->isleaf == UNDER && !(under->isleaf == UNDER))
+            out = OVER;
+        else
+            return 0;
+        links[n] = {node, out};
+        node = out == UNDER ? over : under;
+        if (node->isleaf) {
+            if (node->isleaf != OVER) return 0;
+            *inside = node;
+            return n + 1;
+        }
+    }
+    return 0;
+}
+
+// How far the cell reaches out of the link's plane.
+float OutReach(const Link& link, const Convex* cell) {
+    const float sign = link.out == OVER ? 1.0f : -1.0f;
+    float reach = -HUGE_VALF;
+    for (int v = 0; v < cell->vertices.num; v++)
+        reach =
+            std::fmax(reach, sign * (dot(link.node->normal, cell->vertices[v]) + link.node->dist));
+    return reach;
+}
+
+BSPNode* PlaceChain(const BSPNode* src, Convex* region, Placed& placed) {
+    Link links[CHAIN_LINKS];
+    const BSPNode* inside = nullptr;
+    const int n = ChainOf(src, links, &inside);
+    if (n < 2) return nullptr;
+    BSPNode* root = nullptr;
+    BSPNode** at = &root;
+    Convex* cell = region;
+    for (int i = 0; i < n; i++) {
+        // The link that what is left reaches farthest out of goes next.
+        float farthest = -HUGE_VALF;
+        for (int j = i; j < n; j++) {
+            const float reach = OutReach(links[j], cell);
+            if (reach > farthest) {
+                farthest = reach;
+                std::swap(links[i], links[j]);
+            }
+        }
+        const BSPNode* node = links[i].node;
+        const bool outunder = links[i].out == UNDER;
+        const Plane plane(node->normal, node->dist);
+        const int side = ConvexTest(cell, plane);
+        const BSPNode* way = outunder ? node->under : node->over;
+        if (side == links[i].out) { // the rest of the region is out of the hole
+            *at = PlacedLeaf(way, cell, placed);
+            return root;
+        }
+        if (side != SPLIT) continue; // all of it on the hole's side
+        BSPNode* link = new BSPNode(node->normal, node->dist);
+        link->cell = cell;
+        Convex* under = ConvexCrop(cell, plane);
+        Convex* over = ConvexCrop(cell, Plane(-plane.normal, -plane.dist));
+        (outunder ? link->under : link->over) = PlacedLeaf(way, outunder ? under : over, placed);
+        cell = outunder ? over : under;
+        *at = link;
+        at = outunder ? &link->over : &link->under;
+    }
+    *at = PlacedLeaf(inside, cell, placed);
+    return root;
+}
+
 // A copy of the structure of src over region (owned, given to the copy's
 // root): a node whose plane passes by the region is left out for the side
 // the region lies on, and a node whose two sides come out as leaves of one
 // kind becomes one, so no node of the copy divides nothing. Every node of
-// the copy gets its cell; no polygons are copied.
-BSPNode* PlaceChain(const BSPNode* src, Convex* region, Placed& placed);
-
+// the copy gets its cell; no polygons are copied. A hole is placed as a
+// chain (PlaceChain).
 BSPNode* Place(const BSPNode* src, Convex* region, Placed& placed) {
     if (BSPNode* chain = PlaceChain(src, region, placed)) return chain;
     while (src && !src->isleaf) {
@@ -94,104 +193,7 @@ BSPNode* Place(const BSPNode* src, Convex* region, Placed& placed) {
         delete region;
         return nullptr;
     }
-    BSPNode* leaf = new BSPNode();
-    leaf->isleaf = src->isleaf;
-    leaf->cell = region;
-    placed.from.Add(src);
-    placed.to.Add(leaf);
-    return leaf;
-}
-
-// A convex hole is a chain: each node has a solid leaf on its way out and
-// the rest of the chain on the other side, down to the empty leaf inside.
-// Whatever the order of its planes, a point is solid when it lies out of
-// any of them, so a chain placed in a region may ask first about the planes
-// that cut the most of the region off: a point of the region then leaves
-// the chain sooner, for the queries and the carves to come.
-struct Link {
-    const BSPNode* node;
-    int out;     // the side of the way out
-    float reach; // how far the region reaches out of the plane
-};
-
-enum { CHAIN_LINKS = 64 };
-
-// The chain from src, at most CHAIN_LINKS long; 0 when src is none.
-int ChainOf(const BSPNode* src, Link* links, const BSPNode** inside) {
-    int n = 0;
-    for (const BSPNode* node = src; node && !node->isleaf; n++) {
-        const BSPNode* under = node->under;
-        const BSPNode* over = node->over;
-        if (n == CHAIN_LINKS || !under || !over) return 0;
-        int out;
-        if (under->isleaf == UNDER && !(over->isleaf == UNDER))
-            out = UNDER;
-        else if (over->isleaf == UNDER && !(under->isleaf == UNDER))
-            out = OVER;
-        else
-            return 0;
-        links[n] = {node, out, 0};
-        node = out == UNDER ? over : under;
-        if (node->isleaf) {
-            if (node->isleaf != OVER) return 0;
-            *inside = node;
-            return n + 1;
-        }
-    }
-    return 0;
-}
-
-BSPNode* PlacedLeaf(const BSPNode* src, Convex* cell, Placed& placed) {
-    BSPNode* leaf = new BSPNode();
-    leaf->isleaf = src->isleaf;
-    leaf->cell = cell;
-    placed.from.Add(src);
-    placed.to.Add(leaf);
-    return leaf;
-}
-
-BSPNode* PlaceChain(const BSPNode* src, Convex* region, Placed& placed) {
-    Link links[CHAIN_LINKS];
-    const BSPNode* inside = nullptr;
-    const int n = ChainOf(src, links, &inside);
-    if (n < 2) return nullptr;
-    BSPNode* root = nullptr;
-    BSPNode** at = &root;
-    Convex* cell = region;
-    for (int i = 0; i < n; i++) {
-        // The link that cuts deepest into what is left goes next.
-        for (int j = i; j < n; j++) {
-            const BSPNode* node = links[j].node;
-            const float sign = links[j].out == OVER ? 1.0f : -1.0f;
-            float reach = -1e30f;
-            for (int v = 0; v < cell->vertices.num; v++)
-                reach =
-                    std::fmax(reach, sign * (dot(node->normal, cell->vertices[v]) + node->dist));
-            links[j].reach = reach;
-            if (links[j].reach > links[i].reach) std::swap(links[i], links[j]);
-        }
-        const BSPNode* node = links[i].node;
-        const Plane plane(node->normal, node->dist);
-        const int side = ConvexTest(cell, plane);
-        const BSPNode* way = links[i].out == UNDER ? node->under : node->over;
-        if (side == links[i].out) { // the rest of the region is out of the hole
-            *at = PlacedLeaf(way, cell, placed);
-            return root;
-        }
-        if (side != SPLIT) continue; // all of it on the hole's side
-        BSPNode* link = new BSPNode(node->normal, node->dist);
-        link->cell = cell;
-        Convex* under = ConvexCrop(cell, plane);
-        Convex* over = ConvexCrop(cell, Plane(-plane.normal, -plane.dist));
-        BSPNode** rest = links[i].out == UNDER ? &link->over : &link->under;
-        BSPNode** out = links[i].out == UNDER ? &link->under : &link->over;
-        *out = PlacedLeaf(way, links[i].out == UNDER ? under : over, placed);
-        cell = links[i].out == UNDER ? over : under;
-        *at = link;
-        at = rest;
-    }
-    *at = PlacedLeaf(inside, cell, placed);
-    return root;
+    return PlacedLeaf(src, region, placed);
 }
 
 // The hull cut by plane into the two sides. A side where the hull does not
