@@ -45,14 +45,14 @@ manifold_peer() {
 echo "# $(uptime)"
 # Engine and peer back to back, so that both meet the same load.
 for program in bench_physics_pile peer_bullet_pile bench_carving peer_manifold_carving \
-    bench_segments peer_embree_segments; do
+    bench_segments peer_embree_segments bench_maploading; do
     binary="$build/bin/$program"
     if [ "$program" = peer_manifold_carving ]; then
         manifold_peer
     elif [ -x "$binary" ]; then
         # The workload lines and their comments; other figures stay out.
         "${pin[@]}" "$binary" | grep -E '^(W[0-9]|#)'
-    elif [[ "$program" == peer_* ]]; then
+    elif [[ "$program" == peer_* || "$program" == bench_maploading ]]; then
         echo "# $program: not in this build"
     else
         echo "# $program missing from the build" >&2
