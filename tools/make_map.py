@@ -178,8 +178,9 @@ def face_axes(normal):
 
 
 class Writer:
-    def __init__(self, fmt, rng, textures):
-        self.fmt, self.rng, self.textures = fmt, rng, textures
+    def __init__(self, fmt, textures):
+        """textures: the scale of each texture name that is not 1."""
+        self.fmt, self.textures = fmt, textures
         self.lines, self.brushes, self.faces = [], 0, 0
         self.planes, self.turned = set(), 0  # distinct planes; brushes not along the axes
 
@@ -243,21 +244,25 @@ def room_shell(w, lo, hi, holes, texture):
             w.brush(f, texture)
 
 
+def grown(lo, hi, k, by):
+    a, b = list(lo), list(hi)
+    a[k] -= by
+    b[k] += by
+    return tuple(a), tuple(b)
+
+
 def corridor(w, lo, hi, axis, texture):
     """Floor, ceiling and side walls of a corridor whose inside is lo..hi,
     running along axis; its ends are open (into the rooms' wall holes)."""
-    (x0, y0, z0), (x1, y1, z1) = lo, hi
     t = WALL
-    if axis == "x":
-        w.brush(box((x0, y0 - t, z0 - t), (x1, y1 + t, z0)), texture)
-        w.brush(box((x0, y0 - t, z1), (x1, y1 + t, z1 + t)), texture)
-        w.brush(box((x0, y0 - t, z0), (x1, y0, z1)), texture)
-        w.brush(box((x0, y1, z0), (x1, y1 + t, z1)), texture)
-    else:
-        w.brush(box((x0 - t, y0, z0 - t), (x1 + t, y1, z0)), texture)
-        w.brush(box((x0 - t, y0, z1), (x1 + t, y1, z1 + t)), texture)
-        w.brush(box((x0 - t, y0, z0), (x0, y1, z1)), texture)
-        w.brush(box((x1, y0, z0), (x1 + t, y1, z1)), texture)
+    side = 1 if axis == "x" else 0
+    wide_lo, wide_hi = grown(lo, hi, side, t)
+    w.brush(box(wide_lo[:2] + (lo[2] - t,), wide_hi[:2] + (lo[2],)), texture)
+    w.brush(box(wide_lo[:2] + (hi[2],), wide_hi[:2] + (hi[2] + t,)), texture)
+    for edge, inward in ((lo[side], -1), (hi[side], 1)):
+        a, b = list(lo), list(hi)
+        a[side], b[side] = (edge - t, edge) if inward < 0 else (edge, edge + t)
+        w.brush(box(tuple(a), tuple(b)), texture)
 
 
 def stairs(w, lo, hi, axis, upward, depth, texture):
@@ -282,7 +287,7 @@ def stairs(w, lo, hi, axis, upward, depth, texture):
 # ------------------------------------------------------------ tworooms
 
 def tworooms(fmt):
-    w = Writer(fmt, random.Random(1), {"floor": 0.5, "wall": 0.5})
+    w = Writer(fmt, {"floor": 0.5, "wall": 0.5})
     tex = floor_or("wall", "floor")
     # Room A: x 0..512, y 0..512, z 0..256. Its east wall has a door at the
     # north end and a window into the corridor.
@@ -295,15 +300,10 @@ def tworooms(fmt):
     w.brush(box((512, -16, 0), (656, 0, 192)), tex)
     w.brush(box((512, 512, 0), (656, 528, 192)), tex)
     stairs(w, (528, 0, 0), (656, 176, 64), "y", False, 32, tex)
-    # Room B: x 672..1184, y 0..512, z 64..320, its west wall shared with
-    # the corridor (it reaches down to the corridor's floor).
-    w.brush(box((656, -16, 48), (1200, 528, 64)), tex)
-    w.brush(box((656, -16, 320), (1200, 528, 336)), tex)
-    for f in slab_with_holes((656, -16, -16), (672, 528, 336), "x", [((8, 64), (72, 176))]):
-        w.brush(f, tex)
-    w.brush(box((1184, -16, 48), (1200, 528, 336)), tex)
-    w.brush(box((672, -16, 64), (1184, 0, 320)), tex)
-    w.brush(box((672, 512, 64), (1184, 528, 320)), tex)
+    # Room B: x 672..1184, y 0..512, z 64..320, its west wall the
+    # corridor's east wall, which goes on down to the corridor's floor.
+    room_shell(w, (672, 0, 64), (1184, 512, 320), {"-x": [((8, 64), (72, 176))]}, tex)
+    w.brush(box((656, -16, -16), (672, 528, 48)), tex)
     # Room A: two square pillars and two turned octagonal ones, a platform
     # along the north wall reached by a ramp from the east.
     w.brush(box((96, 96, 0), (128, 128, 256)), "wall")
@@ -407,7 +407,7 @@ def room_contents(w, rng, lo, hi, reserved):
 
 def bench(fmt, nx, ny, seed):
     rng = random.Random(seed)
-    w = Writer(fmt, rng, {"floor": 0.5, "wall": 0.5})
+    w = Writer(fmt, {"floor": 0.5, "wall": 0.5})
     pitch = 1024
     rooms = {}
     for i in range(nx):
@@ -448,7 +448,8 @@ def bench(fmt, nx, ny, seed):
         reserved = None
         tiles = room_tiles(lo, hi)
         if tiles:
-            reserved = min(tiles, key=lambda t: abs(t[0] + TILE // 2 - cx) + abs(t[1] + TILE // 2 - cy))
+            half = TILE // 2
+            reserved = min(tiles, key=lambda t: abs(t[0] + half - cx) + abs(t[1] + half - cy))
             cx, cy = reserved[0] + TILE // 2, reserved[1] + TILE // 2
         room_contents(w, rng, lo, hi, reserved)
         if start is None:
@@ -492,8 +493,8 @@ def main():
     args = parser.parse_args()
     make, default_format = LEVELS[args.level]
     text, w = make(args.format or default_format)
-    path = args.output or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
-                                       args.level + ".map")
+    path = args.output or os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                       "data", args.level + ".map")
     with open(path, "w") as f:
         f.write(text)
     print("%s: %d brushes (%d not along the axes), %d faces, %d distinct planes" %
