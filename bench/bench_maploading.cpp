@@ -5,8 +5,9 @@
 // against the demo hall, in a real window on a private Xvfb.
 //
 // Usage: bench_maploading [MAP...]   (default: bench1k and bench3k, written
-// by the generator into the working directory). Each map is measured in a
-// child process of its own, so that its peak memory is its own.
+// by the generator into the working directory, and the frames; maps named
+// on the command line are measured without frames). Each map is measured
+// in a child process of its own, so that its peak memory is its own.
 // Prints "W4 engine map=<name> <key> <value>".
 #include "bench/bench_report.h"
 #include "bsp/area.h"
@@ -47,39 +48,67 @@ std::string MapName(const std::string& path) {
                : base;
 }
 
-// Brush faces in the file: its lines that start with a point.
-int CountFaceLines(const std::string& path) {
+struct Bounds {
+    float3 lo = float3(1e30f, 1e30f, 1e30f), hi = float3(-1e30f, -1e30f, -1e30f);
+    void Add(const float3& v) {
+        lo = float3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+        hi = float3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+    }
+    bool Holds(const float3& v, float margin) const {
+        return v.x >= lo.x - margin && v.y >= lo.y - margin && v.z >= lo.z - margin &&
+               v.x <= hi.x + margin && v.y <= hi.y + margin && v.z <= hi.z + margin;
+    }
+};
+
+// The file's brush faces (its lines that start with a point) and the box of
+// their points at the default scale: the map's box, since the generator's
+// points are the brushes' corners.
+int ReadFaceLines(const std::string& path, Bounds& box) {
     std::ifstream in(path);
     std::string line;
     int faces = 0;
     while (std::getline(in, line)) {
         size_t i = line.find_first_not_of(" \t");
-        faces += i != std::string::npos && line[i] == '(';
+        if (i == std::string::npos || line[i] != '(') continue;
+        faces++;
+        float3 p[3];
+        if (std::sscanf(line.c_str() + i, "( %f %f %f ) ( %f %f %f ) ( %f %f %f )", &p[0].x,
+                        &p[0].y, &p[0].z, &p[1].x, &p[1].y, &p[1].z, &p[2].x, &p[2].y,
+                        &p[2].z) == 9)
+            for (const float3& v : p)
+                box.Add(v * MAP_DEFAULT_SCALE);
     }
     return faces;
 }
 
-struct Bounds {
-    float3 lo = float3(1e30f, 1e30f, 1e30f), hi = float3(-1e30f, -1e30f, -1e30f);
+// What the level's boundary polygons hold: their box, how many reach out of
+// the map's box or have corners that are not finite (left out of the box),
+// and the floors (facing up) in the tree's order.
+struct Survey {
+    Bounds box;
+    int outside = 0, notfinite = 0;
+    std::vector<const BrepFace*> floors;
 };
 
-// The level's boundary polygons: their box, and the floors among them
-// (facing up) in the tree's order.
-void Survey(const BSPNode* n, Bounds& box, std::vector<const BrepFace*>& floors) {
+void SurveyTree(const BSPNode* n, const Bounds& mapbox, Survey& s) {
     if (!n) return;
     for (int i = 0; i < n->brep.num; i++) {
         const BrepFace* f = n->brep[i];
+        bool finite = true, inside = true;
         for (int k = 0; k < f->vertex.num; k++) {
             const float3& v = f->vertex[k];
-            box.lo =
-                float3(std::min(box.lo.x, v.x), std::min(box.lo.y, v.y), std::min(box.lo.z, v.z));
-            box.hi =
-                float3(std::max(box.hi.x, v.x), std::max(box.hi.y, v.y), std::max(box.hi.z, v.z));
+            finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+            inside = inside && mapbox.Holds(v, 0.01f);
         }
-        if (f->normal.z > 0.7f && f->vertex.num >= 3) floors.push_back(f);
+        s.notfinite += !finite;
+        s.outside += finite && !inside;
+        if (!finite) continue;
+        for (int k = 0; k < f->vertex.num; k++)
+            s.box.Add(f->vertex[k]);
+        if (f->normal.z > 0.7f && f->vertex.num >= 3) s.floors.push_back(f);
     }
-    Survey(n->under, box, floors);
-    Survey(n->over, box, floors);
+    SurveyTree(n->under, mapbox, s);
+    SurveyTree(n->over, mapbox, s);
 }
 
 // W3's segments with their starts drawn in box instead of the room.
@@ -102,21 +131,33 @@ std::vector<Segment> BoxSegments(const Bounds& box, int count) {
 
 void Queries(const std::string& name, const std::vector<Segment>& segments, float length) {
     std::vector<double> rates;
-    int hits = 0;
+    int hits = 0, atstart = 0;
+    double tsum = 0;
     for (int pass = 0; pass < 5; pass++) {
-        hits = 0;
+        hits = atstart = 0;
+        tsum = 0;
         Clock::time_point start = Clock::now();
         for (const Segment& s : segments) {
             float3 impact;
-            hits += HitCheck(area.bsp, s.origin, s.origin + s.direction * length, &impact) != 0;
+            if (HitCheck(area.bsp, s.origin, s.origin + s.direction * length, &impact)) {
+                hits++;
+                float t = magnitude(impact - s.origin);
+                atstart += t == 0;
+                tsum += t;
+            }
         }
         rates.push_back(segments.size() / Seconds(start));
     }
     std::sort(rates.begin(), rates.end());
-    std::printf("W4 engine map=%s scene=%s len=%g segments_per_s %.0f\n", name.c_str(),
-                name.c_str(), length, rates[2]);
-    std::printf("W4 engine map=%s scene=%s len=%g hit_fraction %.6f\n", name.c_str(), name.c_str(),
-                length, (double)hits / segments.size());
+    const char* n = name.c_str();
+    std::printf("W4 engine map=%s scene=%s len=%g segments_per_s %.0f\n", n, n, length, rates[2]);
+    std::printf("W4 engine map=%s scene=%s len=%g hit_fraction %.6f\n", n, n, length,
+                (double)hits / segments.size());
+    std::printf("W4 engine map=%s scene=%s len=%g mean_hit_t %.6f\n", n, n, length,
+                hits ? tsum / hits : 0.0);
+    // Most of a map's box is solid: a start there hits where it is.
+    std::printf("# map=%s len=%g starts in solid %.6f\n", n, length,
+                (double)atstart / segments.size());
 }
 
 // Carve k = 1..100 at a point of a floor polygon, both picked by the same
@@ -162,6 +203,9 @@ int MeasureMap(const std::string& path) {
     std::vector<double> ms;
     std::string answer;
     for (int run = 0; run < 5; run++) {
+        // What is timed is the making of a level, not the freeing of the
+        // one before.
+        area.Clear();
         Clock::time_point start = Clock::now();
         answer = MapLoad(path.c_str(), 0);
         ms.push_back(1000 * Seconds(start));
@@ -176,20 +220,25 @@ int MeasureMap(const std::string& path) {
     const char* n = name.c_str();
     std::printf("W4 engine map=%s load_ms %.1f\n", n, ms[2]);
     std::printf("W4 engine map=%s brushes %d\n", n, AnswerBrushes(answer));
-    std::printf("W4 engine map=%s faces %d\n", n, CountFaceLines(path));
+    Bounds mapbox;
+    std::printf("W4 engine map=%s faces %d\n", n, ReadFaceLines(path, mapbox));
     std::printf("W4 engine map=%s nodes %d\n", n, CountNodes(area.bsp));
     std::printf("W4 engine map=%s polygons %d\n", n, CountPolygons(area.bsp));
     std::printf("W4 engine map=%s leak %d\n", n, answer.find("no leak") == std::string::npos);
     std::printf("W4 engine map=%s peak_rss_MiB %.1f\n", n, peak);
     std::fflush(stdout);
-    Bounds box;
-    std::vector<const BrepFace*> floors;
-    Survey(area.bsp, box, floors);
-    std::printf("# map=%s box (%g %g %g) (%g %g %g), %zu floor polygons\n", n, box.lo.x, box.lo.y,
-                box.lo.z, box.hi.x, box.hi.y, box.hi.z, floors.size());
-    Queries(name, BoxSegments(box, 1000000), 100);
+    Survey survey;
+    SurveyTree(area.bsp, mapbox, survey);
+    const Bounds& box = survey.box;
+    std::printf("# map=%s box (%g %g %g) (%g %g %g); the polygons' (%g %g %g) (%g %g %g)\n", n,
+                mapbox.lo.x, mapbox.lo.y, mapbox.lo.z, mapbox.hi.x, mapbox.hi.y, mapbox.hi.z,
+                box.lo.x, box.lo.y, box.lo.z, box.hi.x, box.hi.y, box.hi.z);
+    std::printf("# map=%s %zu floor polygons; polygons out of the map's box %d, with corners "
+                "that are not finite %d\n",
+                n, survey.floors.size(), survey.outside, survey.notfinite);
+    Queries(name, BoxSegments(mapbox, 1000000), 100);
     std::fflush(stdout);
-    Carves(name, floors);
+    Carves(name, survey.floors);
     std::fflush(stdout);
     area.Clear();
     return 0;
@@ -200,8 +249,9 @@ int MeasureMap(const std::string& path) {
 const int kShortRun = 20, kLongRun = 620;
 
 // Seconds of a windowed tesselcsg run of the given frames, the demo's own
-// configuration first (the hall), then the lines.
-double RunSeconds(const std::string& dir, int frames, const std::vector<std::string>& lines) {
+// configuration first (the hall), then the lines; their answers in answers.
+double RunSeconds(const std::string& dir, int frames, const std::vector<std::string>& lines,
+                  std::vector<std::string>& answers) {
     std::vector<std::string> args = {"--width", "1024",     "--height",
                                      "768",     "--frames", std::to_string(frames)};
     for (const std::string& l : lines) {
@@ -215,15 +265,16 @@ double RunSeconds(const std::string& dir, int frames, const std::vector<std::str
         std::fprintf(stderr, "tesselcsg failed (%d): %s\n", run.exitCode, run.err.c_str());
         return -1;
     }
-    for (size_t i = 0; i < lines.size() && i < run.Lines().size(); i++)
-        if (frames == kLongRun) std::printf("# %s: %s\n", lines[i].c_str(), run.Lines()[i].c_str());
+    answers = run.Lines();
     return seconds;
 }
 
 // Frames per second from the difference of a short and a long run, so that
 // start-up and loading drop out.
-double FramesPerSecond(const std::string& dir, const std::vector<std::string>& lines) {
-    double a = RunSeconds(dir, kShortRun, lines), b = RunSeconds(dir, kLongRun, lines);
+double FramesPerSecond(const std::string& dir, const std::vector<std::string>& lines,
+                       std::vector<std::string>& answers) {
+    double a = RunSeconds(dir, kShortRun, lines, answers),
+           b = RunSeconds(dir, kLongRun, lines, answers);
     return a >= 0 && b > a ? (kLongRun - kShortRun) / (b - a) : -1;
 }
 
@@ -250,10 +301,12 @@ void MeasureFrames(const std::string& mapPath) {
                 kLongRun - kShortRun, kShortRun);
     std::fflush(stdout);
     double hall = 0, loaded = 0;
+    std::vector<std::string> none, answers;
     for (int attempt = 0; attempt < 2; attempt++) {
-        hall = std::max(hall, FramesPerSecond(dir, {}));
-        loaded = std::max(loaded, FramesPerSecond(dir, {"MapLoad " + map + ".map"}));
+        hall = std::max(hall, FramesPerSecond(dir, {}, none));
+        loaded = std::max(loaded, FramesPerSecond(dir, {"MapLoad " + map + ".map"}, answers));
     }
+    if (!answers.empty()) std::printf("# MapLoad %s.map: %s\n", map.c_str(), answers[0].c_str());
     std::printf("W4 engine map=hall fps_1024x768 %.1f\n", hall);
     std::printf("W4 engine map=%s fps_1024x768 %.1f\n", map.c_str(), loaded);
     std::printf("W4 engine map=%s fps_vs_hall %.3f\n", map.c_str(), hall > 0 ? loaded / hall : 0.0);
@@ -289,6 +342,6 @@ int main(int argc, char** argv) {
         waitpid(child, &status, 0);
         failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     }
-    MeasureFrames(maps.front());
+    if (argc == 1) MeasureFrames(maps.front());
     return failed ? 1 : 0;
 }
