@@ -10,6 +10,7 @@
 // in a child process of its own, so that its peak memory is its own.
 // Prints "W4 engine map=<name> <key> <value>".
 #include "bench/bench_report.h"
+#include "bench/segment_queries.h"
 #include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/bsphit.h"
@@ -130,34 +131,17 @@ std::vector<Segment> BoxSegments(const Bounds& box, int count) {
 }
 
 void Queries(const std::string& name, const std::vector<Segment>& segments, float length) {
-    std::vector<double> rates;
-    int hits = 0, atstart = 0;
-    double tsum = 0;
-    for (int pass = 0; pass < 5; pass++) {
-        hits = atstart = 0;
-        tsum = 0;
-        Clock::time_point start = Clock::now();
-        for (const Segment& s : segments) {
-            float3 impact;
-            if (HitCheck(area.bsp, s.origin, s.origin + s.direction * length, &impact)) {
-                hits++;
-                float t = magnitude(impact - s.origin);
-                atstart += t == 0;
-                tsum += t;
-            }
-        }
-        rates.push_back(segments.size() / Seconds(start));
-    }
-    std::sort(rates.begin(), rates.end());
+    QueryFigures f = TimeQueries(area.bsp, segments, length);
     const char* n = name.c_str();
-    std::printf("W4 engine map=%s scene=%s len=%g segments_per_s %.0f\n", n, n, length, rates[2]);
+    std::printf("W4 engine map=%s scene=%s len=%g segments_per_s %.0f\n", n, n, length,
+                f.segmentsPerSecond);
     std::printf("W4 engine map=%s scene=%s len=%g hit_fraction %.6f\n", n, n, length,
-                (double)hits / segments.size());
+                (double)f.hits / segments.size());
     std::printf("W4 engine map=%s scene=%s len=%g mean_hit_t %.6f\n", n, n, length,
-                hits ? tsum / hits : 0.0);
+                f.hits ? f.tsum / f.hits : 0.0);
     // Most of a map's box is solid: a start there hits where it is.
     std::printf("# map=%s len=%g starts in solid %.6f\n", n, length,
-                (double)atstart / segments.size());
+                (double)f.atstart / segments.size());
 }
 
 // Carve k = 1..100 at a point of a floor polygon, both picked by the same
