@@ -4,9 +4,11 @@
 #include "bsp/bsp.h"
 #include "bsp/bspfile.h"
 #include "bsp/convex.h"
+#include "bsp/levelbuild.h"
 #include "bsp/levelreader.h"
 #include "console/zrconsole.h"
 #include "core/math3d.h"
+#include "core/zrfile.h"
 #include "core/zrparse.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
@@ -18,6 +20,11 @@
 #include <vector>
 
 Area area;
+unsigned int arealoads = 0;
+float playerstep = 0.4f;
+LastLevel lastlevel;
+
+static ConsoleFunc playerstepFunc("playerstep", &playerstep);
 
 // ------------------------------------------------------------------- area
 
@@ -40,6 +47,8 @@ void Area::Clear() {
     brushes.SetSize(0);
     materials.SetSize(0);
     displaylist = 0;
+    start = LevelStart();
+    playerstep = 0.4f;
 }
 
 // Moves everything from one area into another, empty one.
@@ -50,6 +59,8 @@ static void TakeArea(Area& to, Area& from) {
         to.brushes.Add(from.brushes[i]);
     for (int i = 0; i < from.materials.num; i++)
         to.materials.Add(from.materials[i]);
+    to.start = from.start;
+    to.playerstep = from.playerstep;
     from.shell = nullptr;
     from.bsp = nullptr;
     from.brushes.SetSize(0);
@@ -251,6 +262,15 @@ static void ReadAreaLines(LevelReader& r, Area& out, std::vector<PolyBlock>& blo
             delete out.bsp; // a later tree replaces an earlier one
             out.bsp = tree;
             *fulltree = false;
+        } else if (FirstWordEquals("playerstart")) {
+            SkipWord();
+            if (!r.Vector(&out.start.position, "player start") ||
+                !r.Float(&out.start.heading, "player start heading", 360.0f))
+                return;
+            out.start.set = true;
+        } else if (FirstWordEquals("playerstep")) {
+            SkipWord();
+            if (!r.Float(&out.playerstep, "player step", 100.0f)) return;
         } else if (FirstWordEquals("area_tree")) {
             BSPNode* tree = ReadAreaTree(r);
             delete out.bsp;
@@ -305,79 +325,50 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree) {
 
 // ------------------------------------------------------------- loading
 
-// Cells of the level tree: tesselcsg gives every tree a cube around the
-// level (so that trees of different shapes share cells for merging);
-// tesselbsp uses the level box itself.
-static Convex* LevelCells(const float3& lo, const float3& hi) {
-#if TESSEL_BSP
-    return ConvexBox(lo, hi);
-#else
-    float L = std::fmin(std::fmin(lo.x, lo.y), lo.z) - 10;
-    float H = std::fmax(std::fmax(hi.x, hi.y), hi.z) + 10;
-    return ConvexCube(L, H);
-#endif
-}
-
-#if TESSEL_BSP
-static const int EMPTY_LIST_KIND = OVER;
-#else
-static const int EMPTY_LIST_KIND = UNDER;
-#endif
-
-static float3 RoundTo(const float3& v, float step) {
-    return float3(RoundTo(v.x, step), RoundTo(v.y, step), RoundTo(v.z, step));
-}
-
 static void (*releaseGraphics)() = nullptr;
 
 void SetAreaGraphicsRelease(void (*release)()) {
     releaseGraphics = release;
 }
 
-const char* AreaLoad(const char* filename) {
+void ReplaceArea(Area& built) {
     if (releaseGraphics) releaseGraphics();
     area.Clear();
+    TakeArea(area, built);
+    playerstep = area.playerstep;
+    arealoads++;
+}
+
+const char* AreaLoad(const char* filename) {
+    static char answer[LEVEL_MESSAGE_SIZE + 64];
+    bool notRegular = false;
+    if (FILE* fp = OpenRegularFile(filename, "r", &notRegular, nullptr))
+        std::fclose(fp);
+    if (notRegular) {
+        std::snprintf(answer, sizeof answer, "%s: not a regular file", filename);
+        return answer;
+    }
     Area loaded;
     bool fulltree = false;
-    const char* answer = ReadAreaFile(filename, loaded, &fulltree);
-    if (std::strcmp(answer, "OK") != 0) return answer;
-    TakeArea(area, loaded);
+    const char* read = ReadAreaFile(filename, loaded, &fulltree);
+    if (std::strcmp(read, "OK") != 0) return read;
 
-    for (int i = 0; i < area.materials.num; i++)
-        area.materials[i].texture = LoadTexture(area.materials[i].name);
-
-    const float3 margin(10, 10, 10);
-    float3 lo = RoundTo(BoundsMin(area.shell->vertices) - margin, 1);
-    float3 hi = RoundTo(BoundsMax(area.shell->vertices) + margin, 1);
-    if (area.bsp && fulltree) {
-        // A saved level's tree comes with its leaf kinds and polygons as they
-        // were: only its cells are made again.
-        BSPAssignCells(area.bsp, LevelCells(lo, hi));
-    } else if (area.bsp) {
-        // A stored tree stands for shell and brushes alike.
-        BSPAssignCells(area.bsp, LevelCells(lo, hi));
-        BSPExtractBrep(area.bsp, area.shell->brepfaces);
-    } else {
-        BSPNode* tree = BSPCompile(area.shell->brepfaces, ConvexBox(lo, hi), EMPTY_LIST_KIND);
-        BSPAssignCells(tree, LevelCells(lo, hi));
-        BSPExtractBrep(tree, area.shell->brepfaces);
-        for (int i = 0; i < area.brushes.num; i++) {
-            Polyhedron* brush = area.brushes[i];
-            BSPNode* t = BSPCompile(brush->brepfaces, ConvexBox(lo, hi), EMPTY_LIST_KIND);
-            BSPAssignCells(t, LevelCells(lo, hi));
-            BSPExtractBrep(t, brush->brepfaces);
-            tree = BSPUnion(t, tree);
-        }
-        area.bsp = tree;
-        if (FILE* fp = std::fopen("deletme.bsp", "w")) {
-            WriteBSPFile(fp, area.bsp);
-            std::fclose(fp);
-        }
-    }
-#if TESSEL_BSP
-    if (bevelbsptree && !fulltree) BSPBevel(area.bsp); // a saved tree has its bevels
-#endif
-    BSPTreeChanged();
+    LevelParts parts;
+    parts.shell = &loaded.shell->brepfaces;
+    for (int i = 0; i < loaded.brushes.num; i++)
+        parts.brushes.push_back(&loaded.brushes[i]->brepfaces);
+    parts.stored = loaded.bsp;
+    loaded.bsp = nullptr;
+    parts.fulltree = fulltree;
+    if (loaded.start.set) parts.seeds.push_back(loaded.start.position + float3(0, 0, 0.5f));
+    parts.sealLo = BoundsMin(loaded.shell->vertices);
+    parts.sealHi = BoundsMax(loaded.shell->vertices);
+    float3 lo, hi;
+    LevelBox(loaded.shell->vertices, &lo, &hi);
+    BuildLevel(loaded, parts, lo, hi, nullptr);
+    ReplaceArea(loaded);
+    lastlevel.map = false;
+    std::snprintf(lastlevel.file, sizeof lastlevel.file, "%s", filename);
     return "OK";
 }
 

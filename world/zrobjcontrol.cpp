@@ -81,9 +81,23 @@ void PlayerCreate() {
     UpdateWorldGeometry(player);
 }
 
+// A level that says where the player starts puts it there once, when it is
+// loaded; other levels leave the player where it is.
+static void PlaceAtLevelStart(Object* p) {
+    static unsigned int placed = 0;
+    if (placed == arealoads) return;
+    placed = arealoads;
+    if (!area.start.set) return;
+    p->position = area.start.position;
+    p->orientation = Quaternion(float3(0, 0, 1), area.start.heading * DEG_TO_RAD);
+    Velocity(p) = float3();
+    UpdateWorldGeometry(p);
+}
+
 void PlayerMove() {
     if (!player) PlayerCreate();
     Object* p = player;
+    PlaceAtLevelStart(p);
     float dt = DeltaT;
 
     float headtilt = PropertyFloat(p, "headtilt");
@@ -163,11 +177,11 @@ static bool Sweep(const float3& v0, const float3& v1, float3* I) {
 
 #if TESSEL_CSG
 // Lifts the player onto a ledge it walked into, when the ledge is at most
-// PLAYER_STEP high and there is room above it. P is the position the move
+// playerstep high and there is room above it. P is the position the move
 // wanted; returns the number of sweeps used so far, counted on from 1.
 static int StepUp(RigidBody* p, const float3& P) {
     float3 I;
-    float3 up = p->position + float3(0, 0, PLAYER_STEP);
+    float3 up = p->position + float3(0, 0, playerstep);
     int i = 1;
     for (; i < PLAYER_SWEEPS; i++) {
         if (!Sweep(p->position, up, &I)) break;
