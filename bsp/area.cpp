@@ -360,6 +360,7 @@ const char* AreaLoad(const char* filename) {
     parts.stored = loaded.bsp;
     loaded.bsp = nullptr;
     parts.fulltree = fulltree;
+    parts.standins = loaded.start.set; // a level made from a map
     if (loaded.start.set) parts.seeds.push_back(loaded.start.position + float3(0, 0, 0.5f));
     parts.sealLo = BoundsMin(loaded.shell->vertices);
     parts.sealHi = BoundsMax(loaded.shell->vertices);

@@ -222,11 +222,11 @@ unsigned int StandInTexture(const char* name) {
     return MakeTexture(pixels, N, N, 3);
 }
 
-void LoadMaterials(Area& level) {
+void LoadMaterials(Area& level, bool standins) {
     for (int i = 0; i < level.materials.num; i++) {
         Material& m = level.materials[i];
-        m.texture = StartsWithSky(m.name) ? 0 : LoadTexture(m.name);
-        if (!m.texture) m.texture = StandInTexture(m.name);
+        m.texture = standins && StartsWithSky(m.name) ? 0 : LoadTexture(m.name);
+        if (!m.texture && standins) m.texture = StandInTexture(m.name);
     }
 }
 
@@ -238,7 +238,7 @@ void BuildLevel(Area& level, LevelParts& parts, const float3& lo, const float3& 
                 LevelReport* report) {
     LevelReport none;
     if (!report) report = &none;
-    LoadMaterials(level);
+    LoadMaterials(level, parts.standins);
     BSPNode* tree = parts.stored;
     parts.stored = nullptr;
     if (tree && parts.fulltree) {

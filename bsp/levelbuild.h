@@ -31,6 +31,11 @@ struct LevelParts {
     // of [sealLo, sealHi] is a leak.
     std::vector<float3> seeds;
     float3 sealLo, sealHi;
+    // A material whose image is missing is drawn as a checker in a colour
+    // made from its name (a plain sky colour for names starting with
+    // "sky"), so that brush maps' faces stay told apart; area levels keep
+    // such faces untextured.
+    bool standins = false;
 };
 
 struct LevelReport {
@@ -48,8 +53,7 @@ struct LevelReport {
 void LevelBox(const List<float3>& shellcorners, float3* lo, float3* hi);
 
 // Builds level.bsp from the parts inside [lo, hi] (the level box) and loads
-// the materials' textures: a missing image gives a checker in a colour made
-// from the name (a plain sky colour for names starting with "sky").
+// the materials' textures.
 void BuildLevel(Area& level, LevelParts& parts, const float3& lo, const float3& hi,
                 LevelReport* report);
 

@@ -432,6 +432,7 @@ const char* MapLoad(const char* filename, float scalein) {
     // Seeds: the player start first, then every other point entity.
     LevelParts parts;
     parts.shell = &shell;
+    parts.standins = true;
     for (auto& b : built.brushes)
         parts.brushes.push_back(&b);
     std::vector<const MapEntity*> seeds;
