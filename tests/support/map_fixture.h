@@ -1,0 +1,66 @@
+// Small brush maps written by the tests: boxes, a sealed room, and the
+// entities around them, in map units, in the standard projection unless a
+// Valve 220 face is asked for.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace mapfixture {
+
+inline std::string Face(double ax, double ay, double az, double bx, double by, double bz,
+                        double cx, double cy, double cz, const std::string& tex) {
+    char line[256];
+    std::snprintf(line, sizeof line, "( %g %g %g ) ( %g %g %g ) ( %g %g %g ) %s 0 0 0 1 1\n", ax,
+                  ay, az, bx, by, bz, cx, cy, cz, tex.c_str());
+    return line;
+}
+
+// An axis-aligned box brush; every face with texture tex.
+inline std::string Box(double x0, double y0, double z0, double x1, double y1, double z1,
+                       const std::string& tex = "wall") {
+    return "{\n" + Face(x0, y0, z0, x0, y1, z0, x0, y0, z1, tex) + // -x
+           Face(x1, y0, z0, x1, y0, z1, x1, y1, z0, tex) +         // +x
+           Face(x0, y0, z0, x0, y0, z1, x1, y0, z0, tex) +         // -y
+           Face(x0, y1, z0, x1, y1, z0, x0, y1, z1, tex) +         // +y
+           Face(x0, y0, z0, x1, y0, z0, x0, y1, z0, tex) +         // -z
+           Face(x0, y0, z1, x0, y1, z1, x1, y0, z1, tex) + "}\n";  // +z
+}
+
+// Six brushes, 16 thick, around the inside [x0,x1] x [y0,y1] x [z0,z1].
+inline std::string Room(double x0, double y0, double z0, double x1, double y1, double z1,
+                        const std::string& tex = "wall") {
+    const double t = 16;
+    return Box(x0 - t, y0 - t, z0 - t, x1 + t, y1 + t, z0, tex) +
+           Box(x0 - t, y0 - t, z1, x1 + t, y1 + t, z1 + t, tex) +
+           Box(x0 - t, y0 - t, z0, x0, y1 + t, z1, tex) + Box(x1, y0 - t, z0, x1 + t, y1 + t, z1, tex) +
+           Box(x0, y0 - t, z0, x1, y0, z1, tex) + Box(x0, y1, z0, x1, y1 + t, z1, tex);
+}
+
+inline std::string World(const std::string& brushes, const std::string& keys = "") {
+    return "// written by the tests\n{\n\"classname\" \"worldspawn\"\n" + keys + brushes + "}\n";
+}
+
+inline std::string Entity(const std::string& classname, const std::string& body) {
+    return "{\n\"classname\" \"" + classname + "\"\n" + body + "}\n";
+}
+
+inline std::string Start(double x, double y, double z, double angle = 90) {
+    char body[128];
+    std::snprintf(body, sizeof body, "\"origin\" \"%g %g %g\"\n\"angle\" \"%g\"\n", x, y, z, angle);
+    return Entity("info_player_start", body);
+}
+
+// The sealed box room: inside [-256,256] x [-256,256] x [0,192], start in
+// the middle, 24 above the floor.
+inline std::string BoxRoomMap() {
+    return World(Room(-256, -256, 0, 256, 256, 192)) + Start(0, 0, 24);
+}
+
+// The part of the answers that says what was left out: none of anything.
+inline const char* NothingLeftOut() {
+    return "not solid: 0 trigger, 0 illusionary, 0 tool, 0 liquid, 0 door, 0 other, 0 blocks "
+           "skipped";
+}
+
+} // namespace mapfixture
