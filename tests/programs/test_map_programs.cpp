@@ -1,0 +1,90 @@
+// MapLoad through the real programs: the answer, reloading the level loaded
+// last, and a map saved as an area file that loads back byte for byte.
+#include "tests/programs/program_fixture.h"
+#include "tests/support/map_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace mapfixture;
+
+namespace {
+
+// Two rooms joined by a corridor 64 wide and 96 high along x.
+std::string TwoRoomsMap() {
+    // Each room's wall towards the other has a door 64 wide and 96 high.
+    std::string walls;
+    auto wallWithDoor = [&](double x0, double x1) {
+        walls += Box(x0, -144, 0, x1, -32, 192) + Box(x0, 32, 0, x1, 144, 192) +
+                 Box(x0, -32, 96, x1, 32, 192);
+    };
+    std::string left = Box(-528, -144, -16, -112, 144, 0) + Box(-528, -144, 192, -112, 144, 208) +
+                       Box(-528, -144, 0, -512, 144, 192) + Box(-512, -144, 0, -128, -128, 192) +
+                       Box(-512, 128, 0, -128, 144, 192);
+    std::string right = Box(112, -144, -16, 528, 144, 0) + Box(112, -144, 192, 528, 144, 208) +
+                        Box(512, -144, 0, 528, 144, 192) + Box(128, -144, 0, 512, -128, 192) +
+                        Box(128, 128, 0, 512, 144, 192);
+    wallWithDoor(-128, -112);
+    wallWithDoor(112, 128);
+    std::string corridor = Box(-112, -48, -16, 112, 48, 0) + Box(-112, -48, 96, 112, 48, 112) +
+                           Box(-112, -48, 0, 112, -32, 96) + Box(-112, 32, 0, 112, 48, 96);
+    return World(left + right + walls + corridor) + Start(-300, 0, 24) +
+           Entity("light", "\"origin\" \"300 0 100\"\n");
+}
+
+TEST(MapLoadProgram, AnswersReloadsAndSavesAnAreaThatLoadsBackTheSame) {
+    for (const char* program : {"tesselcsg", "tesselbsp"}) {
+        std::string dir = FreshDirectory(std::string("map-program-") + program);
+        WriteTextFile(dir + "/room.map", BoxRoomMap());
+        ProgramRun run = RunLines(program,
+                                  {"MapLoad room.map", "playerstep", "SaveArea first.area",
+                                   "AreaLoad first.area", "SaveArea second.area", "reloadlevel",
+                                   "MapLoad room.map", "reloadlevel", "MapLoad /dev/zero", "MapLoad room.map 0.0625", "playerstep",
+                                   "MapLoad room.map -1", "SaveBSP room.bsp"},
+                                  dir);
+        std::vector<std::string> a = run.Lines();
+        ASSERT_EQ(a.size(), 13u) << program << "\n" << run.out << run.err;
+        const std::string ok = std::string("OK: 6 brushes (0 skipped), 6 polygons, 1 textures (1 "
+                                           "missing), ") +
+                               NothingLeftOut() + ", no leak";
+        EXPECT_EQ(a[0], ok) << program;
+        EXPECT_EQ(a[1], "0.590625");
+        EXPECT_EQ(a[2], "OK");
+        EXPECT_EQ(a[3], "OK");
+        EXPECT_EQ(a[4], "OK");
+        EXPECT_EQ(a[5], "OK") << "R reloads the level loaded last, here the area";
+        EXPECT_EQ(a[6], ok);
+        EXPECT_EQ(a[7], ok) << "and here the map";
+        EXPECT_EQ(a[8], "/dev/zero: not a regular file");
+        EXPECT_EQ(a[9], ok);
+        EXPECT_EQ(a[10], "1.181250") << "the step follows the scale";
+        EXPECT_EQ(a[11], "MapLoad: the scale must be above 0 and at most 1000");
+        const std::string first = ReadTextFile(dir + "/first.area");
+        EXPECT_EQ(ReadTextFile(dir + "/second.area"), first) << program;
+        EXPECT_NE(first.find("\nplayerstart 0 0 0.00100000005 0\nplayerstep 0.590624988"),
+                  std::string::npos);
+        EXPECT_FALSE(run.CheckFailed()) << run.err;
+    }
+}
+
+TEST(MapLoadProgram, TwoRoomsAndACorridorAreOneSealedLevel) {
+    for (const char* program : {"tesselcsg", "tesselbsp"}) {
+        std::string dir = FreshDirectory(std::string("map-two-rooms-") + program);
+        WriteTextFile(dir + "/two.map", TwoRoomsMap());
+        // The player start's room, the corridor and the far room are open;
+        // the walls between them and the outside are solid.
+        ProgramRun run = RunLines(program,
+                                  {"MapLoad two.map", "SaveArea two.area", "AreaLoad two.area"},
+                                  dir);
+        std::vector<std::string> a = run.Lines();
+        ASSERT_EQ(a.size(), 3u) << run.out << run.err;
+        EXPECT_EQ(a[0].substr(0, 4), "OK: ") << a[0];
+        EXPECT_NE(a[0].find("OK: 20 brushes (0 skipped)"), std::string::npos) << a[0];
+        EXPECT_NE(a[0].find(", no leak"), std::string::npos) << a[0];
+        EXPECT_EQ(a[2], "OK");
+    }
+}
+
+} // namespace
