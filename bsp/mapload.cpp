@@ -9,6 +9,7 @@
 #include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/bsphit.h"
+#include "bsp/bspweld.h"
 #include "bsp/levelbuild.h"
 #include "bsp/mapbrush.h"
 #include "bsp/mapfile.h"
@@ -292,6 +293,13 @@ void RemoveHidden(BSPNode* node, int* removed) {
     }
 }
 
+float3 Centre(const BrepFace* f) {
+    float3 c;
+    for (int i = 0; i < f->vertex.num; i++)
+        c += f->vertex[i];
+    return c / (float)f->vertex.num;
+}
+
 struct CornerKey {
     size_t operator()(const float3& v) const {
         unsigned a, b, c;
@@ -323,15 +331,31 @@ void AddSurface(const BSPNode* node, Polyhedron* p,
                 p->tverts.Add(float3(dot(q, f->ugradient) + f->uvoffset.x,
                                      dot(q, f->vgradient) + f->uvoffset.y, 0));
             }
-            for (size_t k = 1; k + 1 < v.size(); k++) {
-                const float3 &a = p->vertices[v[0]], &b = p->vertices[v[k]],
-                             &c = p->vertices[v[k + 1]];
+            // A fan about the centre keeps every edge of the polygon, so the
+            // welded seams stay shared (a fan from a corner would lose the
+            // edges in line with that corner).
+            int centre = -1, tcentre = -1;
+            if (v.size() > 3) {
+                const float3 m = Centre(f);
+                centre = p->vertices.num;
+                p->vertices.Add(m);
+                tcentre = p->tverts.num;
+                p->tverts.Add(float3(dot(m, f->ugradient) + f->uvoffset.x,
+                                     dot(m, f->vgradient) + f->uvoffset.y, 0));
+            }
+            const size_t triangles = centre < 0 ? 1 : v.size();
+            for (size_t k = 0; k < triangles; k++) {
+                const int i0 = centre < 0 ? v[0] : centre, i1 = centre < 0 ? v[1] : v[k],
+                          i2 = centre < 0 ? v[2] : v[(k + 1) % v.size()];
+                const int t0 = centre < 0 ? t[0] : tcentre, t1 = centre < 0 ? t[1] : t[k],
+                          t2 = centre < 0 ? t[2] : t[(k + 1) % v.size()];
+                const float3 &a = p->vertices[i0], &b = p->vertices[i1], &c = p->vertices[i2];
                 // A triangle without area is refused when the level is read back.
                 if (cross(b - a, c - b) == float3()) continue;
                 Face* face = new Face();
                 face->group = p;
-                face->vertex.Add(v[0]), face->vertex.Add(v[k]), face->vertex.Add(v[k + 1]);
-                face->tverts.Add(t[0]), face->tverts.Add(t[k]), face->tverts.Add(t[k + 1]);
+                face->vertex.Add(i0), face->vertex.Add(i1), face->vertex.Add(i2);
+                face->tverts.Add(t0), face->tverts.Add(t1), face->tverts.Add(t2);
                 face->material = f->material;
                 p->face.Add(face);
                 face->ComputePlane();
@@ -460,6 +484,7 @@ const char* MapLoad(const char* filename, float scalein) {
     BuildLevel(loaded, parts, lo, hi, &report);
     int hidden = 0;
     RemoveHidden(loaded.bsp, &hidden);
+    BSPWeldSeams(loaded.bsp);
     loaded.shell = SurfaceShell(loaded.bsp);
     for (int i = 0; i < shell.num; i++)
         delete shell[i];

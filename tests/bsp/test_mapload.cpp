@@ -250,10 +250,7 @@ TEST(MapLoad, SealedRoomFillsItsOutsideAndStartsOnTheFloor) {
 // against solid, and none is drawn twice.
 TEST(MapLoad, OverlappingAndTouchingBrushesGiveTheUnionsSurface) {
     InDirectory d("map-union");
-    std::string brushes = Room(-256, -256, 0, 256, 256, 192) + Box(0, 0, 0, 64, 64, 64) +
-                          Box(32, 32, 0, 96, 96, 64) + Box(96, 0, 0, 160, 64, 64) +
-                          Box(0, 0, 0, 64, 64, 64, "again"); // the same box twice
-    ASSERT_EQ(Load(World(brushes) + Start(-128, -128, 24)).substr(0, 3), "OK:");
+    ASSERT_EQ(Load(OverlapMap(false)).substr(0, 3), "OK:");
     double total = 0;
     int inside = 0;
     EachPolygon(area.bsp, [&](const BrepFace* f) {

@@ -57,6 +57,26 @@ inline std::string BoxRoomMap() {
     return World(Room(-256, -256, 0, 256, 256, 192)) + Start(0, 0, 24);
 }
 
+// The box room with boxes on its floor that overlap (the first two), touch
+// along a face (the second and third) and repeat (the first, twice), and a
+// slanted six-sided pillar, start in a corner.
+inline std::string OverlapMap(bool pillar = true) {
+    std::string brushes = Room(-256, -256, 0, 256, 256, 192) + Box(0, 0, 0, 64, 64, 64) +
+                          Box(32, 32, 0, 96, 96, 64) + Box(96, 0, 0, 160, 64, 64) +
+                          Box(0, 0, 0, 64, 64, 64, "again");
+    if (pillar)
+        brushes += "{\n"
+                   "( -100 -130 0 ) ( -100 -130 1 ) ( -75 -87 0 ) pillar 0 0 0 1 1\n"
+                   "( -75 -87 0 ) ( -75 -87 1 ) ( -100 -44 0 ) pillar 0 0 0 1 1\n"
+                   "( -100 -44 0 ) ( -100 -44 1 ) ( -150 -44 0 ) pillar 0 0 0 1 1\n"
+                   "( -150 -44 0 ) ( -150 -44 1 ) ( -175 -87 0 ) pillar 0 0 0 1 1\n"
+                   "( -175 -87 0 ) ( -175 -87 1 ) ( -150 -130 0 ) pillar 0 0 0 1 1\n"
+                   "( -150 -130 0 ) ( -150 -130 1 ) ( -100 -130 0 ) pillar 0 0 0 1 1\n"
+                   "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) pillar 0 0 0 1 1\n"
+                   "( 0 0 150 ) ( 0 1 160 ) ( 1 0 150 ) pillar 0 0 0 1 1\n}\n";
+    return World(brushes) + Start(-200, 200, 24, -45);
+}
+
 // The part of the answers that says what was left out: none of anything.
 inline const char* NothingLeftOut() {
     return "not solid: 0 trigger, 0 illusionary, 0 tool, 0 liquid, 0 door, 0 other, 0 blocks "
