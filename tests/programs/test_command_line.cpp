@@ -414,10 +414,10 @@ TEST(ShippedData, BothProgramsStartOnTheirConfiguration) {
 namespace {
 
 // R in the shipped configurations: its line clears the boxes and debris and
-// loads the level again (holes filled); the crate and the player stay.
+// loads the level loaded last again (holes filled); the crate and the player
+// stay.
 TEST(ShippedData, RReloadsTheLevelAndClearsTheBodies) {
-    const std::string resetLine =
-        "\"echo [clearbodies] [AreaLoad hall.area] [compile_display_list]\"";
+    const std::string resetLine = "\"echo [clearbodies] [reloadlevel] [compile_display_list]\"";
     for (const char* program : {"tesselcsg", "tesselbsp"}) {
         std::string dir = FreshDirectory(std::string("shipped-reset-") + program);
         std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
