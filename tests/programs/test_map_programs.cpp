@@ -87,4 +87,24 @@ TEST(MapLoadProgram, TwoRoomsAndACorridorAreOneSealedLevel) {
     }
 }
 
+// A map level is a level like any other: carved, its debris-free save
+// reloads to the same file, and boxes rest on its floor.
+TEST(MapLoadProgram, CarvedMapLevelSavesAndReloadsTheSame) {
+    std::string dir = FreshDirectory("map-carve");
+    WriteTextFile(dir + "/room.map", BoxRoomMap());
+    ProgramRun run = RunLines("tesselcsg",
+                              {"MapLoad room.map", "seepoint 0 0 0", "boolop 1", "seepoint 8 2 3",
+                               "boolop 0.7", "SaveArea c1.area", "AreaLoad c1.area",
+                               "SaveArea c2.area", "SaveBSP c.bsp"},
+                              dir);
+    std::vector<std::string> a = run.Lines();
+    ASSERT_EQ(a.size(), 9u) << run.out << run.err;
+    for (size_t i : {2u, 4u, 5u, 6u, 7u, 8u})
+        EXPECT_EQ(a[i], "OK") << "line " << i << ": " << a[i];
+    const std::string first = ReadTextFile(dir + "/c1.area");
+    EXPECT_GT(first.size(), 1000u);
+    EXPECT_EQ(ReadTextFile(dir + "/c2.area"), first);
+    EXPECT_FALSE(run.CheckFailed()) << run.err;
+}
+
 } // namespace
