@@ -2,11 +2,13 @@
 
 #include "console/zrconsole.h"
 #include "core/zrfile.h"
+#include "platform/image.h"
 #include "platform/wadfile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
@@ -161,4 +163,27 @@ std::vector<std::string> WadImageNames() {
     for (const WadImages::Image& image : wadImages.images)
         names.push_back(image.texture.name);
     return names;
+}
+
+int ExportWadImages(const char* file, const std::vector<std::string>& names) {
+    std::string path(file);
+    size_t slash = path.find_last_of('/');
+    std::string folder = Join(slash == std::string::npos ? "" : path.substr(0, slash), "textures");
+    int written = 0;
+    for (const std::string& name : names) {
+        const WadImages::Image* image = Find(name.c_str());
+        if (!image || name.find('/') != std::string::npos || name[0] == '.') continue;
+        std::string target = folder + "/" + image->texture.name + ".tga";
+        if (IsRegularFile(target.c_str())) continue;
+        mkdir(folder.c_str(), 0755); // already there is fine
+        int width, height, bpp;
+        unsigned char* pixels = FindWadImage(name.c_str(), &width, &height, &bpp);
+        bool ok = WriteTGA(target.c_str(), width, height, bpp, pixels);
+        delete[] pixels;
+        if (ok)
+            written++;
+        else
+            std::fprintf(stderr, "%s: cannot be written\n", target.c_str());
+    }
+    return written;
 }

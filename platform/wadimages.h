@@ -38,3 +38,9 @@ unsigned char* FindWadImage(const char* name, int* width, int* height, int* bpp)
 bool WadImageIsTransparent(const char* name);
 // The names of the loaded collection textures, in the order loaded.
 std::vector<std::string> WadImageNames();
+// Writes each named collection texture as "textures/NAME.tga" in the folder
+// of file (a saved level), unless that file is there already, so the saved
+// level shows the same pictures without the collections. Names that are no
+// collection texture, or that would leave the folder, are passed over.
+// Answers how many were written; a write that fails is named on stderr.
+int ExportWadImages(const char* file, const std::vector<std::string>& names);
