@@ -109,8 +109,7 @@ const char* RefuseCarvePoint(const float3& p) {
     // origin instead.
     std::snprintf(answer, sizeof answer,
                   "seepoint %g %g %g lies outside the level's cube (%g %g %g to %g %g %g)", p.x,
-                  p.y, p.z,
-                  lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+                  p.y, p.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
     return answer;
 }
 

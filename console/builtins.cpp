@@ -73,11 +73,19 @@ static const char* MulQV(const char* param) {
 static const int DOFILE_DEPTH_LIMIT = 16;
 static const int DOFILE_SCRIPT_LIMIT = 1000;
 struct ScriptRun {
-    int depth = 0;                // dofile calls open now
-    int scripts = 0;              // run since the outermost one started
+    int depth = 0;                 // dofile calls open now
+    int scripts = 0;               // run since the outermost one started
     const char* stopped = nullptr; // why scripts were left out, for its answer
 };
 static ScriptRun scriptRun;
+
+static const char* ScriptLimitText() {
+    static char text[96];
+    std::snprintf(text, sizeof text,
+                  "dofile: more than %d scripts from one dofile, the rest not run",
+                  DOFILE_SCRIPT_LIMIT);
+    return text;
+}
 
 // Reads one line into line (at most SCRIPT_LINE_LIMIT characters and the
 // terminator), without its line end. A longer line is read to its end and
@@ -104,8 +112,7 @@ static const char* DoFile(const char* param) {
     if (scriptRun.depth == 0) scriptRun = ScriptRun();
     if (scriptRun.depth >= DOFILE_DEPTH_LIMIT)
         return scriptRun.stopped = "dofile: scripts nested too deeply, the deepest not run";
-    if (scriptRun.scripts >= DOFILE_SCRIPT_LIMIT)
-        return scriptRun.stopped = "dofile: more than 1000 scripts from one dofile, the rest not run";
+    if (scriptRun.scripts >= DOFILE_SCRIPT_LIMIT) return scriptRun.stopped = ScriptLimitText();
     bool notRegular;
     FILE* f = OpenRegularFile(param, "r", &notRegular, nullptr);
     if (notRegular) {

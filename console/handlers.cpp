@@ -167,7 +167,7 @@ class Float3Variable : public Variable {
         float3 want = *v;
         for (int i = 0; i < k; i++)
             want[i] = f[i];
-        if (const char* refused = check ? check(want) : nullptr) {
+        if (const char* refused = k && check ? check(want) : nullptr) {
             SetReturnValue(refused);
             return;
         }

@@ -2,8 +2,9 @@
 // XDG state folder: $XDG_STATE_HOME/tessel/history, or
 // ~/.local/state/tessel/history. The file is read on first use and written
 // again, whole, after every typed line, with the newest TYPED_HISTORY_KEEP
-// lines; a file that cannot be written is said once on standard error. Scripts, bindings and --exec lines are not
-// typed lines and are not kept here (HistoryOn records those).
+// lines; a file that cannot be written is said once on standard error.
+// Scripts, bindings and --exec lines are not typed lines and are not kept
+// here (HistoryOn records those).
 #pragma once
 
 #include <string>

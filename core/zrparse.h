@@ -46,9 +46,10 @@ extern char* CurrentChar;
 
 // Opens name for reading as text; false (and nothing changed) when it cannot
 // be opened or is no regular file (a device, a fifo or a folder would never
-// end or block: *notRegular, when given, tells this case). Otherwise saves CurrentChar in the record below, makes a record
-// with an empty line the top and returns true. CurrentChar is not changed:
-// the caller reads a line next.
+// end or would block: *notRegular, when given, tells this case). Otherwise
+// saves CurrentChar in the record below, makes a record with an empty line
+// the top and returns true. CurrentChar is not changed: the caller reads a
+// line next.
 bool PushInputFile(const char* name, bool* notRegular = nullptr);
 // Closes and pops the top file and restores the record below with its saved
 // cursor (all null when none remains). Checks "InputStack.num>0" and

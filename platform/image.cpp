@@ -152,7 +152,14 @@ unsigned int LoadTexture(const char* name) {
     if (!HaveGLContext()) return 0;
     int width = 0, height = 0, bpp = 0;
     unsigned char* pixels = LoadImage(name, &width, &height, &bpp);
-    if (!pixels) return 0;
+    if (!pixels) {
+        // Else the level just looks wrong, with nothing to say why.
+        std::fprintf(stderr,
+                     "texture %s: no readable image of that name (TGA or JPEG, here or in "
+                     "textures/); drawn without it\n",
+                     name ? name : "");
+        return 0;
+    }
     unsigned int texture = Machine().uploadTexture(pixels, width, height, bpp);
     delete[] pixels;
     return texture;
@@ -176,10 +183,12 @@ void TakePendingSnapshots() {
     unsigned char* pixels = Machine().readFrame(&width, &height);
     for (int i = 0; i < pendingSnapshots.num; i++) {
         WholeFile& f = pendingSnapshots[i]->file;
-        if (!(width > 0 && height > 0 && WriteTGAFile(f.fp, width, height, 3, pixels)))
+        if (!(width > 0 && height > 0)) {
             std::fprintf(stderr, "snapshot: could not read the frame for %s\n", f.Target());
-        else if (!f.Finish())
-            std::fprintf(stderr, "snapshot: %s\n", f.fault);
+        } else {
+            WriteTGAFile(f.fp, width, height, 3, pixels); // a failed write fails Finish
+            if (!f.Finish()) std::fprintf(stderr, "snapshot: %s\n", f.fault);
+        }
         delete pendingSnapshots[i]; // abandons what was not finished
     }
     pendingSnapshots.SetSize(0);

@@ -274,9 +274,8 @@ const char* SpawnObject(const char* argument) {
     if (!(Thinnest(hull) >= 2 * BODY_MIN_HALF_SIZE)) {
         delete hull;
         delete mesh;
-        std::snprintf(result, sizeof result,
-                      "%s: mesh thinner than %.2f across: nothing spawned", word,
-                      2 * BODY_MIN_HALF_SIZE);
+        std::snprintf(result, sizeof result, "%s: mesh thinner than %.2f across: nothing spawned",
+                      word, 2 * BODY_MIN_HALF_SIZE);
         return result;
     }
 
