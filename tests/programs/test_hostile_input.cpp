@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -165,10 +166,15 @@ TEST(HostileInput, NoBodyAndNoClockTurnsNonFinite) {
     for (const char* made : {"spawnbox thin 0.01 1 1", "spawnbox small 0.01 0.01 0.01",
                              "spawnbox plate 1 1 0.01", "spawn pebble"})
         lines.push_back(made);
+    // Values no check refuses, which a step cannot take: the body goes back.
+    const std::vector<std::string> wild = {"spawnbox fast", "spawnbox spinner",
+                                           "fast.momentum 3e38 0 0", "spinner.rotation 1e30 0 0"};
+    lines.insert(lines.end(), wild.begin(), wild.end());
     std::vector<std::string> extra = {"--frames", "300"};
     for (const char* late :
-         {"thin.position", "thin.orientation", "small.position", "small.orientation",
-          "plate.position", "pebble.position", "energy small", "GlobalTime"}) {
+         {"small.position", "thin.position", "thin.orientation", "small.orientation",
+          "plate.position", "pebble.position", "energy small", "GlobalTime", "fast.position",
+          "spinner.orientation"}) {
         extra.push_back("--at");
         extra.push_back("299");
         extra.push_back(late);
@@ -177,17 +183,22 @@ TEST(HostileInput, NoBodyAndNoClockTurnsNonFinite) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(run.CheckFailed()) << run.err;
     std::vector<std::string> answers = run.Lines();
-    ASSERT_EQ(answers.size(), 4 + refused.size() + 4 + 8) << run.out;
+    ASSERT_EQ(answers.size(), 4 + refused.size() + 4 + wild.size() + 10) << run.out;
     for (size_t i = 0; i < refused.size(); i++)
         EXPECT_EQ(answers[4 + i], refused[i].second);
     size_t at = 4 + refused.size();
     for (const char* name : {"thin", "small", "plate"})
         EXPECT_TRUE(StartsWith(answers[at++], std::string("Spawned box ") + name)) << name;
     EXPECT_EQ(answers[at++], "ok");
+    at += wild.size();
+    float x, y, z;
+    ASSERT_EQ(std::sscanf(answers[at].c_str(), "%f %f %f", &x, &y, &z), 3) << answers[at];
+    EXPECT_LT(z, 0.5f) << "the small box fell to the floor";
     for (; at < answers.size(); at++)
         EXPECT_TRUE(AllFinite(answers[at])) << answers[at];
-    EXPECT_LT(std::strtof(answers[4 + refused.size() + 4 + 2].c_str(), nullptr), 0.5f)
-        << "the small box fell to the floor";
+    const std::string back = "went non-finite and was put back at rest\n";
+    EXPECT_NE(run.err.find("physics: body fast " + back), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(back), run.err.rfind(back)) << "said once";
 }
 
 // The clock sums its steps without drift: 20,000 frames of 0.02 read 399.98
