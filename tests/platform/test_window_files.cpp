@@ -76,13 +76,9 @@ TEST_F(WindowFiles, ATextureThatCannotBeLoadedIsNamed) {
             << run.err;
 }
 
-// Two typed lines on a full disk: the older history stays, and standard
-// error says so once.
-TEST_F(WindowFiles, AHistoryThatCannotBeWrittenIsSaidOnce) {
-    std::string dir = FreshDirectory("history-full");
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/seed/state/tessel'").c_str()), 0);
-    WriteTextFile(dir + "/seed/state/tessel/history", "an older line\n");
-    std::string state = dir + "/disk/state";
+// Types two lines into the program while XDG_STATE_HOME is state.
+ProgramRun TypeTwoLines(const std::string& binary, const std::vector<std::string>& args,
+                        const std::string& dir, const std::string& state) {
     std::string old = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
     setenv("XDG_STATE_HOME", state.c_str(), 1);
     std::string wait = "n=0; while [ ! -s '" + dir +
@@ -93,17 +89,43 @@ TEST_F(WindowFiles, AHistoryThatCannotBeWrittenIsSaidOnce) {
                          "xdotool key Return\nxdotool key Return\n"
                          "xdotool type --delay 15 'echo two'\nxdotool key Return\n"
                          "sleep 0.5\nxdotool key Escape\n";
-    ProgramRun run = RunWithScript(
-        "/usr/bin/env",
-        FailingDiskCommand(DiskFault::Full, TESSELCSG_BIN,
-                           {"--frames", "200000", "--at", "1", "snapshot started.tga"}),
-        dir, script);
+    std::vector<std::string> all = args;
+    for (const char* a : {"--frames", "200000", "--at", "1", "snapshot started.tga"})
+        all.push_back(a);
+    ProgramRun run = RunWithScript(binary, all, dir, script);
     setenv("XDG_STATE_HOME", old.c_str(), 1);
-    if (!FaultWasMade(DiskFault::Full, run)) GTEST_SKIP() << "no tmpfs here: " << run.err;
+    return run;
+}
+
+// Two typed lines on a full disk: the older history stays, and standard
+// error says so once. Where no tmpfs can be made, and everywhere too, a
+// folder in the history file's place is said once the same way.
+TEST_F(WindowFiles, AHistoryThatCannotBeWrittenIsSaidOnce) {
+    std::string dir = FreshDirectory("history-full");
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/seed/state/tessel'").c_str()), 0);
+    WriteTextFile(dir + "/seed/state/tessel/history", "an older line\n");
+    std::string state = dir + "/disk/state";
+    ProgramRun run = TypeTwoLines(
+        "/usr/bin/env", FailingDiskCommand(DiskFault::Full, TESSELCSG_BIN, {}), dir, state);
+    if (FaultWasMade(DiskFault::Full, run)) {
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadTextFile(dir + "/after/state/tessel/history"), "an older line\n");
+        EXPECT_EQ(Count(run.err, "console history: cannot write " + state +
+                                     "/tessel/history: No space left on device; typed lines "
+                                     "are not kept\n"),
+                  1u)
+            << run.err;
+        EXPECT_EQ(Count(run.err, "console history:"), 1u) << run.err;
+    } else {
+        std::printf("no tmpfs here: %s\n", run.err.c_str());
+    }
+
+    std::string folder = FreshDirectory("history-folder");
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/state/tessel/history'").c_str()), 0);
+    run = TypeTwoLines(TESSELCSG_BIN, {}, folder, folder + "/state");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadTextFile(dir + "/after/state/tessel/history"), "an older line\n");
-    EXPECT_EQ(Count(run.err, "console history: cannot write " + state +
-                                 "/tessel/history: No space left on device; typed lines are "
+    EXPECT_EQ(Count(run.err, "console history: " + folder +
+                                 "/state/tessel/history is not a regular file; typed lines are "
                                  "not kept\n"),
               1u)
         << run.err;
