@@ -13,6 +13,7 @@
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 #include "platform/image.h"
+#include "platform/wadimages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -284,7 +285,12 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree) {
     static char answer[LEVEL_MESSAGE_SIZE];
     bool full = false;
     if (fulltree) *fulltree = false;
-    if (!PushInputFile(filename)) return "File Not Found";
+    bool notRegular;
+    if (!PushInputFile(filename, &notRegular)) {
+        if (!notRegular) return "File Not Found";
+        std::snprintf(answer, sizeof answer, "%.400s is not a regular file", filename);
+        return answer;
+    }
     LevelReader r(filename);
     std::vector<PolyBlock> blocks;
     int shellblock = -1;
@@ -325,6 +331,14 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree) {
 
 // ------------------------------------------------------------- loading
 
+bool LevelCube(float3* lo, float3* hi) {
+    if (!area.shell || !area.bsp) return false;
+    float3 boxLo, boxHi;
+    LevelBox(area.shell->vertices, &boxLo, &boxHi);
+    LevelCellBounds(boxLo, boxHi, lo, hi);
+    return true;
+}
+
 static void (*releaseGraphics)() = nullptr;
 
 void SetAreaGraphicsRelease(void (*release)()) {
@@ -340,19 +354,14 @@ void ReplaceArea(Area& built) {
 }
 
 const char* AreaLoad(const char* filename) {
-    static char answer[LEVEL_MESSAGE_SIZE + 64];
-    bool notRegular = false;
-    if (FILE* fp = OpenRegularFile(filename, "r", &notRegular, nullptr))
-        std::fclose(fp);
-    if (notRegular) {
-        std::snprintf(answer, sizeof answer, "%s: not a regular file", filename);
-        return answer;
-    }
     Area loaded;
     bool fulltree = false;
     const char* read = ReadAreaFile(filename, loaded, &fulltree);
     if (std::strcmp(read, "OK") != 0) return read;
 
+    // A map's texture collections end with it (a saved map level has its
+    // pictures beside it as image files).
+    ClearWadImages();
     LevelParts parts;
     parts.shell = &loaded.shell->brepfaces;
     for (int i = 0; i < loaded.brushes.num; i++)
@@ -388,11 +397,14 @@ static ConsoleFunc areaLoadFunc("AreaLoad", AreaLoadCommand);
 // --------------------------------------------------------------- SaveBSP
 
 static const char* SaveBSPCommand(const char* param) {
-    FILE* fp = std::fopen(SkipLeadingBlanks(param), "w");
-    if (!fp) return "ERROR";
-    WriteBSPFile(fp, area.bsp);
-    std::fclose(fp);
-    return "OK";
+    static char answer[FILE_FAULT_SIZE + 16];
+    WholeFile file;
+    if (file.Begin(SkipLeadingBlanks(param))) {
+        WriteBSPFile(file.fp, area.bsp);
+        if (file.Finish()) return "OK";
+    }
+    std::snprintf(answer, sizeof answer, "ERROR: %s", file.fault);
+    return answer;
 }
 
 static ConsoleFunc saveBSPFunc("SaveBSP", SaveBSPCommand);

@@ -109,6 +109,10 @@ void SetAreaGraphicsRelease(void (*release)());
 // Gives the graphics back and moves a built level into the global area,
 // whose old level is deleted; counts the load.
 void ReplaceArea(Area& built);
+// The box the level's cells fill (a cube around the level in tesselcsg, the
+// level box in tesselbsp): nothing of the level lies outside it. False
+// when no level is loaded.
+bool LevelCube(float3* lo, float3* hi);
 
 // A texture coordinate's gradient over a triangle p0 p1 p2 whose corners
 // have the values s0 s1 s2: g with dot(g, p1 - p0) = s1 - s0 and

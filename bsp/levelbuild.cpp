@@ -4,6 +4,7 @@
 #include "bsp/bsp.h"
 #include "bsp/bspfile.h"
 #include "bsp/convex.h"
+#include "core/zrfile.h"
 #include "geometry/brepface.h"
 #include "platform/image.h"
 
@@ -21,17 +22,10 @@ float3 Round3(const float3& v, float step) {
     return float3(RoundTo(v.x, step), RoundTo(v.y, step), RoundTo(v.z, step));
 }
 
-// Cells of the level tree: tesselcsg gives every tree a cube around the
-// level (so that trees of different shapes share cells for merging);
-// tesselbsp uses the level box itself.
 Convex* LevelCells(const float3& lo, const float3& hi) {
-#if TESSEL_BSP
-    return ConvexBox(lo, hi);
-#else
-    float L = std::fmin(std::fmin(lo.x, lo.y), lo.z) - 10;
-    float H = std::fmax(std::fmax(hi.x, hi.y), hi.z) + 10;
-    return ConvexCube(L, H);
-#endif
+    float3 L, H;
+    LevelCellBounds(lo, hi, &L, &H);
+    return ConvexBox(L, H);
 }
 
 #if TESSEL_BSP
@@ -143,6 +137,18 @@ int CountPolygons(const BSPNode* node) {
 }
 
 } // namespace
+
+void LevelCellBounds(const float3& lo, const float3& hi, float3* cellLo, float3* cellHi) {
+#if TESSEL_BSP
+    *cellLo = lo;
+    *cellHi = hi;
+#else
+    float L = std::fmin(std::fmin(lo.x, lo.y), lo.z) - 10;
+    float H = std::fmax(std::fmax(hi.x, hi.y), hi.z) + 10;
+    *cellLo = float3(L, L, L);
+    *cellHi = float3(H, H, H);
+#endif
+}
 
 void LevelBox(const List<float3>& corners, float3* lo, float3* hi) {
     const float3 margin(10, 10, 10);
@@ -264,9 +270,12 @@ void BuildLevel(Area& level, LevelParts& parts, const float3& lo, const float3& 
         // One extraction over the finished solid: every polygon borders an
         // empty cell, once, whatever the brushes overlapped.
         BSPExtractBrep(tree, sources);
-        if (FILE* fp = std::fopen("deletme.bsp", "w")) {
-            WriteBSPFile(fp, tree);
-            std::fclose(fp);
+        // Only a look at what was compiled: not worth a sync, and a failure
+        // leaves the last one whole.
+        WholeFile file;
+        if (file.Begin("deletme.bsp", false)) {
+            WriteBSPFile(file.fp, tree);
+            file.Finish();
         }
     }
     level.bsp = tree;

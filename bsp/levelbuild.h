@@ -51,6 +51,10 @@ struct LevelReport {
 // The level box of the cells: the shell's bounds grown by a margin,
 // rounded to whole units.
 void LevelBox(const List<float3>& shellcorners, float3* lo, float3* hi);
+// The box the level's cells fill, for a level box: in tesselbsp the level
+// box itself, in tesselcsg a cube around it, so that carves reach past the
+// walls (and trees of different shapes share cells for merging).
+void LevelCellBounds(const float3& lo, const float3& hi, float3* cellLo, float3* cellHi);
 
 // Builds level.bsp from the parts inside [lo, hi] (the level box) and loads
 // the materials' textures.

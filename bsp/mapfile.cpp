@@ -345,7 +345,7 @@ const char* ReadMapFile(const char* filename, MapFile& out) {
     FILE* fp = OpenRegularFile(filename, "rb", &notRegular, &length);
     if (!fp) {
         if (!notRegular) return "File Not Found";
-        std::snprintf(answer, sizeof answer, "%s: not a regular file", filename);
+        std::snprintf(answer, sizeof answer, "%.400s is not a regular file", filename);
         return answer;
     }
     std::string text;

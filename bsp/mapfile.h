@@ -60,7 +60,7 @@ struct MapFile {
     int skippedblocks = 0;           // brushDef and patchDef2 blocks
 };
 
-// Reads the file into out (cleared first). "OK", "File Not Found", "<file>:
+// Reads the file into out (cleared first). "OK", "File Not Found", "<file> is
 // not a regular file", or the first fault as above, with out left empty.
 const char* ReadMapFile(const char* filename, MapFile& out);
 // The same for text in memory; name is what messages call it.

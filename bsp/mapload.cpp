@@ -17,6 +17,7 @@
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 #include "platform/image.h"
+#include "platform/wadimages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -133,15 +134,21 @@ std::string Folder(const char* file) {
     return slash ? std::string(file, slash - file + 1) : std::string();
 }
 
-// The image of a texture, beside the map or in the data folder.
+// The image of a texture: in the map's texture collections, else beside
+// the map or in the data folder.
 bool FindTexture(const std::string& folder, const char* name, std::string* path, int* w, int* h) {
+    int bpp = 0;
+    if (unsigned char* pixels = FindWadImage(name, w, h, &bpp)) {
+        delete[] pixels;
+        *path = name; // LoadImage looks in the collections first
+        return true;
+    }
     const std::string candidates[2] = {folder + "textures/" + name, std::string("textures/") + name};
     for (const std::string& c : candidates) {
         if (c.size() >= MATERIAL_NAME_SIZE) continue;
         static const char* const extensions[2] = {".tga", ".jpg"};
         for (const char* ext : extensions) {
             const std::string file = c + ext;
-            int bpp = 0;
             unsigned char* pixels = LoadImage(file.c_str(), w, h, &bpp);
             if (!pixels) continue;
             delete[] pixels;
@@ -417,6 +424,12 @@ const char* MapLoad(const char* filename, float scalein) {
     Area loaded;
     Materials mats;
     mats.folder = Folder(filename);
+    // The texture collections worldspawn names come before image files.
+    const char* wads = map.entities.empty() ? nullptr : map.entities[0].Value("wad");
+    if (wads)
+        LoadMapWads(wads, mats.folder.c_str());
+    else
+        ClearWadImages();
     PlaneTable planes;
     Built built;
     std::vector<const MapEntity*> points;

@@ -223,7 +223,7 @@ TEST(MapLoad, BadInputNamesFileLineAndFaultAndKeepsTheLevel) {
         EXPECT_EQ(area.bsp, tree) << c.name << ": the level stays";
     }
     EXPECT_EQ(std::string(MapLoad("missing.map", 0)), "File Not Found");
-    EXPECT_EQ(std::string(MapLoad("/dev/zero", 0)), "/dev/zero: not a regular file");
+    EXPECT_EQ(std::string(MapLoad("/dev/zero", 0)), "/dev/zero is not a regular file");
     EXPECT_EQ(area.bsp, tree);
 }
 

@@ -57,7 +57,7 @@ TEST(MapLoadProgram, AnswersReloadsAndSavesAnAreaThatLoadsBackTheSame) {
         EXPECT_EQ(a[5], "OK") << "R reloads the level loaded last, here the area";
         EXPECT_EQ(a[6], ok);
         EXPECT_EQ(a[7], ok) << "and here the map";
-        EXPECT_EQ(a[8], "/dev/zero: not a regular file");
+        EXPECT_EQ(a[8], "/dev/zero is not a regular file");
         EXPECT_EQ(a[9], ok);
         EXPECT_EQ(a[10], "1.181250") << "the step follows the scale";
         EXPECT_EQ(a[11], "MapLoad: the scale must be above 0 and at most 1000");
