@@ -14,9 +14,9 @@
 //
 // Bad data is refused as a whole: the answer names the file, the line and
 // what is wrong, and the level that was loaded stays loaded, as after a file
-// that cannot be opened (losing a carved level to a typo would lose work). Refused: a file without a shell, a shell without vertices, a list
-// element without its numbers, a count below zero, numbers that are not
-// finite or lie beyond LEVEL_MAX_COORDINATE, a face whose vertex,
+// that cannot be opened (losing a carved level to a typo would lose work). Refused: a file without
+// a shell, a shell without vertices, a list element without its numbers, a count below zero,
+// numbers that are not finite or lie beyond LEVEL_MAX_COORDINATE, a face whose vertex,
 // texture-vertex or material index is out of range for the lists read (the
 // materials may come after the face in the file), a face repeating a vertex
 // and a bad stored tree.

@@ -42,8 +42,8 @@ struct LevelReport {
     int filledcells = 0; // empty cells made solid by the outside filling
     int seedsused = 0;   // seeds that lay in empty space
     bool leak = false;
-    int leakseed = -1;   // the seed whose reach got out
-    float3 leakpoint;    // a wall crossing near where it got out
+    int leakseed = -1; // the seed whose reach got out
+    float3 leakpoint;  // a wall crossing near where it got out
     int nodes = 0;
     int polygons = 0;
 };

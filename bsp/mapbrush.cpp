@@ -136,7 +136,8 @@ bool MapBrushPolygons(const MapBrush& b, std::vector<MapPolygon>& out,
         if (!(a > ON_PLANE * ON_PLANE)) continue;
         // A corner out at the square's edge: the planes leave the brush open.
         for (const MapVec& q : poly)
-            if (std::fabs(q.x) > 2 * MAP_MAX_COORDINATE || std::fabs(q.y) > 2 * MAP_MAX_COORDINATE ||
+            if (std::fabs(q.x) > 2 * MAP_MAX_COORDINATE ||
+                std::fabs(q.y) > 2 * MAP_MAX_COORDINATE ||
                 std::fabs(q.z) > 2 * MAP_MAX_COORDINATE) {
                 out.clear();
                 return false;
@@ -165,11 +166,10 @@ struct BaseAxes {
 
 // The standard projection's six directions, in the order that settles a tie.
 const BaseAxes BASE_AXES[6] = {
-    {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},  // floor
-    {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, // ceiling
-    {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}},  // walls facing +-x
-    {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
-    {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, // walls facing +-y
+    {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},                                      // floor
+    {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}},                                     // ceiling
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}},                                      // walls facing +-x
+    {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, // walls facing +-y
     {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
 };
 

@@ -25,7 +25,7 @@ struct MapPlane {
 bool MapFacePlane(const MapFace& f, MapPlane* out);
 
 struct MapPolygon {
-    int face = 0;               // index into the brush's faces
+    int face = 0; // index into the brush's faces
     MapPlane plane;
     std::vector<MapVec> corner; // counter-clockwise seen from outside
 };

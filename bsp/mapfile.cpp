@@ -117,7 +117,8 @@ bool Number(Cursor& c, double* out, const char* what) {
         return c.Fail("face line does not parse: %s missing", what);
     char* end = nullptr;
     double v = std::strtod(word, &end);
-    if (end == word || *end) return c.Fail("face line does not parse: %s '%s' is not a number", what, word);
+    if (end == word || *end)
+        return c.Fail("face line does not parse: %s '%s' is not a number", what, word);
     if (!std::isfinite(v)) return c.Fail("%s is not finite", what);
     if (std::fabs(v) > MAP_MAX_COORDINATE) return c.Fail("%s %s beyond 1e6", what, word);
     *out = v;
@@ -273,7 +274,8 @@ bool Brush(Cursor& c, MapEntity& e, MapFile& out) {
             e.brushes.push_back(std::move(b));
             return true;
         }
-        if (ch == '{') return c.Fail("unbalanced braces: '{' inside the brush of line %d", openline);
+        if (ch == '{')
+            return c.Fail("unbalanced braces: '{' inside the brush of line %d", openline);
         if (ch != '(') return c.Fail("face line does not parse: '(' expected");
         if ((int)b.faces.size() >= MAP_MAX_BRUSH_FACES)
             return c.Fail("brush of line %d has more than %d faces", openline, MAP_MAX_BRUSH_FACES);

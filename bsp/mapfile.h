@@ -30,14 +30,14 @@ enum {
 const double MAP_MAX_COORDINATE = 1.0e6;
 
 struct MapFace {
-    double p[3][3];                      // the three points, map units
-    char texture[MAP_TEXTURE_NAME_SIZE]; // as written
-    bool valve = false;                  // Valve 220 projection (axes given)
+    double p[3][3];                                    // the three points, map units
+    char texture[MAP_TEXTURE_NAME_SIZE];               // as written
+    bool valve = false;                                // Valve 220 projection (axes given)
     double uaxis[3] = {0, 0, 0}, vaxis[3] = {0, 0, 0}; // Valve 220 only
-    double xoff = 0, yoff = 0;           // texels
-    double rotation = 0;                 // degrees; standard projection only
-    double xscale = 1, yscale = 1;       // as written (0 counts as 1 later)
-    bool quake2 = false;                 // contents, flags, value were given
+    double xoff = 0, yoff = 0;                         // texels
+    double rotation = 0;                               // degrees; standard projection only
+    double xscale = 1, yscale = 1;                     // as written (0 counts as 1 later)
+    bool quake2 = false;                               // contents, flags, value were given
     int contents = 0, flags = 0, value = 0;
     int line = 0;
 };

@@ -36,8 +36,8 @@ enum { ANSWER_SIZE = 1024, NAMED_SKIPS = 3 };
 // ------------------------------------------------------------ brush kinds
 
 enum BrushKind { SOLID, DOOR, TRIGGER, ILLUSIONARY, OTHER_ENTITY, TOOL, LIQUID, KINDS };
-const char* const KIND_NAMES[KINDS] = {"solid",   "door",  "trigger", "illusionary",
-                                       "other",   "tool",  "liquid"};
+const char* const KIND_NAMES[KINDS] = {"solid", "door", "trigger", "illusionary",
+                                       "other", "tool", "liquid"};
 
 bool StartsWith(const char* s, const char* prefix) {
     return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
@@ -54,7 +54,7 @@ std::string Lower(const char* s) {
 BrushKind EntityKind(const MapEntity& e, bool first) {
     const char* c = e.Value("classname");
     if (!c) return first ? SOLID : OTHER_ENTITY;
-    static const char* const solid[] = {"worldspawn", "func_group", "func_wall",
+    static const char* const solid[] = {"worldspawn", "func_group",  "func_wall",
                                         "func_plat",  "func_button", "func_train"};
     for (const char* s : solid)
         if (!std::strcmp(c, s)) return SOLID;
@@ -143,7 +143,8 @@ bool FindTexture(const std::string& folder, const char* name, std::string* path,
         *path = name; // LoadImage looks in the collections first
         return true;
     }
-    const std::string candidates[2] = {folder + "textures/" + name, std::string("textures/") + name};
+    const std::string candidates[2] = {folder + "textures/" + name,
+                                       std::string("textures/") + name};
     for (const std::string& c : candidates) {
         if (c.size() >= MATERIAL_NAME_SIZE) continue;
         static const char* const extensions[2] = {".tga", ".jpg"};
@@ -230,8 +231,8 @@ void AddBrush(const MapBrush& b, double scale, PlaneTable& planes, Materials& ma
         const MapFace& f = b.faces[p.face];
         const MapPlane plane = planes.Find(p.plane);
         const MapVec& N = plane.normal;
-        BrepFace* bf = new BrepFace(float3((float)N.x, (float)N.y, (float)N.z),
-                                    (float)(plane.dist * scale));
+        BrepFace* bf =
+            new BrepFace(float3((float)N.x, (float)N.y, (float)N.z), (float)(plane.dist * scale));
         for (const MapVec& c : p.corner) {
             // Onto the shared plane, which may lie a hair off this face's own.
             const double off = N.x * c.x + N.y * c.y + N.z * c.z + plane.dist;
@@ -590,7 +591,8 @@ static const char* MapLoadCommand(const char* param) {
         char* end = nullptr;
         double s = std::strtod(last, &end);
         if (end != last && *end == 0) {
-            if (!(s > 0) || !std::isfinite(s) || s > 1000) return "MapLoad: the scale must be above 0 and at most 1000";
+            if (!(s > 0) || !std::isfinite(s) || s > 1000)
+                return "MapLoad: the scale must be above 0 and at most 1000";
             scale = (float)s;
             file.resize(space);
             while (!file.empty() && (file.back() == ' ' || file.back() == '\t'))

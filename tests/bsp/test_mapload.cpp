@@ -168,8 +168,8 @@ TEST(MapTexture, StandardProjectionAsWorkedOutByHand) {
 }
 
 TEST(MapTexture, ValveProjectionTakesItsAxesAsGiven) {
-    MapFace f = ParseOneFace(
-        "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) wall [ 0.6 0.8 0 4 ] [ 0 0 -1 2 ] 33 0.5 2");
+    MapFace f =
+        ParseOneFace("( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) wall [ 0.6 0.8 0 4 ] [ 0 0 -1 2 ] 33 0.5 2");
     // (10, 5, 3): u = (6 + 4)/0.5 + 4 = 24 texels, v = -3/2 + 2 = 0.5 texels;
     // the rotation is in the axes already.
     float u, v;

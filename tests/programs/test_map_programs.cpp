@@ -41,8 +41,9 @@ TEST(MapLoadProgram, AnswersReloadsAndSavesAnAreaThatLoadsBackTheSame) {
         ProgramRun run = RunLines(program,
                                   {"MapLoad room.map", "playerstep", "SaveArea first.area",
                                    "AreaLoad first.area", "SaveArea second.area", "reloadlevel",
-                                   "MapLoad room.map", "reloadlevel", "MapLoad /dev/zero", "MapLoad room.map 0.0625", "playerstep",
-                                   "MapLoad room.map -1", "SaveBSP room.bsp"},
+                                   "MapLoad room.map", "reloadlevel", "MapLoad /dev/zero",
+                                   "MapLoad room.map 0.0625", "playerstep", "MapLoad room.map -1",
+                                   "SaveBSP room.bsp"},
                                   dir);
         std::vector<std::string> a = run.Lines();
         ASSERT_EQ(a.size(), 13u) << program << "\n" << run.out << run.err;
@@ -75,9 +76,8 @@ TEST(MapLoadProgram, TwoRoomsAndACorridorAreOneSealedLevel) {
         WriteTextFile(dir + "/two.map", TwoRoomsMap());
         // The player start's room, the corridor and the far room are open;
         // the walls between them and the outside are solid.
-        ProgramRun run = RunLines(program,
-                                  {"MapLoad two.map", "SaveArea two.area", "AreaLoad two.area"},
-                                  dir);
+        ProgramRun run =
+            RunLines(program, {"MapLoad two.map", "SaveArea two.area", "AreaLoad two.area"}, dir);
         std::vector<std::string> a = run.Lines();
         ASSERT_EQ(a.size(), 3u) << run.out << run.err;
         EXPECT_EQ(a[0].substr(0, 4), "OK: ") << a[0];
@@ -92,11 +92,11 @@ TEST(MapLoadProgram, TwoRoomsAndACorridorAreOneSealedLevel) {
 TEST(MapLoadProgram, CarvedMapLevelSavesAndReloadsTheSame) {
     std::string dir = FreshDirectory("map-carve");
     WriteTextFile(dir + "/room.map", BoxRoomMap());
-    ProgramRun run = RunLines("tesselcsg",
-                              {"MapLoad room.map", "seepoint 0 0 0", "boolop 1", "seepoint 8 2 3",
-                               "boolop 0.7", "SaveArea c1.area", "AreaLoad c1.area",
-                               "SaveArea c2.area", "SaveBSP c.bsp"},
-                              dir);
+    ProgramRun run =
+        RunLines("tesselcsg",
+                 {"MapLoad room.map", "seepoint 0 0 0", "boolop 1", "seepoint 8 2 3", "boolop 0.7",
+                  "SaveArea c1.area", "AreaLoad c1.area", "SaveArea c2.area", "SaveBSP c.bsp"},
+                 dir);
     std::vector<std::string> a = run.Lines();
     ASSERT_EQ(a.size(), 9u) << run.out << run.err;
     for (size_t i : {2u, 4u, 5u, 6u, 7u, 8u})

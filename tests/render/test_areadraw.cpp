@@ -130,7 +130,8 @@ TEST_F(AreaDraw, LoadingALevelReleasesTheDisplayListAndTextures) {
     EXPECT_TRUE(glIsList(list));
     EXPECT_TRUE(glIsTexture(red) && glIsTexture(green));
     const std::string level = FreshDirectory("areadraw-reload") + "/one.area";
-    WriteTextFile(level, "shell\nverts 3\n0 0 0\n1 0 0\n0 1 0\nfaces 1\n0 1 2 0 0 0 0 0\nendnode\n");
+    WriteTextFile(level,
+                  "shell\nverts 3\n0 0 0\n1 0 0\n0 1 0\nfaces 1\n0 1 2 0 0 0 0 0\nendnode\n");
     EXPECT_STREQ(AreaLoad(level.c_str()), "OK");
     EXPECT_FALSE(glIsList(list));
     EXPECT_FALSE(glIsTexture(red));

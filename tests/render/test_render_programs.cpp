@@ -278,27 +278,31 @@ TEST_F(ProgramPictures, MapWithOverlappingBrushesShowsNoClearColour) {
     struct View {
         const char *position, *orientation;
     };
-    const View views[] = {{"-6 6 1.5", "-135 100 0"}, {"-7 -7 3", "-45 80 0"},
-                          {"6 -6 0.5", "45 95 0"},     {"0 -7 4", "0 60 0"},
+    const View views[] = {{"-6 6 1.5", "-135 100 0"},
+                          {"-7 -7 3", "-45 80 0"},
+                          {"6 -6 0.5", "45 95 0"},
+                          {"0 -7 4", "0 60 0"},
                           {"4 6 2.5", "170 110 0"}};
     const int nviews = sizeof views / sizeof views[0];
     struct Run {
         const char* binary;
         const char* drawing;
     };
-    const Run runs[] = {{TESSELCSG_BIN, "bsprender 1"},
-                        {TESSELCSG_BIN, "bsprender 0"},
-                        {TESSELBSP_BIN, "echo"}};
+    const Run runs[] = {
+        {TESSELCSG_BIN, "bsprender 1"}, {TESSELCSG_BIN, "bsprender 0"}, {TESSELBSP_BIN, "echo"}};
     for (const Run& r : runs) {
         std::string dir = FreshDirectory("render-map-cracks");
         WriteTextFile(dir + "/overlap.map", mapfixture::OverlapMap());
-        std::vector<std::string> args = {"--frames", std::to_string(nviews), "--exec",
-                                         "MapLoad overlap.map", "--exec", "compile_display_list",
-                                         "--exec", "camholder.target nobody", "--exec", r.drawing,
-                                         "--exec", "glclearcolor 1 0 1"};
+        std::vector<std::string> args = {"--frames", std::to_string(nviews),
+                                         "--exec",   "MapLoad overlap.map",
+                                         "--exec",   "compile_display_list",
+                                         "--exec",   "camholder.target nobody",
+                                         "--exec",   r.drawing,
+                                         "--exec",   "glclearcolor 1 0 1"};
         for (int v = 0; v < nviews; v++) {
-            for (const std::string& l : {std::string("camera.position ") + views[v].position,
-                                         std::string("camera.orientation ") + views[v].orientation}) {
+            for (const std::string& l :
+                 {std::string("camera.position ") + views[v].position,
+                  std::string("camera.orientation ") + views[v].orientation}) {
                 args.push_back("--at");
                 args.push_back(std::to_string(v));
                 args.push_back(l);

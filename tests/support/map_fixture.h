@@ -8,8 +8,8 @@
 
 namespace mapfixture {
 
-inline std::string Face(double ax, double ay, double az, double bx, double by, double bz,
-                        double cx, double cy, double cz, const std::string& tex) {
+inline std::string Face(double ax, double ay, double az, double bx, double by, double bz, double cx,
+                        double cy, double cz, const std::string& tex) {
     char line[256];
     std::snprintf(line, sizeof line, "( %g %g %g ) ( %g %g %g ) ( %g %g %g ) %s 0 0 0 1 1\n", ax,
                   ay, az, bx, by, bz, cx, cy, cz, tex.c_str());
@@ -33,8 +33,9 @@ inline std::string Room(double x0, double y0, double z0, double x1, double y1, d
     const double t = 16;
     return Box(x0 - t, y0 - t, z0 - t, x1 + t, y1 + t, z0, tex) +
            Box(x0 - t, y0 - t, z1, x1 + t, y1 + t, z1 + t, tex) +
-           Box(x0 - t, y0 - t, z0, x0, y1 + t, z1, tex) + Box(x1, y0 - t, z0, x1 + t, y1 + t, z1, tex) +
-           Box(x0, y0 - t, z0, x1, y0, z1, tex) + Box(x0, y1, z0, x1, y1 + t, z1, tex);
+           Box(x0 - t, y0 - t, z0, x0, y1 + t, z1, tex) +
+           Box(x1, y0 - t, z0, x1 + t, y1 + t, z1, tex) + Box(x0, y0 - t, z0, x1, y0, z1, tex) +
+           Box(x0, y1, z0, x1, y1 + t, z1, tex);
 }
 
 inline std::string World(const std::string& brushes, const std::string& keys = "") {
