@@ -430,8 +430,8 @@ float Heading(const MapEntity& e) {
     return (float)std::fmod(yaw - 90.0, 360.0);
 }
 
-// Lowest start of the player's cylinder: the maps' player stands 24 units
-// below its origin.
+// Where no floor is found below a start, the player's feet go 24 units
+// below its origin, where the maps' player has them.
 const double START_FEET_UNITS = 24.0;
 
 } // namespace
@@ -527,7 +527,7 @@ const char* MapLoad(const char* filename, float scalein) {
         for (int i = 0; i < b.num; i++)
             delete b[i];
 
-    // The player start, on the floor below it.
+    // The player start, on the first floor below it.
     float3 start = (parts.sealLo + parts.sealHi) * 0.5f;
     float heading = 0;
     if (!seeds.empty()) {
@@ -537,7 +537,7 @@ const char* MapLoad(const char* filename, float scalein) {
     loaded.playerstep = (float)(MAP_STEP_UNITS * scale);
     ReplaceArea(loaded);
     float3 floor;
-    const float3 below = start - float3(0, 0, (float)(4 * START_FEET_UNITS * scale));
+    const float3 below(start.x, start.y, std::fmin(start.z, parts.sealLo.z) - 1.0f);
     if (HitCheck(area.bsp, start, below, &floor))
         start = floor + float3(0, 0, 0.001f);
     else

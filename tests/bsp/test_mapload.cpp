@@ -243,6 +243,13 @@ TEST(MapLoad, SealedRoomFillsItsOutsideAndStartsOnTheFloor) {
     EXPECT_NEAR(area.start.position.z, 0, 0.01);
     EXPECT_NEAR(area.start.heading, 0, 1e-4) << "angle 90 faces +y";
     EXPECT_FLOAT_EQ(playerstep, MAP_STEP_UNITS * s);
+    // "angles" (pitch, yaw, roll) where there is no "angle"; yaw 180 faces -x.
+    std::string start =
+        Entity("info_player_start", "\"origin\" \"64 32 100\"\n\"angles\" \"0 180 0\"\n");
+    ASSERT_EQ(Load(World(Room(-256, -256, 0, 256, 256, 192)) + start).substr(0, 3), "OK:");
+    EXPECT_NEAR(area.start.heading, 90, 1e-4);
+    EXPECT_NEAR(area.start.position.x, 64 * s, 1e-5);
+    EXPECT_NEAR(area.start.position.z, 0, 0.01) << "dropped from 100 units up";
 }
 
 // Overlapping and face-sharing boxes on the floor of a room: the polygons
@@ -311,6 +318,7 @@ TEST(MapLoad, NonSolidBrushesAndHiddenFaces) {
     crate.replace(crate.rfind("crate"), 5, "nodraw");
     std::string world = World(Room(-256, -256, 0, 256, 256, 192) + crate +
                               Box(-200, -200, 0, -150, -150, 50, "clip") +
+                              Box(-200, -120, 0, -150, -100, 50, "common/SKIP") +
                               Box(-100, -200, 0, -50, -150, 50, "*water") + q2water);
     std::string text = world + Entity("trigger_once", Box(-40, -40, 0, 40, 40, 40, "trigger")) +
                        Entity("func_illusionary", Box(-200, 100, 0, -150, 150, 50)) +
@@ -319,12 +327,13 @@ TEST(MapLoad, NonSolidBrushesAndHiddenFaces) {
                        Entity("func_detail", Box(150, -200, 0, 200, -150, 50)) + Start(0, 0, 24);
     std::string answer = Load(text);
     EXPECT_NE(answer.find("OK: 8 brushes (0 skipped)"), std::string::npos) << answer;
-    EXPECT_NE(answer.find("not solid: 1 trigger, 1 illusionary, 1 tool, 2 liquid, 1 door, 1 other"),
+    EXPECT_NE(answer.find("not solid: 1 trigger, 1 illusionary, 2 tool, 2 liquid, 1 door, 1 other"),
               std::string::npos)
         << answer;
     const float s = MAP_DEFAULT_SCALE;
-    for (const float3& p : {float3(-175, -175, 25), float3(-75, -175, 25), float3(32, 32, 32),
-                            float3(0, 0, 20), float3(-175, 125, 25), float3(-75, 125, 25)})
+    for (const float3& p :
+         {float3(-175, -175, 25), float3(-175, -110, 25), float3(-75, -175, 25), float3(32, 32, 32),
+          float3(0, 0, 20), float3(-175, 125, 25), float3(-75, 125, 25)})
         EXPECT_EQ(LeafAt(area.bsp, p * s)->isleaf, OVER) << p.x << " " << p.y;
     EXPECT_EQ(LeafAt(area.bsp, float3(175, -175, 25) * s)->isleaf, UNDER) << "func_detail";
     EXPECT_EQ(LeafAt(area.bsp, float3(130, 130, 32) * s)->isleaf, UNDER) << "the crate";
