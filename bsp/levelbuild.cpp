@@ -128,6 +128,24 @@ void CollectEmpty(BSPNode* node, List<BSPNode*>& out) {
     }
 }
 
+// Joins the two leaves of a node that the filling made solid alike; the
+// node keeps its cell, which is theirs together. Before any polygon is made.
+int JoinSolidLeaves(BSPNode* node) {
+    if (!node || node->isleaf) return 0;
+    int n = JoinSolidLeaves(node->under) + JoinSolidLeaves(node->over);
+    if (node->under && node->over && node->under->isleaf == UNDER &&
+        node->over->isleaf == UNDER) {
+        delete node->under;
+        delete node->over;
+        node->under = node->over = nullptr;
+        node->isleaf = UNDER;
+        node->normal = float3();
+        node->dist = 0;
+        n++;
+    }
+    return n;
+}
+
 int CountNodes(const BSPNode* node) {
     return node ? 1 + CountNodes(node->under) + CountNodes(node->over) : 0;
 }
@@ -189,7 +207,11 @@ void FillOutside(BSPNode* root, const LevelParts& parts, LevelReport* report) {
         empty[i]->isleaf = UNDER;
         report->filledcells++;
     }
-    if (report->filledcells) BSPTreeChanged();
+    // The outside is solid through and through now: what divided it goes.
+    if (report->filledcells) {
+        JoinSolidLeaves(root);
+        BSPTreeChanged();
+    }
 }
 
 // -------------------------------------------------------------- materials
