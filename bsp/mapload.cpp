@@ -395,10 +395,17 @@ void AddSurface(const BSPNode* node, Polyhedron* p,
     }
 }
 
-// The level's surface, the boundary of its inside, as a shell.
-Polyhedron* SurfaceShell(const BSPNode* root) {
+// The level's surface, the boundary of its inside, as a shell. Its first
+// corners are those of the box the level was built in, used by no face:
+// the level box, and so the cells, of the saved level read back are the
+// ones it was built with.
+Polyhedron* SurfaceShell(const BSPNode* root, const List<BrepFace*>& box) {
     Polyhedron* p = new Polyhedron();
     std::unordered_map<float3, int, CornerKey, CornerEqual> index;
+    for (int i = 0; i < box.num; i++)
+        for (int k = 0; k < box[i]->vertex.num; k++)
+            if (index.emplace(box[i]->vertex[k], p->vertices.num).second)
+                p->vertices.Add(box[i]->vertex[k]);
     AddSurface(root, p, index);
     return p;
 }
@@ -520,7 +527,7 @@ const char* MapLoad(const char* filename, float scalein) {
     int hidden = 0;
     RemoveHidden(loaded.bsp, &hidden);
     BSPWeldSeams(loaded.bsp);
-    loaded.shell = SurfaceShell(loaded.bsp);
+    loaded.shell = SurfaceShell(loaded.bsp, shell);
     for (int i = 0; i < shell.num; i++)
         delete shell[i];
     for (auto& b : built.brushes)
