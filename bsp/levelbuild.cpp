@@ -133,8 +133,7 @@ void CollectEmpty(BSPNode* node, List<BSPNode*>& out) {
 int JoinSolidLeaves(BSPNode* node) {
     if (!node || node->isleaf) return 0;
     int n = JoinSolidLeaves(node->under) + JoinSolidLeaves(node->over);
-    if (node->under && node->over && node->under->isleaf == UNDER &&
-        node->over->isleaf == UNDER) {
+    if (node->under && node->over && node->under->isleaf == UNDER && node->over->isleaf == UNDER) {
         delete node->under;
         delete node->over;
         node->under = node->over = nullptr;

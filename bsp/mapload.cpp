@@ -285,19 +285,22 @@ void BoxShell(const float3& lo, const float3& hi, List<BrepFace*>& out) {
     }
 }
 
-void RemoveHidden(BSPNode* node, int* removed) {
+int CountPolygons(const BSPNode* node) {
+    return node ? node->brep.num + CountPolygons(node->under) + CountPolygons(node->over) : 0;
+}
+
+void RemoveHidden(BSPNode* node) {
     for (; node; node = node->over) {
         int kept = 0;
         for (int i = 0; i < node->brep.num; i++) {
             if (node->brep[i]->material == HIDDEN_MATERIAL) {
                 delete node->brep[i];
-                ++*removed;
             } else {
                 node->brep[kept++] = node->brep[i];
             }
         }
         node->brep.num = kept;
-        RemoveHidden(node->under, removed);
+        RemoveHidden(node->under);
     }
 }
 
@@ -479,9 +482,6 @@ const char* MapLoad(const char* filename, float scalein) {
         }
     }
     if (built.brushes.empty()) {
-        for (auto& b : built.brushes)
-            for (int i = 0; i < b.num; i++)
-                delete b[i];
         std::snprintf(answer, sizeof answer, "%s: no solid brushes", filename);
         return answer;
     }
@@ -524,9 +524,9 @@ const char* MapLoad(const char* filename, float scalein) {
 
     LevelReport report;
     BuildLevel(loaded, parts, lo, hi, &report);
-    int hidden = 0;
-    RemoveHidden(loaded.bsp, &hidden);
+    RemoveHidden(loaded.bsp);
     BSPWeldSeams(loaded.bsp);
+    const int polygons = CountPolygons(loaded.bsp);
     loaded.shell = SurfaceShell(loaded.bsp, shell);
     for (int i = 0; i < shell.num; i++)
         delete shell[i];
@@ -571,10 +571,10 @@ const char* MapLoad(const char* filename, float scalein) {
                           "OK: %d brushes (%d skipped), %d polygons, %d textures (%d missing), "
                           "not solid: %d trigger, %d illusionary, %d tool, %d liquid, %d door, "
                           "%d other, %d blocks skipped, %s",
-                          built.solid, built.skipped, report.polygons - hidden,
-                          (int)mats.byname.size(), mats.missing, built.kinds[TRIGGER],
-                          built.kinds[ILLUSIONARY], built.kinds[TOOL], built.kinds[LIQUID],
-                          built.kinds[DOOR], built.kinds[OTHER_ENTITY], map.skippedblocks, leak);
+                          built.solid, built.skipped, polygons, (int)mats.byname.size(),
+                          mats.missing, built.kinds[TRIGGER], built.kinds[ILLUSIONARY],
+                          built.kinds[TOOL], built.kinds[LIQUID], built.kinds[DOOR],
+                          built.kinds[OTHER_ENTITY], map.skippedblocks, leak);
     if (built.namedcount && n > 0 && n < (int)sizeof answer)
         std::snprintf(answer + n, sizeof answer - n, "; %d faces skipped; skipped: %s%s",
                       built.collinear, built.named.c_str(),

@@ -108,11 +108,11 @@ TEST(MapLoadProgram, CarvedMapLevelSavesAndReloadsTheSame) {
 
     // The map saved before carving and read back is the level the map made:
     // the same carves give the same tree.
-    ProgramRun again = RunLines("tesselcsg",
-                                {"MapLoad room.map", "SaveArea plain.area", "AreaLoad plain.area",
-                                 "seepoint 0 0 0", "boolop 1", "seepoint 8 2 3", "boolop 0.7",
-                                 "SaveArea c3.area"},
-                                dir);
+    ProgramRun again =
+        RunLines("tesselcsg",
+                 {"MapLoad room.map", "SaveArea plain.area", "AreaLoad plain.area",
+                  "seepoint 0 0 0", "boolop 1", "seepoint 8 2 3", "boolop 0.7", "SaveArea c3.area"},
+                 dir);
     ASSERT_EQ(again.Lines().size(), 8u) << again.out;
     EXPECT_EQ(ReadTextFile(dir + "/c3.area"), first);
 }
