@@ -11,6 +11,7 @@
 #include "bsp/bsphit.h"
 #include "bsp/bspweld.h"
 #include "bsp/levelbuild.h"
+#include "bsp/levelreader.h"
 #include "bsp/mapbrush.h"
 #include "bsp/mapfile.h"
 #include "console/zrconsole.h"
@@ -489,6 +490,16 @@ const char* MapLoad(const char* filename, float scalein) {
     // The shell: the map's box grown by a margin, so that a map that leaks
     // is still a closed level.
     const double margin = 64.0;
+    const double reach = std::fmax(std::fmax(std::fmax(-built.lo.x, -built.lo.y), -built.lo.z),
+                                   std::fmax(std::fmax(built.hi.x, built.hi.y), built.hi.z));
+    if ((reach + margin) * scale > LEVEL_MAX_COORDINATE / 2) {
+        for (auto& b : built.brushes)
+            for (int i = 0; i < b.num; i++)
+                delete b[i];
+        std::snprintf(answer, sizeof answer, "%s: at scale %g the map reaches beyond %g", filename,
+                      scale, LEVEL_MAX_COORDINATE / 2);
+        return answer;
+    }
     MapVec blo = built.lo, bhi = built.hi;
     blo.x -= margin, blo.y -= margin, blo.z -= margin;
     bhi.x += margin, bhi.y += margin, bhi.z += margin;

@@ -222,6 +222,10 @@ TEST(MapLoad, BadInputNamesFileLineAndFaultAndKeepsTheLevel) {
         EXPECT_EQ(std::string(MapLoad("bad.map", 0)), c.answer) << c.name;
         EXPECT_EQ(area.bsp, tree) << c.name << ": the level stays";
     }
+    WriteTextFile("far.map", World(Box(0, 0, 0, 900000, 64, 64)));
+    EXPECT_EQ(std::string(MapLoad("far.map", 1)),
+              "far.map: at scale 1 the map reaches beyond 500000");
+    EXPECT_EQ(area.bsp, tree);
     EXPECT_EQ(std::string(MapLoad("missing.map", 0)), "File Not Found");
     EXPECT_EQ(std::string(MapLoad("/dev/zero", 0)), "/dev/zero is not a regular file");
     EXPECT_EQ(area.bsp, tree);
