@@ -187,6 +187,7 @@ const char* kCommonNames[] = {
     "movejump",
     "moveturn",
     "movetilt",
+    "turnspeed",
     "mlook",
     "mouse_sensitivity",
     "movecam",
