@@ -427,16 +427,34 @@ TEST_F(Window, SoundpositionMovesImpactsToTheOtherSide) {
     EXPECT_LT(one * other, 0) << one << " " << other << ": opposite sides";
 }
 
+// Without a device the user reads one short line about it on standard
+// error and nothing from the sound libraries: an unknown back end, and ALSA
+// without a card (where one is found the device opens and the banner shows).
 TEST_F(Window, WithoutAnAudioDeviceTheProgramRunsSilently) {
-    std::string dir = FreshDirectory("window-nosound");
-    LinkSounds(dir);
-    PrepareWindowedEnvironment("nosuchdriver");
-    ProgramRun run =
-        RunProgram(TESSELBSP_BIN,
-                   {"--frames", "2", "--exec", "soundtest", "--at", "2", "echo still here"}, dir);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run, "still here"));
-    EXPECT_NE(run.err.find("no audio device, running without sound"), std::string::npos) << run.err;
+    for (const char* driver : {"nosuchdriver", "alsa"}) {
+        std::string dir = FreshDirectory(std::string("window-nosound-") + driver);
+        LinkSounds(dir);
+        WriteTextFile(dir + "/playerhull",
+                      ReadTextFile(std::string(TESSEL_SOURCE_DIR) + "/data/playerhull"));
+        PrepareWindowedEnvironment(driver);
+        unsetenv("ALSOFT_LOGLEVEL");
+        ProgramRun run = RunProgram(
+            TESSELBSP_BIN, {"--frames", "2", "--exec", "soundtest", "--at", "2", "echo still here"},
+            dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Has(run, "still here"));
+        if (run.err.find("no audio device") == std::string::npos) continue; // a card was found
+        std::vector<std::string> other;
+        std::string line;
+        for (size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
+            line = run.err.substr(at, run.err.find('\n', at) - at);
+            if (line.find("no TesselBSP.cfg in ") == std::string::npos) other.push_back(line);
+            if (run.err.find('\n', at) == std::string::npos) break;
+        }
+        ASSERT_EQ(other.size(), 1u) << driver << ":\n" << run.err;
+        EXPECT_EQ(other[0].rfind("no audio device, running without sound", 0), 0u) << other[0];
+        EXPECT_LT(other[0].size(), 100u) << other[0];
+    }
 }
 
 } // namespace
