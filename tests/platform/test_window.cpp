@@ -323,6 +323,30 @@ TEST_F(Window, MouseLookToggleHoldsThePointer) {
     EXPECT_GT(t8, t7 + 2) << "the right button still looks";
 }
 
+// Keys 1, 2 and 3 of the configuration choose what a grab does, and the
+// choice stays across a press and release of the left button.
+TEST_F(Window, GrabKeysChooseTheModeAndItStays) {
+    std::string dir = FreshDirectory("window-grabkeys");
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::vector<std::string> args = {"--frames", "200000", "--at", "1", "snapshot started.tga"};
+    const char* keys[] = {"F5", "F6", "F7"};
+    for (int i = 0; i < 3; i++) {
+        args.push_back("--exec");
+        args.push_back("bind \\" + std::to_string(116 + i) + " \"snapshot " + keys[i] +
+                       "g[grabmode].tga x\"");
+    }
+    std::string click = "xdotool mousedown 1\nsleep 0.3\nxdotool mouseup 1\nsleep 0.2\n";
+    std::string script = FocusScript(dir, kCsgTitle) + "sleep 0.3\n" + Hold("2") + click +
+                         Hold("F5") + Hold("3") + click + Hold("F6") + Hold("1") + click +
+                         Hold("F7") + "xdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELCSG_BIN, args, dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct stat st;
+    for (const char* name : {"F5g2.tga", "F6g3.tga", "F7g1.tga"})
+        EXPECT_EQ(stat((dir + "/" + name).c_str(), &st), 0) << name;
+}
+
 TEST(WindowFailure, NoDisplayExitsWithOneAndTheReason) {
     PrepareWindowedEnvironment();
     const char* previous = std::getenv("DISPLAY");
