@@ -113,15 +113,16 @@ class IntVariable : public Variable {
 
 class FloatVariable : public Variable {
   public:
-    explicit FloatVariable(float* v) : v(v) {}
+    FloatVariable(float* v, int decimals) : v(v), decimals(decimals) {}
     void Assign(const char* param) override {
         ReadFloatText(param, v, nullptr);
         Get(param);
     }
-    void Get(const char*) override { FormatReturnValue("%f", *v); }
+    void Get(const char*) override { FormatReturnValue("%.*f", decimals, *v); }
 
   private:
     float* v;
+    int decimals; // 6, as "%f", unless the variable is shown rounded
 };
 
 class StringVariable : public Variable {
@@ -192,7 +193,10 @@ ConsoleFunc::ConsoleFunc(const char* n, int* v) {
     Register(n, new IntVariable(v));
 }
 ConsoleFunc::ConsoleFunc(const char* n, float* v) {
-    Register(n, new FloatVariable(v));
+    Register(n, new FloatVariable(v, 6));
+}
+ConsoleFunc::ConsoleFunc(const char* n, float* v, int decimals) {
+    Register(n, new FloatVariable(v, decimals));
 }
 ConsoleFunc::ConsoleFunc(const char* n, String* v) {
     Register(n, new StringVariable(v));

@@ -49,6 +49,8 @@ class ConsoleFunc {
     ConsoleFunc(const char* name, ConsoleTextCommand f);
     ConsoleFunc(const char* name, int* v);
     ConsoleFunc(const char* name, float* v);
+    // A float answered with that many decimals (the others answer as "%f").
+    ConsoleFunc(const char* name, float* v, int decimals);
     ConsoleFunc(const char* name, String* v);
     ConsoleFunc(const char* name, float3* v);
     ConsoleFunc(const char* name, Quaternion* v);

@@ -51,7 +51,8 @@ void UpdateClock() {
     GlobalTime += DeltaT;
 }
 
-static ConsoleFunc cf_FPS("FPS", &FPS);
+// Shown on screen every frame: one decimal is all a reader takes in.
+static ConsoleFunc cf_FPS("FPS", &FPS, 1);
 static ConsoleFunc cf_GlobalTime("GlobalTime", &GlobalTime);
 static ConsoleFunc cf_FixDeltaT("FixDeltaT", &FixDeltaT);
 static ConsoleFunc cf_DeltaT("DeltaT", &DeltaT);

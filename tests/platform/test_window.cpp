@@ -106,6 +106,42 @@ TEST_F(Window, BackgroundsCrosshairAndTraceText) {
     ExpectCrosshair(blue, 0, 0, 255);
 }
 
+// In the 512-wide window (51 columns) a trace too long for a row wraps onto
+// the row above, over the help line, which shows its first line at once;
+// the frame rate has one decimal.
+TEST_F(Window, LongTextWrapsAndTheHelpStartsAtOnce) {
+    std::string dir = FreshDirectory("window-wrap");
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    // Shown as "echo x..x: x..x": 46 characters on one row, 40 on the next.
+    std::string xs(40, 'x');
+    ProgramRun run = RunProgram(TESSELCSG_BIN,
+                                {"--frames", "3", "--exec", "FixDeltaT 0.01", "--exec",
+                                 "trace echo " + xs, "--at", "3", "snapshot wrap.tga"},
+                                dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Snapshot s = ReadSnapshot(dir + "/wrap.tga");
+    ASSERT_TRUE(s.Ok());
+    // Row k of 36 from the top: its glyphs from 2 pixels under y = (35 - k) * 512 / 36.
+    auto band = [](int k, int* y0, int* y1) {
+        int base = (35 - k) * 512 / 36;
+        *y0 = base - 2 < 0 ? 0 : base - 2;
+        *y1 = base + 10;
+    };
+    int y0, y1;
+    band(35, &y0, &y1); // FPS: a few characters, one decimal
+    EXPECT_TRUE(ColourIn(s, 0, y0, 40, y1, 255, 255, 0));
+    EXPECT_FALSE(ColourIn(s, 120, y0, 511, y1, 255, 255, 0)) << "FPS with one decimal";
+    band(34, &y0, &y1); // help: Welcome to the BSP CSG tech demo.
+    EXPECT_TRUE(ColourIn(s, 100, y0, 380, y1, 255, 255, 0)) << "the help's first line";
+    band(33, &y0, &y1); // the echo's second line, 40 characters
+    EXPECT_TRUE(ColourIn(s, 300, y0, 395, y1, 255, 255, 0));
+    EXPECT_FALSE(ColourIn(s, 405, y0, 511, y1, 255, 255, 0));
+    band(32, &y0, &y1); // its first line, 46 characters
+    EXPECT_TRUE(ColourIn(s, 300, y0, 455, y1, 255, 255, 0));
+    EXPECT_FALSE(ColourIn(s, 465, y0, 511, y1, 255, 255, 0));
+}
+
 TEST_F(Window, TechnicalTestClearsToRed) {
     std::string dir = FreshDirectory("window-red");
     ProgramRun run =

@@ -360,21 +360,23 @@ TEST(Registration, HostileParametersGetAnAnswer) {
     }
 }
 
+// The first line at once, the next two seconds later; a clock set back
+// restarts the pacing from there.
 TEST(HelpFeeder, PacesLinesAndFinishes) {
     std::string dir = FreshDirectory("help");
     WriteTextFile(dir + "/help.txt", "first line\nsecond line\n");
     ProgramRun run = RunProgram(
         ProgramBinary("tesselcsg"),
-        {"--headless",   "--frames", "7", "--exec", "FixDeltaT 1", "--exec", "help", "--at", "2",
-         "help",         "--at",     "3", "help",   "--at",        "4",      "help", "--at", "4",
-         "GlobalTime 0", "--at",     "4", "help",   "--at",        "7",      "help", "--at", "7",
-         "help",         "--at",     "7", "help"},
+        {"--headless",   "--frames", "6", "--exec", "FixDeltaT 1", "--exec", "help", "--at", "1",
+         "help",         "--at",     "2", "help",   "--at",        "3",      "help", "--at", "3",
+         "GlobalTime 0", "--at",     "3", "help",   "--at",        "4",      "help", "--at", "5",
+         "help",         "--at",     "6", "help"},
         dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.Lines(),
-              (std::vector<std::string>{"1.000000", "", "first line", "first line", "second line",
-                                        "0.000000", "reset clock", "closed help",
-                                        "finished with help", "finished with help"}));
+              (std::vector<std::string>{"1.000000", "first line", "first line", "second line",
+                                        "second line", "0.000000", "reset clock", "second line",
+                                        "closed help", "finished with help"}));
 }
 
 TEST(HelpFeeder, MissingHelpFileClosesAtOnce) {
