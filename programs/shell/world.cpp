@@ -44,6 +44,7 @@ void WorldFrame() {
     CamHolderUpdate();
     if (!Headless) {
         SetupView(*cam);
+        SetSceneLights(); // fixed in the world, through the camera's view
         DrawLevel(cam->position);
         PhysicsDraw(player);
         DrawObjects();
