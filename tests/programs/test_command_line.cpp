@@ -355,8 +355,9 @@ TEST(Registration, HostileParametersGetAnAnswer) {
         ProgramRun run = RunProgram(ProgramBinary(program), args, dir);
         EXPECT_EQ(run.exitCode, 0) << program << run.err.substr(0, 2000);
         EXPECT_FALSE(run.CheckFailed()) << program << run.err.substr(0, 2000);
-        // Each line answered (a zero vector's message may come in between).
-        EXPECT_GE((int)run.Lines().size(), lines) << program;
+        // Each line answered with exactly one line (a zero vector's message
+        // goes to standard error).
+        EXPECT_EQ((int)run.Lines().size(), lines) << program;
     }
 }
 
