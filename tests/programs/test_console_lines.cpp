@@ -237,19 +237,22 @@ TEST(ConsoleLines, ScriptLineLimitsAtExactly200Characters) {
     EXPECT_EQ(answers[6], "fits") << "the long line did not run";
 
     // Names in the answers are shown up to 200 characters.
-    const std::string missing = "no/" + std::string(197, 'm'); // 200 characters
-    const std::string folder(200, 'f');
-    ASSERT_EQ(std::system(("mkdir '" + dir + "/" + folder + "'").c_str()), 0);
+    const std::string name(200, 'n'), folder(200, 'f');
+    ASSERT_EQ(
+        std::system(("mkdir '" + dir + "/" + folder + "' '" + dir + "/" + folder + "g'").c_str()),
+        0);
     ProgramRun names = RunLines("tesselcsg",
-                                {"writeconfig " + missing, "writeconfig " + missing + "X",
-                                 "dofile " + folder, "dofile " + folder + "/"},
+                                {"writeconfig " + name, "writeconfig " + name + "X",
+                                 "dofile " + folder, "dofile " + folder + "g"},
                                 dir);
     ASSERT_EQ(names.exitCode, 0) << names.err;
-    EXPECT_EQ(names.Lines(),
-              (std::vector<std::string>{"writeconfig: cannot create " + missing,
-                                        "writeconfig: cannot create " + missing,
-                                        "dofile: " + folder + " is not a regular file",
-                                        "dofile: " + folder + " is not a regular file"}));
+    std::vector<std::string> shown = names.Lines();
+    ASSERT_EQ(shown.size(), 4u) << names.out;
+    EXPECT_EQ(shown[0].rfind("wrote ", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[0].substr(shown[0].size() - 204), " to " + name);
+    EXPECT_EQ(shown[1], shown[0]) << "cut after 200 characters";
+    EXPECT_EQ(shown[2], "dofile: " + folder + " is not a regular file");
+    EXPECT_EQ(shown[3], shown[2]);
 }
 
 } // namespace
