@@ -383,6 +383,49 @@ TEST_F(Window, GrabKeysChooseTheModeAndItStays) {
         EXPECT_EQ(stat((dir + "/" + name).c_str(), &st), 0) << name;
 }
 
+// The arrow keys turn the player while mouse look holds the pointer (M):
+// the configuration's LEFT turns by turnspeed, which the mouse adds to.
+TEST_F(Window, ArrowKeysTurnWithMouseLookOn) {
+    std::string dir = FreshDirectory("window-turn");
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::vector<std::string> args = {"--frames", "200000", "--at", "1", "snapshot started.tga"};
+    const char* keys[] = {"F5", "F6"};
+    for (int i = 0; i < 2; i++) {
+        args.push_back("--exec");
+        args.push_back("bind \\" + std::to_string(116 + i) + " \"snapshot " + keys[i] +
+                       "m[mlook]y[player.orientation] x\"");
+    }
+    std::string script = FocusScript(dir, kCsgTitle) + "sleep 0.3\n" + Hold("m") + Hold("F5") +
+                         "xdotool keydown Left; sleep 0.5; xdotool keyup Left\nsleep 0.2\n" +
+                         Hold("F6") + Hold("m") + "xdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELCSG_BIN, args, dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string list = dir + "/list.txt";
+    ASSERT_EQ(std::system(("ls '" + dir + "' > '" + list + "'").c_str()), 0);
+    std::string names = ReadTextFile(list);
+    // The snapshot's name is its first word: key, m and mlook, y and the yaw.
+    auto yaw = [&](const std::string& key, std::string* mlook) {
+        size_t at = names.find(key + "m");
+        if (at == std::string::npos) return -1000.0f;
+        std::string name = names.substr(at, names.find('\n', at) - at);
+        size_t y = name.find('y');
+        *mlook = name.substr(key.size() + 1, y - key.size() - 1);
+        return std::strtof(name.c_str() + y + 1, nullptr);
+    };
+    std::string m5, m6;
+    float before = yaw("F5", &m5), after = yaw("F6", &m6);
+    ASSERT_GT(before, -1000.0f) << names;
+    ASSERT_GT(after, -1000.0f) << names;
+    EXPECT_EQ(m5, "1");
+    EXPECT_EQ(m6, "1");
+    // Half a second at 300 degrees a second, less what the key's first and
+    // last frames miss; turning left adds to the yaw.
+    float turned = std::fmod(after - before + 720.0f, 360.0f);
+    EXPECT_GT(turned, 60.0f) << before << " " << after;
+    EXPECT_LT(turned, 200.0f) << before << " " << after;
+}
+
 TEST(WindowFailure, NoDisplayExitsWithOneAndTheReason) {
     PrepareWindowedEnvironment();
     const char* previous = std::getenv("DISPLAY");
