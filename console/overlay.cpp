@@ -2,6 +2,7 @@
 
 #include "console/zrconsole.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -201,7 +202,8 @@ int WrapText(const char* text, int column, std::vector<TextLine>* lines) {
 
 void TextRows(const OverlayText* t, int* top, int* count) {
     const int rows = GridRows();
-    *count = WrapText(t->text, t->column, nullptr);
+    // Lines that do not fit on the grid are not shown.
+    *count = std::min(WrapText(t->text, t->column, nullptr), rows);
     int r = t->row;
     if (r >= rows) r = rows - 1;
     if (r < 0) {

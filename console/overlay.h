@@ -46,7 +46,8 @@ struct TextLine {
 // The lines a text at the column wraps into at the window's width (one for
 // a text that fits, the empty text included); lines may be null.
 int WrapText(const char* text, int column, std::vector<TextLine>* lines);
-// The rows a text takes on the grid: the first from the top, and how many.
+// The rows a text takes on the grid: the first from the top, and how many
+// (at most the grid's rows: lines beyond them are not shown).
 void TextRows(const OverlayText* t, int* top, int* count);
 
 // What the overlay is drawn from, handed in by the platform when it starts:

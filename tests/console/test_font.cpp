@@ -196,6 +196,13 @@ TEST_F(Overlay, LongTextsWrapAtTheWindowWidth) {
     TextRows(TextAt(0, -1), &top, &count);
     EXPECT_EQ(top, 34); // of rows 0 to 35
     EXPECT_EQ(count, 2);
+
+    // A window two rows high shows the first two lines of five.
+    WindowHeight = 28;
+    PrintText(std::string(250, 'z').c_str(), 0, 0, 5);
+    TextRows(TextAt(0, 0), &top, &count);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(count, 2);
 }
 
 // A trace whose line wraps pushes the traces above it up by its extra rows.
