@@ -25,9 +25,11 @@ struct Pixel {
     int x, y;
 };
 
-// Where a world point lands in the snapshot (y from the bottom).
-Pixel Project(const float3& world) {
-    float3 d = Inverse(YawPitchRoll(kYaw, kPitch, 0)) * (world - kEye);
+// Where a world point lands in the snapshot (y from the bottom), seen from
+// eye with the camera turned by yaw and pitch.
+Pixel Project(const float3& world, const float3& eye = kEye, float yaw = kYaw,
+              float pitch = kPitch) {
+    float3 d = Inverse(YawPitchRoll(yaw, pitch, 0)) * (world - eye);
     float t = std::tan(kFov * 0.5f * 3.14159265f / 180.0f);
     return {(int)std::lround(kSide / 2 * (1 + d.x / (-d.z * t))),
             (int)std::lround(kSide / 2 * (1 + d.y / (-d.z * t)))};
@@ -163,10 +165,11 @@ TEST_F(BodyFaces, BoxFacesReadApartAndWallsAreGreyInBothPrograms) {
         std::string copy = std::string("cp '") + TESSEL_SOURCE_DIR + "/data/room.area' '" +
                            TESSEL_SOURCE_DIR + "/data/playerhull' '" + dir + "/'";
         ASSERT_EQ(std::system(copy.c_str()), 0);
-        // The box from above and beside it (frame 2), then a corner of the
-        // room from its middle (frame 3); tesselcsg draws the level from the
-        // tree, where the walls were tinted.
-        std::vector<std::string> args = {"--frames", "4"};
+        // The box from above and beside it (frame 2), a corner of the room
+        // from its middle (frame 3; tesselcsg draws the level from the tree,
+        // where the walls were tinted), then the box from its shadow side
+        // (frame 4).
+        std::vector<std::string> args = {"--frames", "5"};
         for (const char* line :
              {"AreaLoad room.area", "camholder.target nobody", "FixDeltaT 0.02",
               "spawnbox cube 0.3 0.3 0.3", "cube.position 0.2 -1.1 0.3", "puttorest cube",
@@ -174,11 +177,11 @@ TEST_F(BodyFaces, BoxFacesReadApartAndWallsAreGreyInBothPrograms) {
             args.push_back("--exec");
             args.push_back(line);
         }
-        const char* timed[][2] = {{"1", "player.position -3 3 0.01"},
-                                  {"2", "snapshot light.tga"},
-                                  {"2", "camera.position 0 0 2.5"},
-                                  {"2", "camera.orientation 45 90 0"},
-                                  {"3", "snapshot walls.tga"}};
+        const char* timed[][2] = {
+            {"1", "player.position -3 3 0.01"},   {"2", "snapshot light.tga"},
+            {"2", "camera.position 0 0 2.5"},     {"2", "camera.orientation 45 90 0"},
+            {"3", "snapshot walls.tga"},          {"3", "camera.position -1.2 -2.5 1.4"},
+            {"3", "camera.orientation -45 55 0"}, {"4", "snapshot shade.tga"}};
         for (const auto& t : timed)
             args.insert(args.end(), {"--at", t[0], t[1]});
         ProgramRun run = RunProgram(binary, args, dir);
@@ -217,6 +220,28 @@ TEST_F(BodyFaces, BoxFacesReadApartAndWallsAreGreyInBothPrograms) {
             EXPECT_EQ(c[0], c[1]) << binary << " at " << wall.at.x;
             EXPECT_EQ(c[1], c[2]) << binary << " at " << wall.at.x;
             EXPECT_NEAR(c[0], 255 * SceneShade(wall.normal), 3) << binary << " at " << wall.at.x;
+        }
+        // The sides away from the sun, with the shadows on: each in one even
+        // grey, its own shade, without specks where the box's own shadow
+        // volume starts.
+        Snapshot back = ReadSnapshot(dir + "/shade.tga");
+        ASSERT_TRUE(back.Ok()) << binary;
+        const float3 eye(-1.2f, -2.5f, 1.4f);
+        for (const float3& n : {float3(-1, 0, 0), float3(0, -1, 0)}) {
+            const float3 u = cross(n, float3(0, 0, 1));
+            int lo = 255, hi = 0;
+            for (int i = -8; i <= 8; i++)
+                for (int j = -8; j <= 8; j++) {
+                    float3 p =
+                        cube + n * h + u * (h * 0.9f * i / 8) + float3(0, 0, h * 0.9f * j / 8);
+                    Pixel q = Project(p, eye, -45, 55);
+                    if (std::abs(q.x - kSide / 2) < 16 && std::abs(q.y - kSide / 2) < 16)
+                        continue; // the crosshair
+                    lo = std::min(lo, (int)back.At(q.x, q.y)[0]);
+                    hi = std::max(hi, (int)back.At(q.x, q.y)[0]);
+                }
+            EXPECT_LE(hi - lo, 2) << binary << " side " << n.x << " " << n.y;
+            EXPECT_NEAR(lo, 255 * SceneShade(n), 3) << binary << " side " << n.x << " " << n.y;
         }
     }
 }
