@@ -8,9 +8,13 @@
 #include "core/zrparse.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
+#include "platform/wadimages.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 // Largest magnitude of a texture gradient or offset read back; gradients of
 // small triangles with large texture ranges get big, but stay finite.
@@ -126,7 +130,15 @@ const char* SaveArea(const char* filename) {
 static const char* SaveAreaCommand(const char* param) {
     while (*param == ' ' || *param == '\t')
         param++;
-    return SaveArea(param);
+    const char* answer = SaveArea(param);
+    if (std::strcmp(answer, "OK") == 0) {
+        // A map's pictures travel with its saved level.
+        std::vector<std::string> names;
+        for (int i = 0; i < area.materials.num; i++)
+            names.push_back(area.materials[i].name);
+        ExportWadImages(param, names);
+    }
+    return answer;
 }
 
 static ConsoleFunc saveAreaFunc("SaveArea", SaveAreaCommand);

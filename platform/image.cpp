@@ -5,6 +5,7 @@
 #include "core/zrlist.h"
 #include "platform/jpeg/readjpeg.h"
 #include "platform/machine.h"
+#include "platform/wadimages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -130,7 +131,10 @@ unsigned char* LoadImage(const char* name, int* width, int* height, int* bpp) {
     std::snprintf(buf, sizeof buf, "%s", name);
     char path[IMAGE_NAME_SIZE + 16];
 
-    unsigned char* pixels = ReadTGA(buf, width, height, bpp);
+    // A map's texture collections name what its author meant by the name.
+    unsigned char* pixels = FindWadImage(buf, width, height, bpp);
+    if (pixels) return pixels;
+    pixels = ReadTGA(buf, width, height, bpp);
     if (pixels) return pixels;
     std::snprintf(path, sizeof path, "textures/%s", buf);
     pixels = ReadTGA(path, width, height, bpp);
