@@ -142,6 +142,53 @@ TEST_F(Window, LongTextWrapsAndTheHelpStartsAtOnce) {
     EXPECT_FALSE(ColourIn(s, 465, y0, 511, y1, 255, 255, 0));
 }
 
+// A typed line's long answer wraps under the line over as many rows as it
+// needs, at a blank, in a 1024-wide window (102 columns).
+TEST_F(Window, TypedAnswersWrapUnderTheLine) {
+    std::string dir = FreshDirectory("window-typedwrap");
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::vector<std::string> args = {"--width",
+                                     "1024",
+                                     "--height",
+                                     "512",
+                                     "--frames",
+                                     "200000",
+                                     "--at",
+                                     "1",
+                                     "snapshot started.tga",
+                                     "--exec",
+                                     "untrace help",
+                                     "--exec",
+                                     "bind \\116 snapshot typed.tga"};
+    std::string script = FocusScript(dir, kCsgTitle) + "sleep 0.3\nxdotool key Return\n" +
+                         "xdotool type --delay 15 'find e'\nxdotool key Return\nsleep 0.3\n" +
+                         Hold("F5") + WaitFor(dir + "/typed.tga") + "xdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELCSG_BIN, args, dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Snapshot s = ReadSnapshot(dir + "/typed.tga");
+    ASSERT_TRUE(s.Ok());
+    ASSERT_EQ(s.width, 1024);
+    // Text pixels of a fading text: full green, no blue, some red.
+    auto textIn = [&](int row, int x0, int x1) {
+        int base = (35 - row) * 512 / 36;
+        for (int y = std::max(0, base - 2); y <= base + 10; y++)
+            for (int x = x0; x <= x1; x++) {
+                const unsigned char* p = s.At(x, y);
+                if (p[1] == 255 && p[2] == 0 && p[0] > 60) return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(textIn(0, 0, 90)) << "* find e";
+    EXPECT_FALSE(textIn(0, 100, 1023));
+    // Far more than 102 characters of names: rows 1 to 5 at least, each
+    // reaching most of the way across.
+    for (int row = 1; row <= 5; row++) {
+        EXPECT_TRUE(textIn(row, 0, 60)) << "row " << row;
+        EXPECT_TRUE(textIn(row, 700, 1019)) << "row " << row;
+    }
+}
+
 TEST_F(Window, TechnicalTestClearsToRed) {
     std::string dir = FreshDirectory("window-red");
     ProgramRun run =
