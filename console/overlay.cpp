@@ -193,9 +193,8 @@ int WrapText(const char* text, int column, std::vector<TextLine>* lines) {
         if (lines) lines->push_back({at, length});
         count++;
         at += length;
-        if (at < n && length < n) // the blanks at a break start no line
-            while (at < n && text[at] == ' ')
-                at++;
+        while (at < n && text[at] == ' ') // the blanks at a break start no line
+            at++;
     } while (at < n);
     return count;
 }
