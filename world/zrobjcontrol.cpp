@@ -70,7 +70,7 @@ void PlayerCreate() {
     }
     KeepShape(hull);
     player = new Object("player", hull);
-    player->position = float3(0, 1, 2.5f);
+    player->position = PLAYER_START;
     player->orientation = Quaternion();
     player->mass = 0.2f;
     player->massinv = 5.0f;
@@ -81,6 +81,23 @@ void PlayerCreate() {
     player->collide = 1;
     UpdateWorldGeometry(player);
 }
+
+// The player where PlayerCreate puts it, standing still, looking ahead:
+// the start again of the R key, which also loads the level anew (the player
+// might otherwise be buried in what the load fills back in).
+static const char* PlayerStart(const char*) {
+    if (!player) return "no player yet";
+    Object* p = player;
+    p->position = p->oldposition = PLAYER_START;
+    p->orientation = p->oldorientation = Quaternion();
+    Velocity(p) = float3(0, 0, 0);
+    SetProperty(p, "headtilt", 0.0f);
+    SetProperty(p, "groundcontact", 0);
+    UpdateWorldGeometry(p);
+    return "player at its start";
+}
+
+static ConsoleFunc cf_playerstart("playerstart", PlayerStart);
 
 void PlayerMove() {
     if (!player) PlayerCreate();
@@ -377,6 +394,10 @@ void PlayerCollide() {
     (void)P;
     (void)wall; // tesselbsp stops at ledges
 #endif
+
+    // A move that ends exactly on a plane touches solid: the frame ends
+    // clear of it instead, as a slide does.
+    if (area.bsp && InSolid(p->position)) p->position = FreePlace(p->position);
 
     if (i != 0 && dt > 0) Velocity(p) = (p->position - p->oldposition) / dt;
 

@@ -35,6 +35,7 @@ void PlayerMove();    // before the physics step; the first call creates the pla
 void PlayerCollide(); // right after the physics step
 
 enum { PLAYER_SWEEPS = 5 };
+const float3 PLAYER_START(0, 1, 2.5f);
 const float PLAYER_RADIUS = 0.5f;
 const float PLAYER_HEIGHT = 1.5f;
 const float PLAYER_STEP = 0.4f; // highest ledge the player steps onto (tesselcsg)
