@@ -75,3 +75,65 @@ TEST(FreeInAPit, FallsInJumpsAndWalksOut) {
 }
 
 } // namespace
+
+namespace {
+
+// The room of floor.area with a ramp across it: solid from y 4 on, its face
+// towards the player rising at the given angle to a top 2 high.
+std::string RampArea(float degrees) {
+    const float height = 2.0f;
+    const float run = height / std::tan(degrees * (float)M_PI / 180.0f);
+    std::string room = RoomArea(-10, -10, 0, 10, 10, 6);
+    room = room.substr(0, room.find("multimaterial"));
+    // Corner k: x from 10 when bit 0 is set, y bit 1, z bit 2; the top's
+    // near edge lies run further on than the bottom's. Each side's loop is
+    // counter-clockwise seen from outside.
+    const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::string brush = "brush\nverts 8\n";
+    char line[128];
+    for (int k = 0; k < 8; k++) {
+        float x = k & 1 ? 10.0f : -10.0f, z = k & 4 ? height : 0.0f;
+        float y = k & 2 ? 10.0f : (k & 4 ? 4.0f + run : 4.0f);
+        std::snprintf(line, sizeof line, "%g %g %g\n", x, y, z);
+        brush += line;
+    }
+    brush += "tverts 1\n0 0 0\nfaces 12\n";
+    for (const auto& q : sides) {
+        std::snprintf(line, sizeof line, "%d %d %d 0 0 0 0 1\n%d %d %d 0 0 0 0 1\n", q[0], q[1],
+                      q[2], q[0], q[2], q[3]);
+        brush += line;
+    }
+    return room + brush + "endnode\nmultimaterial 1\nwall\n";
+}
+
+// Walking into a ramp of 70 degrees, too steep to stand on, the player
+// stays at its foot: neither a probe for ground nor a step up takes it
+// onto the slope. One of 30 degrees is walked up.
+TEST_P(FreeInBoth, ARampTooSteepToStandOnIsNotClimbed) {
+    for (float degrees : {70.0f, 30.0f}) {
+        SCOPED_TRACE(std::to_string(degrees) + " degrees");
+        WorldScript s;
+        s.program = GetParam();
+        s.deltat = 0.01f;
+        s.frames = 400;
+        s.files["ramp.area"] = RampArea(degrees);
+        s.At(0, "AreaLoad ramp.area", "ramp");
+        s.At(1, "player.position 0 2 0.001");
+        s.Every(50, 400, "moveforward 1");
+        for (int f = 50; f <= 400; f += 10)
+            s.At(f, "player.position", "at" + std::to_string(f));
+        WorldResult r = RunWorld(s, std::string("ramp_") + GetParam());
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+        ASSERT_EQ(r["ramp"], "OK");
+        float highest = 0;
+        for (int f = 50; f <= 400; f += 10)
+            highest = std::max(highest, ParseVec3(r["at" + std::to_string(f)]).z);
+        if (degrees > 60)
+            EXPECT_LT(highest, 0.6f) << "no higher than one step up the slope";
+        else
+            EXPECT_GT(highest, 1.5f) << "walked up";
+    }
+}
+
+} // namespace
