@@ -118,6 +118,35 @@ TEST_P(BodiesInBoth, PickChoosesFirstOrNearest) {
               std::string(GetParam()) == "tesselbsp" ? "Hit Body near" : "Hit Body far");
 }
 
+// A body counts as touching only after it touched something: spawned in
+// the air in the first second, one at rest 50 still reads 50 after a step,
+// and one at rest 99 falls on instead of freezing in mid-air.
+TEST_P(BodiesInBoth, NoRestCountedBeforeTheFirstTouch) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.deltat = 0.1f;
+    s.frames = 4;
+    s.At(0, "spawnbox a", "a");
+    s.At(0, "a.position -3 3 3");
+    s.At(0, "a.rest 50");
+    s.At(0, "spawnbox b", "b");
+    s.At(0, "b.position 3 3 3");
+    s.At(0, "b.rest 99");
+    s.At(1, "a.rest", "arest");
+    s.At(1, "b.rest", "brest");
+    s.At(1, "b.position", "b1");
+    s.At(4, "b.position", "b4");
+    s.At(4, "b.rest", "brest4");
+    WorldResult r = RunWorld(s, std::string("first_touch_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    ASSERT_EQ(r["a"].rfind("Spawned box a", 0), 0u) << r["a"];
+    EXPECT_EQ(r["arest"], "50");
+    EXPECT_EQ(r["brest"], "99");
+    EXPECT_EQ(r["brest4"], "99");
+    EXPECT_LT(ParseVec3(r["b4"]).z, ParseVec3(r["b1"]).z - 1e-3) << "still falling";
+}
+
 // pullpush 2 over frames adding up to one second doubles the grab distance;
 // grabmode 3 turns the held box about its origin; spawnbox takes a name and
 // half-extents.
