@@ -98,24 +98,68 @@ TEST_P(BodiesInBoth, PickAndDragABox) {
     EXPECT_EQ(r["grabmode"], "1");
 }
 
-// Two boxes on the view axis, the far one made first: tesselcsg takes the
-// first body in creation order that the segment hits, tesselbsp the nearest.
-TEST_P(BodiesInBoth, PickChoosesFirstOrNearest) {
+// Two boxes on the view axis, the far one made first: the nearest is
+// picked, in both programs. The anchor is drawn only while a body is held:
+// not before the first grab, not after letting go, not after a grab at
+// nothing.
+TEST_P(BodiesInBoth, PickChoosesTheNearestAndDrawsTheAnchorOnlyWhileHeld) {
     WorldScript s;
     s.program = GetParam();
     s.level = "floor.area";
-    s.frames = 102;
+    s.frames = 112;
     s.At(0, "solidsearchlimit 3");
     s.At(60, "spawnbox far");
     s.At(60, "spawnbox near");
     s.At(100, "far.position 0 7 1.401");
     s.At(100, "near.position 0 4 1.401");
     s.At(100, "MouseLeft 1");
+    s.At(100, "anchor.render", "before");
     s.At(101, "selbuf", "picked");
+    s.At(101, "anchor.render", "held");
+    s.At(105, "MouseLeft 0");
+    s.At(106, "anchor.render", "released");
+    s.At(105, "player.headtilt 60"); // at the ceiling, above both boxes
+    s.At(106, "MouseLeft 1");
+    s.At(108, "selbuf", "missed");
+    s.At(108, "anchor.render", "missedrender");
     WorldResult r = RunWorld(s, std::string("pick_order_") + GetParam());
     ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
-    EXPECT_EQ(r["picked"],
-              std::string(GetParam()) == "tesselbsp" ? "Hit Body near" : "Hit Body far");
+    EXPECT_EQ(r["picked"], "Hit Body near");
+    EXPECT_EQ(r["before"], "0");
+    EXPECT_EQ(r["held"], "1");
+    EXPECT_EQ(r["released"], "0");
+    EXPECT_EQ(r["missed"], "Hit Body NULL");
+    EXPECT_EQ(r["missedrender"], "0");
+}
+
+// clearbodies while a body is held lets it go: the frames after it, with
+// the button still down, pick anew and never reach the removed body.
+TEST_P(BodiesInBoth, ClearbodiesWhileABodyIsHeld) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 140;
+    s.At(0, "solidsearchlimit 3");
+    s.At(60, "spawnbox held");
+    s.At(100, "held.position 0 4 1.401");
+    s.At(100, "MouseLeft 1");
+    s.At(101, "selbuf", "picked");
+    for (const char* mode : {"2", "3", "1"})
+        s.At(102, std::string("grabmode ") + mode); // the last one stays
+    s.At(110, "clearbodies", "clear");
+    s.At(111, "anchor.render", "anchor");
+    s.At(112, "spawnbox again");
+    s.At(112, "again.position 0 4 1.401");
+    s.At(114, "selbuf", "again");
+    s.At(130, "again.position", "pulled");
+    WorldResult r = RunWorld(s, std::string("clear_held_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_FALSE(r.run.CheckFailed()) << r.run.err;
+    EXPECT_EQ(r["picked"], "Hit Body held");
+    EXPECT_EQ(r["clear"], "removed 1 body");
+    EXPECT_EQ(r["anchor"], "0") << "nothing is held";
+    EXPECT_EQ(r["again"], "Hit Body again");
+    EXPECT_NE(ParseVec3(r["pulled"]).x, -12345.0f) << r["pulled"];
 }
 
 // A body counts as touching only after it touched something: spawned in
