@@ -395,6 +395,41 @@ TEST(Carving, ABoxFallsIntoAHoleCarvedUnderIt) {
     }
 }
 
+// In the shipped hall, a hole of size 2 carved in front of the player takes
+// in a box resting over it, whatever the box's size and whether it was
+// asleep or still settling when the carve came: its corners straddle the
+// floor's plane and the planes of the hole's slanted sides, and none of
+// that holds it up.
+TEST(Carving, BoxesOfEverySizeFallIntoAHoleCarvedUnderThem) {
+    struct Case {
+        float half;
+        int carveat; // frame; the box is asleep from about frame 150
+    } cases[] = {{0.3f, 200}, {0.3f, 20}, {0.2f, 200}, {0.4f, 200}, {0.25f, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("half " + std::to_string(c.half) + " carve at " +
+                     std::to_string(c.carveat));
+        WorldScript s;
+        s.deltat = 0.01f;
+        s.frames = c.carveat + 300;
+        s.files["hall.area"] = WorldSource("data/hall.area");
+        s.At(0, "AreaLoad hall.area");
+        s.At(1, "player.position 0 -6 0.01");
+        s.At(1, "player.headtilt -30"); // the view meets the floor at y -3.57
+        const std::string h = std::to_string(c.half);
+        s.At(1, "spawnbox k " + h + " " + h + " " + h);
+        s.At(1, "k.position 0 -3.6 " + std::to_string(c.half + 0.01f));
+        s.At(c.carveat, "k.position", "before");
+        s.At(c.carveat, "boolop 2.0", "boolop");
+        s.At(c.carveat + 300, "k.position", "after");
+        WorldResult r = RunWorld(s, "carve_small_box");
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+        EXPECT_FALSE(r.run.CheckFailed()) << r.run.err;
+        ASSERT_EQ(r["boolop"], "OK");
+        EXPECT_GT(ParseVec3(r["before"]).z, c.half - 0.01f);
+        EXPECT_LT(ParseVec3(r["after"]).z, c.half - 0.5f) << "down in the hole";
+    }
+}
+
 // clearbodies takes the boxes and the debris out of the world; the spawned
 // object, the player and the camera holder stay, and the frames go on.
 TEST(Debris, ClearbodiesRemovesBoxesAndDebrisOnly) {
