@@ -451,10 +451,26 @@ static bool BoxSeparatesCell(const float3& lo, const float3& hi, const Convex* c
 // the leaf's cell at hand, the motion meets it only from the first of nine
 // poses along it at which the body's own bounding box does not keep it off
 // the cell (found closer by halving); false when no pose meets it.
+// A vertex inside the cell at the end of the motion settles it at once: the
+// body reaches the cell then, and the descent's start is where it began to
+// (the common case of a body sinking onto the floor it rests on).
+static bool VertexInCell(const List<float3>& verts, const Convex* cell, const float3& w,
+                         const Quaternion& q) {
+    for (int i = 0; i < verts.num; i++) {
+        float3 v = w + q * verts[i];
+        bool inside = true;
+        for (int k = 0; k < cell->planes.num && inside; k++)
+            inside = dot(cell->planes[k].normal, v) + cell->planes[k].dist < 0;
+        if (inside) return true;
+    }
+    return false;
+}
+
 static bool MeetsCell(const List<float3>& verts, const Convex* cell, TurnedMotion* tm) {
     if (!cell || cell->vertices.num == 0) return true;
-    float3 lo = BoundsMin(verts), hi = BoundsMax(verts);
     const BodyMotion& m = tm->m;
+    if (VertexInCell(verts, cell, m.w1, m.q1)) return true;
+    float3 lo = BoundsMin(verts), hi = BoundsMax(verts);
     if (!BoxSeparatesCell(lo, hi, cell, m.w0, m.q0)) return true;
     enum { SAMPLES = 8 };
     BodyMotion p;
