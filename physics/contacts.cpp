@@ -384,7 +384,6 @@ static int ShallowestFace(Separator* sep, float3* point, float3* normal) {
     return 1;
 }
 
-
 int BodyContact(RigidBody* a, RigidBody* b, float3* pointout, float3* normalout) {
     return SeparatorContact(FindSeparator(a, b), pointout, normalout);
 }

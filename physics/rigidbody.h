@@ -55,10 +55,10 @@ class RigidBody {
     Convex* worldconvex = nullptr; // debris only: the hull in world space, owned
     List<BrepFace*> brep;          // debris only: boundary polygons in body space, owned
 #endif
-    Polyhedron* shape = nullptr; // ordinary bodies: the solid, not owned
-    List<float3> worldverts;     // the shape's vertices in world space, in its order
+    Polyhedron* shape = nullptr;      // ordinary bodies: the solid, not owned
+    List<float3> worldverts;          // the shape's vertices in world space, in its order
     float lastimpact = NO_IMPACT_YET; // GlobalTime of the previous impact
-    int rest = 0;                // 0 moving; raised by impacts; > dead frozen
+    int rest = 0;                     // 0 moving; raised by impacts; > dead frozen
     // A full state copy taken at the start of each step; only the player
     // fills the momentum and rotation parts.
     float3 oldposition;

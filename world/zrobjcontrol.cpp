@@ -283,8 +283,8 @@ static bool InSolid(const float3& p) {
 // lowered back to just clear of what held it. p itself when nothing nearby
 // is free.
 static float3 FreePlace(const float3& p) {
-    static const float3 ways[] = {{0, 0, 1},  {1, 0, 0},  {-1, 0, 0}, {0, 1, 0},  {0, -1, 0},
-                                  {1, 0, 1},  {-1, 0, 1}, {0, 1, 1},  {0, -1, 1}, {0, 0, -1}};
+    static const float3 ways[] = {{0, 0, 1}, {1, 0, 0},  {-1, 0, 0}, {0, 1, 0},  {0, -1, 0},
+                                  {1, 0, 1}, {-1, 0, 1}, {0, 1, 1},  {0, -1, 1}, {0, 0, -1}};
     for (float d = 0.001f; d <= PLAYER_UNSTICK_REACH; d *= 2) {
         for (const float3& w : ways) {
             float3 way = normalize(w);

@@ -428,15 +428,43 @@ TEST(ShippedData, RReloadsTheLevelAndClearsTheBodies) {
         std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
         ASSERT_EQ(std::system(copy.c_str()), 0);
         const std::string state = StateNameOf(program);
-        ProgramRun run = RunProgram(
-            ProgramBinary(program),
-            {"--headless", "--frames", "3",           "--exec", "bind R",        "--at",
-             "1",          "spawnbox", "--at",        "1",      "player.position 4 -6 0.01",
-             "--at",       "1",        "player.headtilt -40", "--at", "2",      resetLine,
-             "--at",       "2",        "box.position",        "--at", "2",      "player.position",
-             "--at",       "2",        "player.headtilt",     "--at", "2",      state,
-             "--at",       "3",        "crate.render",        "--at", "3",      "player.render"},
-            dir);
+        ProgramRun run = RunProgram(ProgramBinary(program),
+                                    {"--headless",
+                                     "--frames",
+                                     "3",
+                                     "--exec",
+                                     "bind R",
+                                     "--at",
+                                     "1",
+                                     "spawnbox",
+                                     "--at",
+                                     "1",
+                                     "player.position 4 -6 0.01",
+                                     "--at",
+                                     "1",
+                                     "player.headtilt -40",
+                                     "--at",
+                                     "2",
+                                     resetLine,
+                                     "--at",
+                                     "2",
+                                     "box.position",
+                                     "--at",
+                                     "2",
+                                     "player.position",
+                                     "--at",
+                                     "2",
+                                     "player.headtilt",
+                                     "--at",
+                                     "2",
+                                     state,
+                                     "--at",
+                                     "3",
+                                     "crate.render",
+                                     "--at",
+                                     "3",
+                                     "player.render"},
+                                    dir);
         EXPECT_EQ(run.exitCode, 0) << program << run.err;
         std::vector<std::string> lines = run.Lines();
         ASSERT_EQ(lines.size(), 11u) << program << run.out;

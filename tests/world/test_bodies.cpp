@@ -406,8 +406,7 @@ TEST(Carving, BoxesOfEverySizeFallIntoAHoleCarvedUnderThem) {
         int carveat; // frame; the box is asleep from about frame 150
     } cases[] = {{0.3f, 200}, {0.3f, 20}, {0.2f, 200}, {0.4f, 200}, {0.25f, 60}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("half " + std::to_string(c.half) + " carve at " +
-                     std::to_string(c.carveat));
+        SCOPED_TRACE("half " + std::to_string(c.half) + " carve at " + std::to_string(c.carveat));
         WorldScript s;
         s.deltat = 0.01f;
         s.frames = c.carveat + 300;
