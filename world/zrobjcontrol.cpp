@@ -265,7 +265,6 @@ struct Crease {
         float3 s = normal[0] + normal[1];
         return met == 2 && s.z > 1e-3f && s.z > 0.5f * magnitude(s);
     }
-    float3 Support() const { return normalize(normal[0] + normal[1]); }
 };
 
 // Whether the player's cylinder at p touches or reaches into solid: a sweep
@@ -382,10 +381,12 @@ void PlayerCollide() {
     }
     // Surfaces too steep to stand on one by one still hold the player up
     // together when it lies in the crease between them (the sides of a pit,
-    // a V of two ramps): it stands on what they make together.
+    // a V of two ramps): it stands there as on level ground. (With the
+    // normals' mean as its ground, the idle pull towards that ground would
+    // slide it up the one side it meets in a frame, away from the other.)
     if (!groundcontact && crease.Holds()) {
         groundcontact = 1;
-        groundnormal = crease.Support();
+        groundnormal = float3(0, 0, 1);
     }
 
 #if TESSEL_CSG
