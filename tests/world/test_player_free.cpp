@@ -49,6 +49,7 @@ TEST(FreeInAPit, FallsInJumpsAndWalksOut) {
         s.At(1, "player.position " + std::to_string(x) + " -6 0.01");
         s.At(1, "player.headtilt -89");
         s.At(100, "boolop 2.0", "boolop");
+        s.At(250, "player.position", "idle");
         s.At(300, "player.position", "pit");
         s.Every(300, 310, "movejump 1"); // taken on the first frame with ground
         for (int f = 310; f < 360; f += 2)
@@ -63,6 +64,7 @@ TEST(FreeInAPit, FallsInJumpsAndWalksOut) {
         ASSERT_EQ(r["boolop"], "OK");
         Vec3 pit = ParseVec3(r["pit"]);
         EXPECT_LT(pit.z, -0.1f) << "fallen into the pit";
+        EXPECT_NEAR(ParseVec3(r["idle"]).z, pit.z, 0.05f) << "standing, not creeping up a side";
         float highest = pit.z;
         for (int f = 310; f < 360; f += 2)
             highest = std::max(highest, ParseVec3(r["air" + std::to_string(f)]).z);
