@@ -26,6 +26,8 @@ WorldScript Climb(const std::string& extra) {
     s.At(1, "player.position", "start");
     s.Every(30, 200, "moveforward 1");
     s.At(200, "player.position", "end");
+    s.At(200, "playerstart");
+    s.At(200, "player.position", "again");
     return s;
 }
 
@@ -39,6 +41,9 @@ TEST(MapPlayer, StartsOnTheFloorAndClimbsTheStairsAtTheDefaultScale) {
     // On the landing: 72 map units up, 2.25 at 1/32.
     EXPECT_NEAR(end.z, 72.0f / 32, 0.01) << r.run.out;
     EXPECT_GT(end.x, 8.0f) << "facing +x, it walked that way";
+    Vec3 again = ParseVec3(r["again"]);
+    EXPECT_NEAR(again.x, start.x, 1e-3) << "playerstart: the map's start";
+    EXPECT_NEAR(again.z, start.z, 0.01);
 }
 
 TEST(MapPlayer, TheAreaLevelsStepHeightStopsAtTheFirstStair) {
