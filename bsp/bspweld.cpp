@@ -4,6 +4,7 @@
 #include "bsp/bspweld.h"
 
 #include "bsp/bsp.h"
+#include "bsp/cornertable.h"
 #include "geometry/brepface.h"
 
 #include <algorithm>
@@ -13,19 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct Bits {
-    size_t operator()(const float3& v) const {
-        unsigned a, b, c;
-        std::memcpy(&a, &v.x, 4), std::memcpy(&b, &v.y, 4), std::memcpy(&c, &v.z, 4);
-        return (size_t)a * 73856093u ^ (size_t)b * 19349663u ^ (size_t)c * 83492791u;
-    }
-};
-struct Same {
-    bool operator()(const float3& a, const float3& b) const {
-        return a.x == b.x && a.y == b.y && a.z == b.z;
-    }
-};
 
 void Collect(BSPNode* node, std::vector<BrepFace*>& out) {
     for (; node; node = node->over) {
@@ -80,7 +68,7 @@ int BSPWeldSeams(BSPNode* root) {
     // one: the first of them met.
     std::vector<float3> corners;
     std::unordered_map<long long, std::vector<int>> grid;
-    std::unordered_map<float3, int, Bits, Same> index;
+    CornerTable index;
     int moved = 0;
     for (BrepFace* f : polygons) {
         for (int i = 0; i < f->vertex.num; i++) {
@@ -118,10 +106,10 @@ int BSPWeldSeams(BSPNode* root) {
         int kept = 0;
         for (int i = 0; i < f->vertex.num; i++) {
             const float3& v = f->vertex[i];
-            if (kept > 0 && Same()(f->vertex[kept - 1], v)) continue;
+            if (kept > 0 && CornerSame()(f->vertex[kept - 1], v)) continue;
             f->vertex[kept++] = v;
         }
-        while (kept > 1 && Same()(f->vertex[kept - 1], f->vertex[0]))
+        while (kept > 1 && CornerSame()(f->vertex[kept - 1], f->vertex[0]))
             kept--;
         f->vertex.num = kept;
     }

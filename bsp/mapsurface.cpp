@@ -1,6 +1,7 @@
 #include "bsp/mapsurface.h"
 
 #include "bsp/bsp.h"
+#include "bsp/cornertable.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 
@@ -16,19 +17,6 @@ float3 Centre(const BrepFace* f) {
         c += f->vertex[i];
     return c / (float)f->vertex.num;
 }
-
-struct CornerKey {
-    size_t operator()(const float3& v) const {
-        unsigned a, b, c;
-        std::memcpy(&a, &v.x, 4), std::memcpy(&b, &v.y, 4), std::memcpy(&c, &v.z, 4);
-        return (size_t)a * 73856093u ^ (size_t)b * 19349663u ^ (size_t)c * 83492791u;
-    }
-};
-struct CornerEqual {
-    bool operator()(const float3& a, const float3& b) const {
-        return a.x == b.x && a.y == b.y && a.z == b.z;
-    }
-};
 
 // A corner to fan a polygon's triangles from that keeps every edge of the
 // polygon (so that welded seams stay shared): one that is a real corner with
@@ -47,8 +35,7 @@ int FanApex(const Polyhedron* p, const std::vector<int>& v) {
     return -1;
 }
 
-void AddSurface(const BSPNode* node, Polyhedron* p,
-                std::unordered_map<float3, int, CornerKey, CornerEqual>& index) {
+void AddSurface(const BSPNode* node, Polyhedron* p, CornerTable& index) {
     for (; node; node = node->over) {
         for (int i = 0; i < node->brep.num; i++) {
             const BrepFace* f = node->brep[i];
@@ -108,7 +95,7 @@ void AddSurface(const BSPNode* node, Polyhedron* p,
 
 Polyhedron* SurfaceShell(const BSPNode* root, const List<BrepFace*>& box) {
     Polyhedron* p = new Polyhedron();
-    std::unordered_map<float3, int, CornerKey, CornerEqual> index;
+    CornerTable index;
     for (int i = 0; i < box.num; i++)
         for (int k = 0; k < box[i]->vertex.num; k++)
             if (index.emplace(box[i]->vertex[k], p->vertices.num).second)
