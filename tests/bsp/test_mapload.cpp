@@ -279,6 +279,21 @@ TEST(MapLoad, OverlappingAndTouchingBrushesGiveTheUnionsSurface) {
     EXPECT_EQ(inside, 0);
 }
 
+// What the start reaches through doors and a corridor stays open; a room
+// that nothing reaches is filled.
+TEST(MapLoad, TheStartsReachIsTheInside) {
+    InDirectory d("map-reach");
+    const float s = MAP_DEFAULT_SCALE;
+    const float3 far = float3(300, 0, 100) * s, corridor = float3(0, 0, 48) * s;
+    ASSERT_EQ(Load(TwoRoomsMap(true)).substr(0, 3), "OK:");
+    EXPECT_EQ(LeafAt(area.bsp, far)->isleaf, OVER);
+    EXPECT_EQ(LeafAt(area.bsp, corridor)->isleaf, OVER);
+    ASSERT_EQ(Load(TwoRoomsMap(false)).substr(0, 3), "OK:");
+    EXPECT_EQ(LeafAt(area.bsp, far)->isleaf, UNDER) << "cut off: filled";
+    EXPECT_EQ(LeafAt(area.bsp, corridor)->isleaf, UNDER);
+    EXPECT_EQ(LeafAt(area.bsp, float3(-300, 0, 100) * s)->isleaf, OVER);
+}
+
 TEST(MapLoad, ALeakLoadsAndSaysWhere) {
     InDirectory d("map-leak");
     // The +x wall with a 64 x 64 hole at y -32..32, z 32..96.

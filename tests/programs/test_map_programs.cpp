@@ -12,28 +12,6 @@ using namespace mapfixture;
 
 namespace {
 
-// Two rooms joined by a corridor 64 wide and 96 high along x.
-std::string TwoRoomsMap() {
-    // Each room's wall towards the other has a door 64 wide and 96 high.
-    std::string walls;
-    auto wallWithDoor = [&](double x0, double x1) {
-        walls += Box(x0, -144, 0, x1, -32, 192) + Box(x0, 32, 0, x1, 144, 192) +
-                 Box(x0, -32, 96, x1, 32, 192);
-    };
-    std::string left = Box(-528, -144, -16, -112, 144, 0) + Box(-528, -144, 192, -112, 144, 208) +
-                       Box(-528, -144, 0, -512, 144, 192) + Box(-512, -144, 0, -128, -128, 192) +
-                       Box(-512, 128, 0, -128, 144, 192);
-    std::string right = Box(112, -144, -16, 528, 144, 0) + Box(112, -144, 192, 528, 144, 208) +
-                        Box(512, -144, 0, 528, 144, 192) + Box(128, -144, 0, 512, -128, 192) +
-                        Box(128, 128, 0, 512, 144, 192);
-    wallWithDoor(-128, -112);
-    wallWithDoor(112, 128);
-    std::string corridor = Box(-112, -48, -16, 112, 48, 0) + Box(-112, -48, 96, 112, 48, 112) +
-                           Box(-112, -48, 0, 112, -32, 96) + Box(-112, 32, 0, 112, 48, 96);
-    return World(left + right + walls + corridor) + Start(-300, 0, 24) +
-           Entity("light", "\"origin\" \"300 0 100\"\n");
-}
-
 TEST(MapLoadProgram, AnswersReloadsAndSavesAnAreaThatLoadsBackTheSame) {
     for (const char* program : {"tesselcsg", "tesselbsp"}) {
         std::string dir = FreshDirectory(std::string("map-program-") + program);
@@ -73,7 +51,7 @@ TEST(MapLoadProgram, AnswersReloadsAndSavesAnAreaThatLoadsBackTheSame) {
 TEST(MapLoadProgram, TwoRoomsAndACorridorAreOneSealedLevel) {
     for (const char* program : {"tesselcsg", "tesselbsp"}) {
         std::string dir = FreshDirectory(std::string("map-two-rooms-") + program);
-        WriteTextFile(dir + "/two.map", TwoRoomsMap());
+        WriteTextFile(dir + "/two.map", TwoRoomsMap(true));
         // The player start's room, the corridor and the far room are open;
         // the walls between them and the outside are solid.
         ProgramRun run =

@@ -78,6 +78,30 @@ inline std::string OverlapMap(bool pillar = true) {
     return World(brushes) + Start(-200, 200, 24, -45);
 }
 
+// Two rooms joined by a corridor 64 wide and 96 high along x.
+// With doors, the far room is reached only through them; without, it is cut
+// off and, no point entity in it, filled.
+inline std::string TwoRoomsMap(bool doors) {
+    // Each room's wall towards the other has a door 64 wide and 96 high.
+    std::string walls;
+    auto wallWithDoor = [&](double x0, double x1) {
+        walls += Box(x0, -144, 0, x1, -32, 192) + Box(x0, 32, 0, x1, 144, 192) +
+                 Box(x0, -32, 96, x1, 32, 192);
+        if (!doors) walls += Box(x0, -32, 0, x1, 32, 96);
+    };
+    std::string left = Box(-528, -144, -16, -112, 144, 0) + Box(-528, -144, 192, -112, 144, 208) +
+                       Box(-528, -144, 0, -512, 144, 192) + Box(-512, -144, 0, -128, -128, 192) +
+                       Box(-512, 128, 0, -128, 144, 192);
+    std::string right = Box(112, -144, -16, 528, 144, 0) + Box(112, -144, 192, 528, 144, 208) +
+                        Box(512, -144, 0, 528, 144, 192) + Box(128, -144, 0, 512, -128, 192) +
+                        Box(128, 128, 0, 512, 144, 192);
+    wallWithDoor(-128, -112);
+    wallWithDoor(112, 128);
+    std::string corridor = Box(-112, -48, -16, 112, 48, 0) + Box(-112, -48, 96, 112, 48, 112) +
+                           Box(-112, -48, 0, 112, -32, 96) + Box(-112, 32, 0, 112, 48, 96);
+    return World(left + right + walls + corridor) + Start(-300, 0, 24);
+}
+
 // The part of the answers that says what was left out: none of anything.
 inline const char* NothingLeftOut() {
     return "not solid: 0 trigger, 0 illusionary, 0 tool, 0 liquid, 0 door, 0 other, 0 blocks "
