@@ -4,13 +4,16 @@
 #include "bsp/bsp.h"
 #include "bsp/bspfile.h"
 #include "bsp/convex.h"
+#include "bsp/levelbuild.h"
 #include "bsp/levelreader.h"
 #include "console/zrconsole.h"
 #include "core/math3d.h"
+#include "core/zrfile.h"
 #include "core/zrparse.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 #include "platform/image.h"
+#include "platform/wadimages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +21,11 @@
 #include <vector>
 
 Area area;
+unsigned int arealoads = 0;
+float playerstep = 0.4f;
+LastLevel lastlevel;
+
+static ConsoleFunc playerstepFunc("playerstep", &playerstep);
 
 // ------------------------------------------------------------------- area
 
@@ -40,6 +48,8 @@ void Area::Clear() {
     brushes.SetSize(0);
     materials.SetSize(0);
     displaylist = 0;
+    start = LevelStart();
+    playerstep = 0.4f;
 }
 
 // Moves everything from one area into another, empty one.
@@ -50,6 +60,8 @@ static void TakeArea(Area& to, Area& from) {
         to.brushes.Add(from.brushes[i]);
     for (int i = 0; i < from.materials.num; i++)
         to.materials.Add(from.materials[i]);
+    to.start = from.start;
+    to.playerstep = from.playerstep;
     from.shell = nullptr;
     from.bsp = nullptr;
     from.brushes.SetSize(0);
@@ -251,6 +263,15 @@ static void ReadAreaLines(LevelReader& r, Area& out, std::vector<PolyBlock>& blo
             delete out.bsp; // a later tree replaces an earlier one
             out.bsp = tree;
             *fulltree = false;
+        } else if (FirstWordEquals("playerstart")) {
+            SkipWord();
+            if (!r.Vector(&out.start.position, "player start") ||
+                !r.Float(&out.start.heading, "player start heading", 360.0f))
+                return;
+            out.start.set = true;
+        } else if (FirstWordEquals("playerstep")) {
+            SkipWord();
+            if (!r.Float(&out.playerstep, "player step", 100.0f)) return;
         } else if (FirstWordEquals("area_tree")) {
             BSPNode* tree = ReadAreaTree(r);
             delete out.bsp;
@@ -264,7 +285,12 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree) {
     static char answer[LEVEL_MESSAGE_SIZE];
     bool full = false;
     if (fulltree) *fulltree = false;
-    if (!PushInputFile(filename)) return "File Not Found";
+    bool notRegular;
+    if (!PushInputFile(filename, &notRegular)) {
+        if (!notRegular) return "File Not Found";
+        std::snprintf(answer, sizeof answer, "%.400s is not a regular file", filename);
+        return answer;
+    }
     LevelReader r(filename);
     std::vector<PolyBlock> blocks;
     int shellblock = -1;
@@ -305,27 +331,12 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree) {
 
 // ------------------------------------------------------------- loading
 
-// Cells of the level tree: tesselcsg gives every tree a cube around the
-// level (so that trees of different shapes share cells for merging);
-// tesselbsp uses the level box itself.
-static Convex* LevelCells(const float3& lo, const float3& hi) {
-#if TESSEL_BSP
-    return ConvexBox(lo, hi);
-#else
-    float L = std::fmin(std::fmin(lo.x, lo.y), lo.z) - 10;
-    float H = std::fmax(std::fmax(hi.x, hi.y), hi.z) + 10;
-    return ConvexCube(L, H);
-#endif
-}
-
-#if TESSEL_BSP
-static const int EMPTY_LIST_KIND = OVER;
-#else
-static const int EMPTY_LIST_KIND = UNDER;
-#endif
-
-static float3 RoundTo(const float3& v, float step) {
-    return float3(RoundTo(v.x, step), RoundTo(v.y, step), RoundTo(v.z, step));
+bool LevelCube(float3* lo, float3* hi) {
+    if (!area.shell || !area.bsp) return false;
+    float3 boxLo, boxHi;
+    LevelBox(area.shell->vertices, &boxLo, &boxHi);
+    LevelCellBounds(boxLo, boxHi, lo, hi);
+    return true;
 }
 
 static void (*releaseGraphics)() = nullptr;
@@ -334,50 +345,40 @@ void SetAreaGraphicsRelease(void (*release)()) {
     releaseGraphics = release;
 }
 
-const char* AreaLoad(const char* filename) {
+void ReplaceArea(Area& built) {
     if (releaseGraphics) releaseGraphics();
     area.Clear();
+    TakeArea(area, built);
+    playerstep = area.playerstep;
+    arealoads++;
+}
+
+const char* AreaLoad(const char* filename) {
     Area loaded;
     bool fulltree = false;
-    const char* answer = ReadAreaFile(filename, loaded, &fulltree);
-    if (std::strcmp(answer, "OK") != 0) return answer;
-    TakeArea(area, loaded);
+    const char* read = ReadAreaFile(filename, loaded, &fulltree);
+    if (std::strcmp(read, "OK") != 0) return read;
 
-    for (int i = 0; i < area.materials.num; i++)
-        area.materials[i].texture = LoadTexture(area.materials[i].name);
-
-    const float3 margin(10, 10, 10);
-    float3 lo = RoundTo(BoundsMin(area.shell->vertices) - margin, 1);
-    float3 hi = RoundTo(BoundsMax(area.shell->vertices) + margin, 1);
-    if (area.bsp && fulltree) {
-        // A saved level's tree comes with its leaf kinds and polygons as they
-        // were: only its cells are made again.
-        BSPAssignCells(area.bsp, LevelCells(lo, hi));
-    } else if (area.bsp) {
-        // A stored tree stands for shell and brushes alike.
-        BSPAssignCells(area.bsp, LevelCells(lo, hi));
-        BSPExtractBrep(area.bsp, area.shell->brepfaces);
-    } else {
-        BSPNode* tree = BSPCompile(area.shell->brepfaces, ConvexBox(lo, hi), EMPTY_LIST_KIND);
-        BSPAssignCells(tree, LevelCells(lo, hi));
-        BSPExtractBrep(tree, area.shell->brepfaces);
-        for (int i = 0; i < area.brushes.num; i++) {
-            Polyhedron* brush = area.brushes[i];
-            BSPNode* t = BSPCompile(brush->brepfaces, ConvexBox(lo, hi), EMPTY_LIST_KIND);
-            BSPAssignCells(t, LevelCells(lo, hi));
-            BSPExtractBrep(t, brush->brepfaces);
-            tree = BSPUnion(t, tree);
-        }
-        area.bsp = tree;
-        if (FILE* fp = std::fopen("deletme.bsp", "w")) {
-            WriteBSPFile(fp, area.bsp);
-            std::fclose(fp);
-        }
-    }
-#if TESSEL_BSP
-    if (bevelbsptree && !fulltree) BSPBevel(area.bsp); // a saved tree has its bevels
-#endif
-    BSPTreeChanged();
+    // A map's texture collections end with it (a saved map level has its
+    // pictures beside it as image files).
+    ClearWadImages();
+    LevelParts parts;
+    parts.shell = &loaded.shell->brepfaces;
+    for (int i = 0; i < loaded.brushes.num; i++)
+        parts.brushes.push_back(&loaded.brushes[i]->brepfaces);
+    parts.stored = loaded.bsp;
+    loaded.bsp = nullptr;
+    parts.fulltree = fulltree;
+    parts.standins = loaded.start.set; // a level made from a map
+    if (loaded.start.set) parts.seeds.push_back(loaded.start.position + float3(0, 0, 0.5f));
+    parts.sealLo = BoundsMin(loaded.shell->vertices);
+    parts.sealHi = BoundsMax(loaded.shell->vertices);
+    float3 lo, hi;
+    LevelBox(loaded.shell->vertices, &lo, &hi);
+    BuildLevel(loaded, parts, lo, hi, nullptr);
+    ReplaceArea(loaded);
+    lastlevel.map = false;
+    std::snprintf(lastlevel.file, sizeof lastlevel.file, "%s", filename);
     return "OK";
 }
 
@@ -396,11 +397,14 @@ static ConsoleFunc areaLoadFunc("AreaLoad", AreaLoadCommand);
 // --------------------------------------------------------------- SaveBSP
 
 static const char* SaveBSPCommand(const char* param) {
-    FILE* fp = std::fopen(SkipLeadingBlanks(param), "w");
-    if (!fp) return "ERROR";
-    WriteBSPFile(fp, area.bsp);
-    std::fclose(fp);
-    return "OK";
+    static char answer[FILE_FAULT_SIZE + 16];
+    WholeFile file;
+    if (file.Begin(SkipLeadingBlanks(param))) {
+        WriteBSPFile(file.fp, area.bsp);
+        if (file.Finish()) return "OK";
+    }
+    std::snprintf(answer, sizeof answer, "ERROR: %s", file.fault);
+    return answer;
 }
 
 static ConsoleFunc saveBSPFunc("SaveBSP", SaveBSPCommand);
