@@ -52,7 +52,7 @@ for program in bench_physics_pile peer_bullet_pile bench_carving peer_manifold_c
     elif [ -x "$binary" ]; then
         # The workload lines and their comments; other figures stay out.
         "${pin[@]}" "$binary" | grep -E '^(W[0-9]|#)'
-    elif [[ "$program" == peer_* || "$program" == bench_maploading ]]; then
+    elif [[ "$program" == peer_* ]]; then
         echo "# $program: not in this build"
     else
         echo "# $program missing from the build" >&2
