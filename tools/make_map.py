@@ -35,8 +35,8 @@ STEP = 16  # stair rise
 DOOR = 128  # door height
 
 # ------------------------------------------------------------ brush shapes
-# A brush is (faces, texture chooser): faces are vertex loops, each
-# counter-clockwise seen from outside; vertices are integer (x, y, z).
+# A brush is a list of faces, each a loop of vertices counter-clockwise seen
+# from outside; vertices are whole (x, y, z).
 
 # Prism axes: the polygon's two coordinates and the extrusion's, a cyclic
 # order of x, y, z so that counter-clockwise in the polygon's plane is seen
@@ -339,15 +339,17 @@ def room_tiles(lo, hi):
 
 
 def room_contents(w, rng, lo, hi, reserved):
-    """Pillars, crates, wedges, turned blocks, a platform with stairs or a
-    ramp and ceiling beams inside the room lo..hi; nothing within 96 of its
-    walls (the doors' approaches) nor on the reserved tile."""
+    """Ceiling beams, columns and baseboards along the walls, a platform in a
+    corner with stairs or a ramp, and on the floor's tiles pillars, crates,
+    wedges, turned low walls and leaning slabs, inside the room lo..hi; the
+    tiles keep MARGIN from the walls (the doors' approaches) and leave the
+    reserved one empty."""
     (x0, y0, z0), (x1, y1, z1) = lo, hi
     tex = lambda: rng.choice(BENCH_TEXTURES)
     floor_tex = floor_or(tex(), "floor")
     # Ceiling beams across the room and columns along the walls.
     for i in range(rng.randint(2, 4)):
-        x = x0 + (x1 - x0) * (i + 1) // (5) // 16 * 16
+        x = x0 + (x1 - x0) * (i + 1) // 5 // 16 * 16
         w.brush(box((x, y0, z1 - 24), (x + 16, y1, z1)), tex())
     for x in range(x0 + 64, x1 - 63, 128):
         for y, d in ((y0, 16), (y1 - 16, 16)):
