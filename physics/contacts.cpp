@@ -75,16 +75,20 @@ int separatorsremoved = 0;
 
 void RemoveSeparators(RigidBody* body) {
     separatorsremoved++;
-    for (int i = 0; i < separators.num;) {
+    // One pass, the others moved up in their order: a body in a crowd has
+    // many records, and closing the gap after each would go over the rest
+    // as often.
+    int kept = 0;
+    for (int i = 0; i < separators.num; i++) {
         Separator* s = separators[i];
         if (s->object1 == body || s->object2 == body) {
             separatorindex.erase(KeyOf(s->object1, s->object2));
-            separators.DelIndex(i);
             delete s;
         } else {
-            i++;
+            separators[kept++] = s;
         }
     }
+    separators.num = kept;
 }
 
 // A body leaves the separator cache as it is destroyed.
