@@ -22,6 +22,7 @@ float dampingground = 10.0f;
 float dampingair = 1.0f;
 float moveforward = 0, movebackward = 0, moveleft = 0, moveright = 0, movejump = 0;
 float moveturn = 0, movetilt = 0;
+float turnspeed = 0;
 int mlook = 0;
 float mouse_sensitivity = 20.0f;
 
@@ -40,6 +41,7 @@ static ConsoleFunc cf_moveright("moveright", &moveright);
 static ConsoleFunc cf_movejump("movejump", &movejump);
 static ConsoleFunc cf_moveturn("moveturn", &moveturn);
 static ConsoleFunc cf_movetilt("movetilt", &movetilt);
+static ConsoleFunc cf_turnspeed("turnspeed", &turnspeed);
 static ConsoleFunc cf_mlook("mlook", &mlook);
 static ConsoleFunc cf_mouse_sensitivity("mouse_sensitivity", &mouse_sensitivity);
 
@@ -99,9 +101,13 @@ void PlayerMove() {
     p->oldmomentum = Velocity(p);
     p->oldrotation = p->rotation;
 
+    // Keys turn by a rate, so the turn of a held key does not depend on the
+    // frame rate; the mouse adds its motion of this frame, so keys still
+    // turn while mouse look is on.
+    moveturn += turnspeed * dt;
     if (mlook) {
-        moveturn = -mouse_sensitivity * MouseDX;
-        movetilt = mouse_sensitivity * MouseDY;
+        moveturn += -mouse_sensitivity * MouseDX;
+        movetilt += mouse_sensitivity * MouseDY;
     }
 
     float k = groundcontact ? dampingground : dampingair;
@@ -139,7 +145,8 @@ void PlayerMove() {
     if (headtilt > 90) headtilt = 90;
     if (headtilt < -90) headtilt = -90;
 
-    moveturn = movetilt = moveright = moveleft = movebackward = moveforward = movejump = 0;
+    moveturn = movetilt = turnspeed = 0;
+    moveright = moveleft = movebackward = moveforward = movejump = 0;
 
     p->position = newposition;
     UpdateWorldGeometry(p);

@@ -21,7 +21,10 @@ extern float dampingair;
 extern float moveforward, movebackward, moveleft, moveright, movejump;
 extern float moveturn; // degrees this frame, positive turns left
 extern float movetilt; // head pitch, degrees this frame
-extern int mlook;      // 1: the mouse drives moveturn and movetilt
+// Turn input of the keys in degrees per second, positive turns left; it adds
+// turnspeed * DeltaT to this frame's moveturn.
+extern float turnspeed;
+extern int mlook; // 1: the mouse adds to moveturn and movetilt
 extern float mouse_sensitivity;
 
 // The player object, null until the first PlayerMove.

@@ -187,6 +187,7 @@ const char* kCommonNames[] = {
     "movejump",
     "moveturn",
     "movetilt",
+    "turnspeed",
     "mlook",
     "mouse_sensitivity",
     "movecam",
@@ -354,26 +355,29 @@ TEST(Registration, HostileParametersGetAnAnswer) {
         ProgramRun run = RunProgram(ProgramBinary(program), args, dir);
         EXPECT_EQ(run.exitCode, 0) << program << run.err.substr(0, 2000);
         EXPECT_FALSE(run.CheckFailed()) << program << run.err.substr(0, 2000);
-        // Each line answered (a zero vector's message may come in between).
-        EXPECT_GE((int)run.Lines().size(), lines) << program;
+        // Each line answered with exactly one line (a zero vector's message
+        // goes to standard error).
+        EXPECT_EQ((int)run.Lines().size(), lines) << program;
     }
 }
 
+// The first line at once, the next two seconds later; a clock set back
+// restarts the pacing from there.
 TEST(HelpFeeder, PacesLinesAndFinishes) {
     std::string dir = FreshDirectory("help");
     WriteTextFile(dir + "/help.txt", "first line\nsecond line\n");
     ProgramRun run = RunProgram(
         ProgramBinary("tesselcsg"),
-        {"--headless",   "--frames", "7", "--exec", "FixDeltaT 1", "--exec", "help", "--at", "2",
-         "help",         "--at",     "3", "help",   "--at",        "4",      "help", "--at", "4",
-         "GlobalTime 0", "--at",     "4", "help",   "--at",        "7",      "help", "--at", "7",
-         "help",         "--at",     "7", "help"},
+        {"--headless",   "--frames", "6", "--exec", "FixDeltaT 1", "--exec", "help", "--at", "1",
+         "help",         "--at",     "2", "help",   "--at",        "3",      "help", "--at", "3",
+         "GlobalTime 0", "--at",     "3", "help",   "--at",        "4",      "help", "--at", "5",
+         "help",         "--at",     "6", "help"},
         dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.Lines(),
-              (std::vector<std::string>{"1.000000", "", "first line", "first line", "second line",
-                                        "0.000000", "reset clock", "closed help",
-                                        "finished with help", "finished with help"}));
+              (std::vector<std::string>{"1.000000", "first line", "first line", "second line",
+                                        "second line", "0.000000", "reset clock", "second line",
+                                        "closed help", "finished with help"}));
 }
 
 TEST(HelpFeeder, MissingHelpFileClosesAtOnce) {

@@ -95,7 +95,7 @@ TEST_P(BodiesInBoth, PickAndDragABox) {
     EXPECT_EQ(m.x, 0.0f);
     EXPECT_EQ(m.z, 0.0f);
     EXPECT_EQ(r["released"], "unselecting");
-    EXPECT_EQ(r["grabmode"], "1");
+    EXPECT_EQ(r["grabmode"], "2") << "the mode chosen stays after the release";
 }
 
 // Two boxes on the view axis, the far one made first: tesselcsg takes the
