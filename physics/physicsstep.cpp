@@ -102,6 +102,7 @@ static void AllPairs() {
 // its pairs still to come are added: the outcome is that of the plain loop
 // either way.
 static const float SLACK = 0.1f;
+static const int AHEAD = 4; // candidates
 
 namespace {
 // The pair search's state, kept from step to step for its memory.
@@ -196,6 +197,14 @@ static void PairTests() {
                 p++;
             } else {
                 break;
+            }
+            // The bodies a few candidates ahead are fetched from memory
+            // while this pair is worked out: in a large pile they are rarely
+            // still in the cache.
+            if (p + AHEAD < (int)s.partners.size()) {
+                const RigidBody* ahead = bodies[s.partners[p + AHEAD]];
+                __builtin_prefetch(&ahead->position);
+                __builtin_prefetch(ahead->worldverts.element);
             }
             if (!TestPair(i, bodies[i], bodies[j])) continue;
             if (Astray(i)) Reanchor(i, i, j);
