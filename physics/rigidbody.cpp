@@ -111,7 +111,7 @@ RigidBody::RigidBody(const char* basename, Polyhedron* polyhedron) {
     }
     position = float3(0, 0, -3);
     rest = 0;
-    lastimpact = 0.0f;
+    lastimpact = NO_IMPACT_YET;
     bodies.Add(this);
     dynamic = render = collide = 1;
 #if TESSEL_CSG
@@ -141,7 +141,7 @@ RigidBody::RigidBody(const char* basename, Convex* hull, const List<BrepFace*>& 
         tensorinv = Inverse(tensor);
     }
     rest = 0;
-    lastimpact = 0.0f;
+    lastimpact = NO_IMPACT_YET;
     bodies.Add(this);
     dynamic = render = 1;
     collide = impactsound = 0;
