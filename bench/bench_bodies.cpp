@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "platform/zrclock.h"
 #include "programs/shell/world.h"
+#include "world/zrcamholder.h"
+#include "world/spawnplace.h"
 #include "world/zrobjcontrol.h"
 #include "world/zrobject.h"
 
@@ -39,18 +41,45 @@ void Frame() {
     SwapMainBuffers();
 }
 
+// The camera moves over free places in the hall before each spawnbox, as a
+// user walking about would drop boxes: each box has room where it is meant
+// to go, and the time is that of making bodies, not of searching for room
+// in a crowd. The places are a grid clear of the level, picked before the
+// clock starts; the camera looks straight down at each from 2 above it.
+static std::vector<float3> FreePlaces(int n) {
+    std::vector<float3> places;
+    const float3 half(0.5f, 0.3f, 0.1f);
+    for (float z = 0.5f; z <= 5.05f && (int)places.size() < n; z += 0.25f)
+        for (float y = -11.0f; y <= 11.0f && (int)places.size() < n; y += 0.65f)
+            for (float x = -15.0f; x <= 15.0f && (int)places.size() < n; x += 1.05f)
+                if (SpawnPlaceFree(float3(x, y, z), half)) places.push_back(float3(x, y, z));
+    return places;
+}
+
 void Making(int n) {
     EvaluateCommand("clearbodies");
+    EvaluateCommand("camera.orientation 0 0 0");
+    std::vector<float3> places = FreePlaces(n);
     double t0 = Now();
-    int made = 0;
-    for (int i = 0; i < n; i++)
-        made += std::strncmp(EvaluateCommand("spawnbox"), "Spawned box", 11) == 0;
+    int made = 0, moved = 0;
+    char line[128];
+    for (const float3& p : places) {
+        std::snprintf(line, sizeof line, "camera.position %g %g %g", p.x, p.y,
+                      p.z + SPAWN_DISTANCE);
+        EvaluateCommand(line);
+        const char* answer = EvaluateCommand("spawnbox");
+        made += std::strncmp(answer, "Spawned box", 11) == 0;
+        moved += std::strstr(answer, "(") != nullptr;
+    }
     double t1 = Now();
     EvaluateCommand("clearbodies");
     double t2 = Now();
+    if ((int)places.size() < n)
+        std::printf("# only %d free places for %d boxes\n", (int)places.size(), n);
     std::printf("bodies engine N=%d spawnbox_ms_total %.1f\n", n, t1 - t0);
     std::printf("bodies engine N=%d spawnbox_us_each %.2f\n", n, (t1 - t0) * 1000 / n);
     std::printf("bodies engine N=%d made %d\n", n, made);
+    std::printf("bodies engine N=%d moved_or_without_room %d\n", n, moved);
     std::printf("bodies engine N=%d clearbodies_ms %.1f\n", n, t2 - t1);
     std::fflush(stdout);
 }
