@@ -11,6 +11,7 @@
 #include "physics/physics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -175,20 +176,31 @@ static float3 FaceCorner(const RigidBody* body, const Face* f, int k) {
 
 // The face's world plane, rebuilt from the world vertices: the stored
 // planes of the shape are in body space. A body meets several others in a
-// step, so all its planes are built once per pose and kept.
+// step, so its planes are kept for the pose; each is built when first asked
+// for, as most pairs ask only for the face that kept them apart. A plane not
+// yet built for this pose has a NaN distance.
 static void FacePlane(RigidBody* body, int face, float3* n, float* d) {
     int faces = FaceCount(body);
-    if (!body->faceplanesvalid || body->facenormals.num != faces) {
-        body->facenormals.num = 0;
-        body->facedists.num = 0;
-        for (int i = 0; i < faces; i++) {
-            const Face* f = body->shape->face[i];
-            float3 p0 = FaceCorner(body, f, 0);
-            float3 normal = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
-            body->facenormals.Add(normal);
-            body->facedists.Add(-dot(normal, p0));
+    if (body->facenormals.num != faces || body->facedists.num != faces) {
+        body->facenormals.SetSize(0);
+        body->facedists.SetSize(0);
+        if (faces > 0) {
+            body->facenormals.SetSize(faces);
+            body->facedists.SetSize(faces);
         }
+        body->faceplanesvalid = 0;
+    }
+    if (!body->faceplanesvalid) {
+        for (int i = 0; i < faces; i++)
+            body->facedists[i] = NAN;
         body->faceplanesvalid = 1;
+    }
+    if (std::isnan(body->facedists[face])) {
+        const Face* f = body->shape->face[face];
+        float3 p0 = FaceCorner(body, f, 0);
+        float3 normal = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
+        body->facenormals[face] = normal;
+        body->facedists[face] = -dot(normal, p0);
     }
     *n = body->facenormals[face];
     *d = body->facedists[face];
