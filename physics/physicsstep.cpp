@@ -201,10 +201,12 @@ static void PairTests() {
             // The bodies a few candidates ahead are fetched from memory
             // while this pair is worked out: in a large pile they are rarely
             // still in the cache.
+            // Only the body itself: its lists' arrays are known only once
+            // it is in the cache, and waiting for that here would stall.
             if (p + AHEAD < (int)s.partners.size()) {
                 const RigidBody* ahead = bodies[s.partners[p + AHEAD]];
                 __builtin_prefetch(&ahead->position);
-                __builtin_prefetch(ahead->worldverts.element);
+                __builtin_prefetch(&ahead->worldverts);
             }
             if (!TestPair(i, bodies[i], bodies[j])) continue;
             if (Astray(i)) Reanchor(i, i, j);
