@@ -1,6 +1,6 @@
 // Map loading workload: the brush maps bench1k and bench3k written by
 // tools/make_map.py, each loaded five times by MapLoad (the median timed),
-// then segment queries drawn in the loaded level's box and 100 carves on its
+// then segment queries from starts in the map's box and 100 carves on its
 // floors; last, frames of tesselcsg at 1024 x 768 on the loaded bench1k
 // against the demo hall, in a real window on a private Xvfb.
 //
