@@ -317,6 +317,19 @@ inline float3 LinePlaneIntersect(const float3& normal, float dist, const float3&
     float t = -(dot(normal, p0) + dist) / dot(normal, dif);
     return p0 + dif * t;
 }
+// Where the segment from p0 to p1, whose ends lie on opposite sides of the
+// plane, crosses it: found from the two ends' distances as PlaneTest
+// measures them, so it stays on the segment even when both ends lie within
+// a rounding of the plane (an edge nearly in it), where the line's own
+// intersection can land anywhere along it, or at infinity.
+inline float3 EdgePlaneCrossing(const float3& normal, float dist, const float3& p0,
+                                const float3& p1) {
+    const float d0 = dot(p0, normal) + dist, d1 = dot(p1, normal) + dist;
+    if (!(d0 != d1)) return (p0 + p1) * 0.5f;
+    float t = d0 / (d0 - d1);
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return p0 + (p1 - p0) * t;
+}
 inline float3 ProjectOntoPlane(const float3& normal, float dist, const float3& p) {
     return p - normal * (dot(p, normal) + dist);
 }
