@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 float3 accelleration(0, 0, 0);
 float maximumspeed = 5.0f;
@@ -71,7 +72,7 @@ void PlayerCreate() {
     }
     KeepShape(hull);
     player = new Object("player", hull);
-    player->position = float3(0, 1, 2.5f);
+    player->position = PLAYER_START;
     player->orientation = Quaternion();
     player->mass = 0.2f;
     player->massinv = 5.0f;
@@ -83,9 +84,47 @@ void PlayerCreate() {
     UpdateWorldGeometry(player);
 }
 
+// Where the player starts: the level's start when it gives one, else where
+// PlayerCreate puts it.
+static void PlaceAtStart(Object* p) {
+    if (area.start.set) {
+        p->position = p->oldposition = area.start.position;
+        p->orientation = p->oldorientation =
+            Quaternion(float3(0, 0, 1), area.start.heading * DEG_TO_RAD);
+    } else {
+        p->position = p->oldposition = PLAYER_START;
+        p->orientation = p->oldorientation = Quaternion();
+    }
+    Velocity(p) = float3(0, 0, 0);
+    UpdateWorldGeometry(p);
+}
+
+// A level that says where the player starts puts it there once, when it is
+// loaded; other levels leave the player where it is.
+static void PlaceAtLevelStart(Object* p) {
+    static unsigned int placed = 0;
+    if (placed == arealoads) return;
+    placed = arealoads;
+    if (area.start.set) PlaceAtStart(p);
+}
+
+// The player at its start, standing still, looking ahead: the start again
+// of the R key, which also loads the level anew (the player might otherwise
+// be buried in what the load fills back in).
+static const char* PlayerStart(const char*) {
+    if (!player) return "no player yet";
+    PlaceAtStart(player);
+    SetProperty(player, "headtilt", 0.0f);
+    SetProperty(player, "groundcontact", 0);
+    return "player at its start";
+}
+
+static ConsoleFunc cf_playerstart("playerstart", PlayerStart);
+
 void PlayerMove() {
     if (!player) PlayerCreate();
     Object* p = player;
+    PlaceAtLevelStart(p);
     float dt = DeltaT;
 
     float headtilt = PropertyFloat(p, "headtilt");
@@ -170,11 +209,11 @@ static bool Sweep(const float3& v0, const float3& v1, float3* I) {
 
 #if TESSEL_CSG
 // Lifts the player onto a ledge it walked into, when the ledge is at most
-// PLAYER_STEP high and there is room above it. P is the position the move
+// playerstep high and there is room above it. P is the position the move
 // wanted; returns the number of sweeps used so far, counted on from 1.
 static int StepUp(RigidBody* p, const float3& P) {
     float3 I;
-    float3 up = p->position + float3(0, 0, PLAYER_STEP);
+    float3 up = p->position + float3(0, 0, playerstep);
     int i = 1;
     for (; i < PLAYER_SWEEPS; i++) {
         if (!Sweep(p->position, up, &I)) break;
@@ -205,10 +244,107 @@ static int StepUp(RigidBody* p, const float3& P) {
 }
 #endif
 
+// The surfaces one frame's sweeps met (walls and slopes, not ceilings):
+// the slide along the second follows the line where it meets the first,
+// where sliding on each plane in turn would push the player back and forth
+// between them until the passes ran out and the move was undone.
+struct Crease {
+    float3 normal[2];
+    float3 point[2];
+    int met = 0;
+
+    float3 Slide(const float3& n, const float3& I, const float3& wanted) {
+        if (n.z <= -0.5f) return wanted;
+        float3 result = wanted;
+        if (met > 0) {
+            const float3& m = normal[met - 1];
+            float nm = dot(n, m);
+            float3 c = cross(n, m);
+            float hm = dot(m, point[met - 1]) + 0.001f;
+            if (dot(m, wanted) < hm && dot(c, c) > 1e-6f) {
+                // The point of the line on both planes (0.001 clear of each)
+                // nearest to the wanted place.
+                float hn = dot(n, I) + 0.001f;
+                float3 x0 = (n * (hn - hm * nm) + m * (hm - hn * nm)) / (1.0f - nm * nm);
+                c = normalize(c);
+                result = x0 + c * dot(wanted - x0, c);
+            }
+        }
+        Meet(n, I);
+        return result;
+    }
+    // The last two surfaces kept, each once; ceilings are not kept.
+    void Meet(const float3& n, const float3& I) {
+        if (n.z <= -0.5f) return;
+        if (met == 0 || dot(n, normal[met - 1]) < 0.999f) {
+            if (met == 2) {
+                normal[0] = normal[1];
+                point[0] = point[1];
+                met = 1;
+            }
+            normal[met] = n;
+            point[met] = I;
+            met++;
+        }
+    }
+    // Two surfaces met whose normals together point up as ground does (two
+    // walls facing each other hold nothing up).
+    bool Holds() const {
+        float3 s = normal[0] + normal[1];
+        return met == 2 && s.z > 1e-3f && s.z > 0.5f * magnitude(s);
+    }
+};
+
+// Whether the player's cylinder at p touches or reaches into solid: a sweep
+// that starts there hits at once. A player so placed (standing exactly on a
+// plane, or left overlapping the slanted sides of a carved pit) would hit at
+// the start of every sweep and be put back where it was, frame after frame.
+static bool InSolid(const float3& p) {
+    float3 I;
+    return Sweep(p, p, &I);
+}
+
+// The nearest free place to a player caught in solid: lifted first (the
+// floor or a pit's sides hold it from below), else moved aside, else both,
+// by distances growing from a millimetre to PLAYER_UNSTICK_REACH; then
+// lowered back to just clear of what held it. p itself when nothing nearby
+// is free.
+static float3 FreePlace(const float3& p) {
+    static const float3 ways[] = {{0, 0, 1}, {1, 0, 0},  {-1, 0, 0}, {0, 1, 0},  {0, -1, 0},
+                                  {1, 0, 1}, {-1, 0, 1}, {0, 1, 1},  {0, -1, 1}, {0, 0, -1}};
+    for (float d = 0.001f; d <= PLAYER_UNSTICK_REACH; d *= 2) {
+        for (const float3& w : ways) {
+            float3 way = normalize(w);
+            if (InSolid(p + way * d)) continue;
+            // Halve the way back towards p while it stays free.
+            float lo = d * 0.5f, hi = d;
+            for (int k = 0; k < 12 && hi - lo > 0.0005f; k++) {
+                float mid = 0.5f * (lo + hi);
+                if (InSolid(p + way * mid))
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            return p + way * hi;
+        }
+    }
+    return p;
+}
+
+// The frame starts from a free place: the move PlayerMove made is kept,
+// from there.
+static void Unstick(RigidBody* p) {
+    if (!area.bsp || !InSolid(p->oldposition)) return;
+    float3 free = FreePlace(p->oldposition);
+    p->position += free - p->oldposition;
+    p->oldposition = free;
+}
+
 void PlayerCollide() {
     if (!player) return;
     Object* p = player;
     float dt = DeltaT;
+    Unstick(p);
 
     int groundcontact = PropertyInt(p, "groundcontact");
     float3 groundnormal = PropertyFloat3(p, "groundnormal");
@@ -219,6 +355,7 @@ void PlayerCollide() {
 
     int i = 0;
     float3 I;
+    Crease crease;
     for (; i < PLAYER_SWEEPS; i++) {
         if (!Sweep(p->oldposition, p->position, &I)) break;
         float3 n = hitnormal;
@@ -229,8 +366,9 @@ void PlayerCollide() {
         } else if (n.z > -0.5f) {
             wall = true; // a ceiling (n.z <= -0.5) is not a wall
         }
-        // Slide along the surface, 0.001 clear of it.
-        p->position = ProjectOntoPlane(n, -dot(n, I), p->position) + n * 0.001f;
+        // Slide along the surface, 0.001 clear of it, and along the crease
+        // with the surface met before when the slide leads into that one.
+        p->position = crease.Slide(n, I, ProjectOntoPlane(n, -dot(n, I), p->position) + n * 0.001f);
 
         // Wedge between ground and a wall leaning over it: the slide pushed
         // the player below the ground plane; move it along the wall back
@@ -252,12 +390,31 @@ void PlayerCollide() {
     // At short frame times a standing player sinks less than its clearance
     // in a frame and the move never reaches the floor; a short probe below
     // finds it, so ground contact does not depend on the frame time. Not
-    // while rising: a jump leaves the ground at once.
+    // while rising: a jump leaves the ground at once. A surface too steep to
+    // stand on is followed downhill by a second probe: the player may lie in
+    // the crease it makes with another.
     if (!groundcontact && P.z <= p->oldposition.z &&
-        Sweep(p->position, p->position - float3(0, 0, PLAYER_GROUND_PROBE), &I) &&
-        hitnormal.z > 0.5f) {
-        groundnormal = hitnormal;
+        Sweep(p->position, p->position - float3(0, 0, PLAYER_GROUND_PROBE), &I)) {
+        float3 n = hitnormal;
+        if (n.z > 0.5f) {
+            groundnormal = n;
+            groundcontact = 1;
+        } else if (n.z > -0.5f) {
+            crease.Meet(n, I);
+            float3 downhill = ProjectOntoPlane(n, 0, float3(0, 0, -1));
+            if (dot(downhill, downhill) > 1e-8f &&
+                Sweep(p->position, p->position + normalize(downhill) * PLAYER_GROUND_PROBE, &I))
+                crease.Meet(hitnormal, I);
+        }
+    }
+    // Surfaces too steep to stand on one by one still hold the player up
+    // together when it lies in the crease between them (the sides of a pit,
+    // a V of two ramps): it stands there as on level ground. (With the
+    // normals' mean as its ground, the idle pull towards that ground would
+    // slide it up the one side it meets in a frame, away from the other.)
+    if (!groundcontact && crease.Holds()) {
         groundcontact = 1;
+        groundnormal = float3(0, 0, 1);
     }
 
 #if TESSEL_CSG
@@ -266,6 +423,10 @@ void PlayerCollide() {
     (void)P;
     (void)wall; // tesselbsp stops at ledges
 #endif
+
+    // A move that ends exactly on a plane touches solid: the frame ends
+    // clear of it instead, as a slide does.
+    if (area.bsp && InSolid(p->position)) p->position = FreePlace(p->position);
 
     if (i != 0 && dt > 0) Velocity(p) = (p->position - p->oldposition) / dt;
 
