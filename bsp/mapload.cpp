@@ -351,8 +351,9 @@ const char* MapLoad(const char* filename, float scalein) {
     mats.folder = Folder(filename);
     // The texture collections worldspawn names come before image files.
     const char* wads = map.entities.empty() ? nullptr : map.entities[0].Value("wad");
+    WadLoadReport wadreport;
     if (wads)
-        LoadMapWads(wads, mats.folder.c_str());
+        wadreport = LoadMapWads(wads, mats.folder.c_str());
     else
         ClearWadImages();
     PlaneTable planes;
@@ -470,14 +471,22 @@ const char* MapLoad(const char* filename, float scalein) {
     } else if (!report.seedsused) {
         std::snprintf(leak, sizeof leak, "no leak found (no point entity in the open)");
     }
+    // Only a map that names texture collections says how they were found.
+    std::string wadpart;
+    if (wads) {
+        wadpart = std::to_string(wadreport.listed) + " wad files (" +
+                  std::to_string(wadreport.missing) + " missing";
+        if (wadreport.refused) wadpart += ", " + std::to_string(wadreport.refused) + " refused";
+        wadpart += wadreport.paletteMissing ? "), palette missing, " : "), ";
+    }
     int n = std::snprintf(answer, sizeof answer,
                           "OK: %d brushes (%d skipped), %d polygons, %d textures (%d missing), "
-                          "not solid: %d trigger, %d illusionary, %d tool, %d liquid, %d door, "
+                          "%snot solid: %d trigger, %d illusionary, %d tool, %d liquid, %d door, "
                           "%d other, %d blocks skipped, %s",
                           built.solid, built.skipped, polygons, (int)mats.byname.size(),
-                          mats.missing, built.kinds[TRIGGER], built.kinds[ILLUSIONARY],
-                          built.kinds[TOOL], built.kinds[LIQUID], built.kinds[DOOR],
-                          built.kinds[OTHER_ENTITY], map.skippedblocks, leak);
+                          mats.missing, wadpart.c_str(), built.kinds[TRIGGER],
+                          built.kinds[ILLUSIONARY], built.kinds[TOOL], built.kinds[LIQUID],
+                          built.kinds[DOOR], built.kinds[OTHER_ENTITY], map.skippedblocks, leak);
     if (built.namedcount && n > 0 && n < (int)sizeof answer)
         std::snprintf(answer + n, sizeof answer - n, "; %d faces skipped; skipped: %s%s",
                       built.collinear, built.named.c_str(),

@@ -32,5 +32,8 @@ const float MAP_STEP_UNITS = 18.9f;
 //   "OK: N brushes (K skipped), P polygons, T textures (M missing), not
 //   solid: ..., no leak" (or "leak: the player start reaches the outside
 //   near (x y z)"), then the skipped brushes and faces with their lines;
-// or names the file, line and fault, and the level loaded stays.
+// or names the file, line and fault, and the level loaded stays. A map
+// whose worldspawn names texture collections ("wad") has
+//   "W wad files (X missing[, Y refused])[, palette missing], "
+// before "not solid".
 const char* MapLoad(const char* filename, float scale);

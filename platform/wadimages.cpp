@@ -90,7 +90,9 @@ std::string Locate(const std::string& listed, const char* mapFolder) {
 
 } // namespace
 
-void ClearWadImages() { wadImages = WadImages(); }
+void ClearWadImages() {
+    wadImages = WadImages();
+}
 
 WadLoadReport LoadMapWads(const char* wadKey, const char* mapFolder) {
     ClearWadImages();
@@ -173,7 +175,8 @@ int ExportWadImages(const char* file, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const WadImages::Image* image = Find(name.c_str());
         if (!image || name.find('/') != std::string::npos || name[0] == '.') continue;
-        std::string target = folder + "/" + image->texture.name + ".tga";
+        // Under the name the level uses, which is what its reload looks for.
+        std::string target = folder + "/" + name + ".tga";
         if (IsRegularFile(target.c_str())) continue;
         mkdir(folder.c_str(), 0755); // already there is fine
         int width, height, bpp;

@@ -74,14 +74,15 @@ MapFace ParseOneFace(const std::string& line) {
 }
 
 // u and v of a map point p on a face, through the gradients for a level at
-// scale.
+// scale, as the editors count them: the level's v is theirs negated (its
+// images go up from the bottom row, the editors' v down from the top).
 void UV(const MapFace& f, const MapVec& n, int w, int h, double scale, const float3& p, float* u,
         float* v) {
     float3 ug, vg, off;
     MapFaceMapping(f, n, w, h, scale, &ug, &vg, &off);
     const float3 q = p * (float)scale;
     *u = dot(q, ug) + off.x;
-    *v = dot(q, vg) + off.y;
+    *v = -(dot(q, vg) + off.y);
 }
 
 MapVec N(double x, double y, double z) {
