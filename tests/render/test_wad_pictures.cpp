@@ -23,15 +23,15 @@ namespace {
 
 // The quarters of "quad3" (WAD3, 128 x 64): red, green / blue, yellow;
 // "wall2" (WAD2) cyan; "{grate" (WAD3, 32 x 32) see-through on its left
-// half (index 255, white where it would show) and yellow on its right.
+// half (index 255, magenta where it would show) and yellow on its right.
 WadSpec Wad3() {
     WadSpec w;
     WadTextureSpec quad(
         "QUAD3", 128, 64, 0, -1,
         TestPalette({{1, 255, 0, 0}, {2, 0, 255, 0}, {3, 0, 0, 255}, {4, 255, 255, 0}}));
     quad.quarters = {1, 2, 3, 4};
-    w.textures = {
-        quad, {"{grate", 32, 32, 255, 5, TestPalette({{5, 255, 255, 0}, {255, 255, 255, 255}})}};
+    w.textures = {quad,
+                  {"{grate", 32, 32, 255, 5, TestPalette({{5, 255, 255, 0}, {255, 255, 0, 255}})}};
     return w;
 }
 
@@ -63,7 +63,7 @@ int Kind(const Snapshot& s, int x, int y) {
     if (m < 40) return 0;
     return (p[0] > m / 2 ? 4 : 0) | (p[1] > m / 2 ? 2 : 0) | (p[2] > m / 2 ? 1 : 0);
 }
-enum { BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, YELLOW = 6, WHITE = 7 };
+enum { BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, YELLOW = 6, GREY = 7 };
 
 // Where a point of a wall straight ahead shows in the 512 x 512 picture
 // (45 degrees of view): right and up of the view's middle, in map units,
@@ -94,9 +94,12 @@ const Probe QUAD_PROBES[] = {
 // View B: from (0, 0, 64) towards -x, 196 from the grate, whose u runs with
 // y (to the right): y mod 32 below 16 is see-through, showing the cyan wall.
 const Probe GRATE_PROBES[] = {
-    {8, -30, CYAN, "see-through texel"},  {24, -30, YELLOW, "grate texel"},
-    {-8, -30, YELLOW, "grate texel"},     {-24, -30, CYAN, "see-through texel"},
-    {40, -30, CYAN, "see-through texel"}, {72, -30, CYAN, "wall beside the grate"},
+    {8, -30, GREY, "the grey box through a see-through texel"},
+    {24, -30, YELLOW, "grate texel"},
+    {-8, -30, YELLOW, "grate texel"},
+    {-24, -30, CYAN, "see-through texel"},
+    {40, -30, CYAN, "see-through texel"},
+    {72, -30, CYAN, "wall beside the grate"},
 };
 
 struct Drawing {
@@ -119,6 +122,13 @@ ProgramRun RunViews(const Drawing& d, const std::string& dir, const std::string&
                                      "--exec",   "camholder.target nobody",
                                      "--exec",   "FixDeltaT 0.02",
                                      "--exec",   d.line};
+    // A box held still between the grate and the wall behind it, drawn after
+    // the level: it shows through see-through texels only where they leave
+    // the depth buffer alone (alpha testing), else the wall drawn before it
+    // would stay.
+    for (const char* l :
+         {"spawnbox cube 0.375 0.375 0.375", "cube.position -7 0 1", "puttorest cube"})
+        args.insert(args.end(), {"--exec", l});
     for (size_t v = 0; v < views.size(); v++) {
         for (std::string l : {std::string("camera.position ") + views[v].position,
                               std::string("camera.orientation ") + views[v].orientation})
