@@ -352,6 +352,7 @@ const char* MapLoad(const char* filename, float scalein) {
     // The texture collections worldspawn names come before image files.
     const char* wads = map.entities.empty() ? nullptr : map.entities[0].Value("wad");
     WadLoadReport wadreport;
+    SetWadImagesAside(); // back if the map is refused
     if (wads)
         wadreport = LoadMapWads(wads, mats.folder.c_str());
     else
@@ -376,6 +377,7 @@ const char* MapLoad(const char* filename, float scalein) {
         }
     }
     if (built.brushes.empty()) {
+        PutWadImagesBack();
         std::snprintf(answer, sizeof answer, "%s: no solid brushes", filename);
         return answer;
     }
@@ -389,6 +391,7 @@ const char* MapLoad(const char* filename, float scalein) {
         for (auto& b : built.brushes)
             for (int i = 0; i < b.num; i++)
                 delete b[i];
+        PutWadImagesBack();
         std::snprintf(answer, sizeof answer, "%s: at scale %g the map reaches beyond %g", filename,
                       scale, LEVEL_MAX_COORDINATE / 2);
         return answer;
@@ -426,6 +429,7 @@ const char* MapLoad(const char* filename, float scalein) {
     float3 lo, hi;
     LevelBox(corners, &lo, &hi);
 
+    DropWadImagesSetAside(); // the map goes in from here on
     LevelReport report;
     BuildLevel(loaded, parts, lo, hi, &report);
     RemoveHidden(loaded.bsp);

@@ -26,7 +26,7 @@ struct WadImages {
     std::unordered_map<std::string, size_t> byName; // lower-case name -> images index
 };
 
-WadImages wadImages;
+WadImages wadImages, setAside;
 std::string wadpath;
 
 std::string Lower(const char* s) {
@@ -89,6 +89,20 @@ std::string Locate(const std::string& listed, const char* mapFolder) {
 }
 
 } // namespace
+
+void SetWadImagesAside() {
+    setAside = std::move(wadImages);
+    wadImages = WadImages();
+}
+
+void PutWadImagesBack() {
+    wadImages = std::move(setAside);
+    setAside = WadImages();
+}
+
+void DropWadImagesSetAside() {
+    setAside = WadImages();
+}
 
 void ClearWadImages() {
     wadImages = WadImages();

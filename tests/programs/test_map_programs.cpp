@@ -157,7 +157,8 @@ TEST(MapLoadProgram, BrokenTextureCollectionsAreNamedAndTheMapLoadsWithCheckers)
 
 // SaveArea after MapLoad writes the textures found in the collections
 // beside the saved area, leaving those already there alone, and the level
-// saved and read back saves byte for byte the same.
+// saved and read back saves byte for byte the same. A map refused between
+// leaves the level loaded with its collections.
 TEST(MapLoadProgram, SavedMapLevelTakesItsCollectionTexturesAlong) {
     std::string dir = FreshDirectory("map-wad-save");
     WadSpec three;
@@ -169,18 +170,19 @@ TEST(MapLoadProgram, SavedMapLevelTakesItsCollectionTexturesAlong) {
                                          Start(0, 0, 24));
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/out/textures'").c_str()), 0);
     WriteTextFile(dir + "/out/textures/brick.tga", "already here");
+    WriteTextFile(dir + "/empty.map", World("", "\"wad\" \"gone.wad\"\n"));
     ProgramRun run = RunLines("tesselcsg",
-                              {"MapLoad room.map", "SaveArea out/first.area",
+                              {"MapLoad room.map", "MapLoad empty.map", "SaveArea out/first.area",
                                "AreaLoad out/first.area", "SaveArea out/second.area"},
                               dir);
     std::vector<std::string> a = run.Lines();
-    ASSERT_EQ(a.size(), 4u) << run.out << run.err;
+    ASSERT_EQ(a.size(), 5u) << run.out << run.err;
     EXPECT_NE(a[0].find(" 2 textures (0 missing), 1 wad files (0 missing), not solid"),
               std::string::npos)
         << a[0];
-    EXPECT_EQ(a[1], "OK");
-    EXPECT_EQ(a[2], "OK");
-    EXPECT_EQ(a[3], "OK");
+    EXPECT_EQ(a[1], "empty.map: no solid brushes");
+    for (size_t i : {2u, 3u, 4u})
+        EXPECT_EQ(a[i], "OK") << i;
     EXPECT_EQ(ReadTextFile(dir + "/out/textures/brick.tga"), "already here");
     const std::string grate = ReadTextFile(dir + "/out/textures/{GRATE.tga");
     // An 18-byte header, 32 x 32 texels of 4 bytes, top row first.
