@@ -85,7 +85,9 @@ bool IsToolTexture(const char* name) {
 
 bool IsLiquidFace(const MapFace& f) {
     const int QUAKE2_LIQUIDS = 8 | 16 | 32; // lava, slime, water
-    return f.texture[0] == '*' || (f.quake2 && (f.contents & QUAKE2_LIQUIDS));
+    // '*' in the Quake games' texture names, '!' in the WAD3 games'.
+    return f.texture[0] == '*' || f.texture[0] == '!' ||
+           (f.quake2 && (f.contents & QUAKE2_LIQUIDS));
 }
 
 BrushKind FaceKinds(const MapBrush& b) {

@@ -8,7 +8,7 @@
 // Left out and counted: doors (func_door*), trigger_* and func_illusionary
 // brushes, other brush entities, brushes whose every face is a tool texture
 // (clip, trigger, skip, hint, origin, nodraw), liquids (a face texture
-// starting with '*', or Quake 2 water, slime or lava contents). Faces
+// starting with '*' or '!', or Quake 2 water, slime or lava contents). Faces
 // textured skip, hint, nodraw, trigger, clip or origin are never drawn.
 //
 // Units: map units times SCALE; the default, MAP_DEFAULT_SCALE, makes the
