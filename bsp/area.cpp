@@ -370,6 +370,8 @@ const char* AreaLoad(const char* filename) {
     loaded.bsp = nullptr;
     parts.fulltree = fulltree;
     parts.standins = loaded.start.set; // a level made from a map
+    if (const char* slash = std::strrchr(filename, '/'))
+        parts.folder.assign(filename, slash + 1 - filename);
     if (loaded.start.set) parts.seeds.push_back(loaded.start.position + float3(0, 0, 0.5f));
     parts.sealLo = BoundsMin(loaded.shell->vertices);
     parts.sealHi = BoundsMax(loaded.shell->vertices);

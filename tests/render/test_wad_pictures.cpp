@@ -191,13 +191,14 @@ TEST_F(WadPictures, TexturesShowWhereTheMapPutsThemAndTheSavedLevelShowsThemToo)
         ExpectProbes(dir + "/grate.tga", GRATE_PROBES, 6, 196, context);
 
         // The saved level with its exported textures, in a folder of its own
-        // without the collections, shows the same.
+        // without the collections, shows the same, loaded from the folder
+        // above it (its pictures are found beside the level file).
         std::string again = FreshDirectory("wad-pictures-saved");
-        std::string copy = "cp -r '" + dir + "/saved/.' '" + again + "/'";
+        std::string copy = "cp -r '" + dir + "/saved' '" + again + "/sub'";
         ASSERT_EQ(std::system(copy.c_str()), 0);
         for (const char* t : {"quad3", "wall2", "{GRATE"})
-            EXPECT_FALSE(ReadTextFile(again + "/textures/" + t + ".tga").empty()) << t;
-        ProgramRun reload = RunViews(d, again, "AreaLoad room.area", VIEWS);
+            EXPECT_FALSE(ReadTextFile(again + "/sub/textures/" + t + ".tga").empty()) << t;
+        ProgramRun reload = RunViews(d, again, "AreaLoad sub/room.area", VIEWS);
         ASSERT_EQ(reload.exitCode, 0) << reload.err;
         ExpectProbes(again + "/quad.tga", QUAD_PROBES, 8, 256, context + ", saved");
         ExpectProbes(again + "/grate.tga", GRATE_PROBES, 6, 196, context + ", saved");
