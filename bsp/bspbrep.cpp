@@ -193,13 +193,13 @@ BSPNode* BSPCopy(const BSPNode* node) {
 void BSPTranslate(BSPNode* node, const float3& offset) {
     BSPTreeChanged();
     for (; node; node = node->over) {
-        node->dist -= dot(node->normal, offset);
+        node->dist = MovedDist(node->normal, node->dist, offset);
         if (node->cell) ConvexTranslate(node->cell, offset);
         for (int i = 0; i < node->brep.num; i++) {
             BrepFace* f = node->brep[i];
             for (int j = 0; j < f->vertex.num; j++)
                 f->vertex[j] += offset;
-            f->dist -= dot(f->normal, offset);
+            f->dist = MovedDist(f->normal, f->dist, offset);
         }
         BSPTranslate(node->under, offset);
     }
@@ -294,10 +294,11 @@ float3 Centre(const BrepFace* f) {
 bool CentreInside(const BrepFace* s, const float3& c) {
     const int n = s->vertex.num;
     if (n < 3) return false;
+    const float width = WidthAt(c, PAPERWIDTH);
     for (int i = 0; i < n; i++) {
         const float3& e0 = s->vertex[i];
         const float3& e1 = s->vertex[i + 1 < n ? i + 1 : 0];
-        if (dot(s->normal, cross(e1 - e0, c - e0)) < -PAPERWIDTH * magnitude(e1 - e0)) return false;
+        if (dot(s->normal, cross(e1 - e0, c - e0)) < -width * magnitude(e1 - e0)) return false;
     }
     return true;
 }
@@ -309,7 +310,7 @@ bool OfferAll(const List<BrepFace*>& sources, BrepFace* f) {
     for (int i = sources.num - 1; i >= 0; i--) {
         const BrepFace* s = sources[i];
         if (dot(f->normal, s->normal) < 0.95f ||
-            std::fabs(dot(s->normal, c) + s->dist) > FUZZYWIDTH)
+            std::fabs(PlaneValue(s->normal, s->dist, c)) > WidthAt(c, FUZZYWIDTH))
             continue;
         if (!CentreInside(s, c) || BrepFaceTest(f, s->normal, s->dist) != COPLANAR) continue;
         TakeSurface(s, f);
