@@ -112,7 +112,9 @@ TEST(FarLevels, CarvedHallSavesAndLoadsBackAtEveryOffset) {
         const std::vector<std::string> answers = run.Lines();
         ASSERT_EQ(answers.size(), lines.size()) << run.out;
         for (size_t i = 0; i < lines.size(); i++) {
-            if (lines[i].compare(0, 8, "seepoint") != 0) EXPECT_EQ(answers[i], "OK") << lines[i];
+            if (lines[i].compare(0, 8, "seepoint") != 0) {
+                EXPECT_EQ(answers[i], "OK") << lines[i];
+            }
         }
         const std::string carved = ReadTextFile(dir + "/carved.area");
         EXPECT_FALSE(HasNoNumberWord(carved));
