@@ -396,6 +396,7 @@ static ConsoleFunc areaLoadFunc("AreaLoad", AreaLoadCommand);
 // --------------------------------------------------------------- SaveBSP
 
 static const char* SaveBSPCommand(const char* param) {
+    if (const char* deep = TooDeepToSave(area.bsp)) return deep;
     FILE* fp = std::fopen(SkipLeadingBlanks(param), "w");
     if (!fp) return "ERROR";
     WriteBSPFile(fp, area.bsp);

@@ -93,6 +93,8 @@ static void WriteTree(FILE* fp, const BSPNode* node) {
 }
 
 const char* SaveArea(const char* filename) {
+    // What would not load back is not written.
+    if (const char* deep = TooDeepToSave(area.bsp)) return deep;
     FILE* fp = std::fopen(filename, "w");
     if (!fp) return "ERROR";
     std::fputs("# Tessel area, saved as it was: shell, brushes, materials and the tree\n"

@@ -100,6 +100,11 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi);
 
 // ----------------------------------------------------------- transforms
 
+// Levels of nodes from the root to the deepest leaf, a missing child counted
+// as a leaf: 0 for no tree, 1 for a single leaf. The stored trees' readers
+// take at most LEVEL_MAX_TREE_DEPTH (bsp/levelreader.h).
+int BSPLevels(const BSPNode* node);
+
 // Deep copy (cells and boundary polygons included); null copies to null.
 BSPNode* BSPCopy(const BSPNode* node);
 // Moves every plane, cell and boundary polygon by offset; texture fields

@@ -178,6 +178,20 @@ void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources) {
 
 // ------------------------------------------------------------ transforms
 
+int BSPLevels(const BSPNode* node) {
+    // Down the over side without recursion, as the savers walk; a missing
+    // child of an internal node is saved as a leaf, so it counts as one.
+    int deepest = 0;
+    for (int level = 1; node; node = node->over, level++) {
+        if (level > deepest) deepest = level;
+        if (node->isleaf) break;
+        const int below = node->under ? BSPLevels(node->under) : 1;
+        if (level + below > deepest) deepest = level + below;
+        if (!node->over && level + 1 > deepest) deepest = level + 1;
+    }
+    return deepest;
+}
+
 BSPNode* BSPCopy(const BSPNode* node) {
     if (!node) return nullptr;
     BSPNode* copy = new BSPNode(node->normal, node->dist);

@@ -1,5 +1,6 @@
 #include "bsp/levelreader.h"
 
+#include "bsp/bsp.h"
 #include "core/zrparse.h"
 
 #include <cerrno>
@@ -8,6 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+const char* TooDeepToSave(const BSPNode* tree) {
+    static char answer[64];
+    if (BSPLevels(tree) <= LEVEL_MAX_TREE_DEPTH) return nullptr;
+    std::snprintf(answer, sizeof answer, "ERROR: tree deeper than %d levels", LEVEL_MAX_TREE_DEPTH);
+    return answer;
+}
 
 bool LevelReader::NextLine() {
     if (!ReadInputLine()) return false;
