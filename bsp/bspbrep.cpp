@@ -90,8 +90,10 @@ void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* 
     if (face) reach(node, face, data);
 }
 
+// A sliver with fewer than three corners bounds nothing (and no reader
+// takes it back).
 static void KeepOnSolid(BSPNode* leaf, BrepFace* piece, void*) {
-    if (leaf && leaf->isleaf == UNDER)
+    if (leaf && leaf->isleaf == UNDER && piece->vertex.num >= 3)
         leaf->brep.Add(piece);
     else
         delete piece;

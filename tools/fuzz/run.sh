@@ -3,9 +3,11 @@
 #   tools/fuzz/run.sh [seconds] [csg|bsp] [build dir]
 # (default 180 s, the csg state, build-fuzz). The csg state's target also
 # carves (mode 4); both save and load back what they loaded (modes 3, 4).
-# The corpus starts from the committed levels and BSP files; crashes are
-# left as crash-* files in the build directory (turn them into regression
-# inputs under tests/data/).
+# The corpus starts from the committed levels and BSP files and the inputs
+# kept under tests/data/fuzz-found; crashes are left as crash-* files in the
+# build directory. Keep one that is fixed under tests/data/fuzz-found (the
+# whole input, mode byte first): the test build replays every file there
+# through this target's checks in both states (FuzzReplay).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-180}"
@@ -47,6 +49,8 @@ for f in "$root"/data/*.area "$root"/tests/data/*.area "$root"/tests/data/*/*.ar
         { printf '\x04'; printf "${carves[$k]}"; moved "$f" 400; } >"$corpus/seed-4-$k-400-$base"
     done
 done
+
+cp "$root"/tests/data/fuzz-found/* "$corpus/"
 
 cd "$build"
 # Small inputs keep the whole AreaLoad quick; a slow input is a hang.
