@@ -14,16 +14,17 @@
 
 namespace {
 
-// The hall with every corner of its shell and brushes moved by (dx, dy, 0).
-std::string MovedHall(double dx, double dy) {
-    std::istringstream in(ReadTextFile(std::string(TESSEL_SOURCE_DIR) + "/data/hall.area"));
+// The level file (below the source tree) with every corner of its shell
+// and brushes moved by (dx, dy, dz).
+std::string Moved(const char* file, double dx, double dy, double dz = 0) {
+    std::istringstream in(ReadTextFile(std::string(TESSEL_SOURCE_DIR) + "/" + file));
     std::string out, line;
     int corners = 0;
     while (std::getline(in, line)) {
         double x, y, z;
         if (corners > 0 && std::sscanf(line.c_str(), "%lf %lf %lf", &x, &y, &z) == 3) {
             char moved[96];
-            std::snprintf(moved, sizeof moved, "%.9g %.9g %.9g", x + dx, y + dy, z);
+            std::snprintf(moved, sizeof moved, "%.9g %.9g %.9g", x + dx, y + dy, z + dz);
             line = moved;
             corners--;
         } else if (std::sscanf(line.c_str(), "verts %d", &corners) != 1) {
@@ -100,7 +101,7 @@ TEST(FarLevels, CarvedHallSavesAndLoadsBackAtEveryOffset) {
     for (double offset : {0.0, 200.0, 400.0, 10000.0, 100000.0}) {
         SCOPED_TRACE(offset);
         const std::string dir = FreshDirectory("far-" + std::to_string((long)offset));
-        WriteTextFile(dir + "/hall.area", MovedHall(offset, offset));
+        WriteTextFile(dir + "/hall.area", Moved("data/hall.area", offset, offset));
         std::vector<std::string> lines = {"AreaLoad hall.area"};
         for (const std::string& l : CarveLines(offset, offset))
             lines.push_back(l);
@@ -129,11 +130,21 @@ TEST(FarLevels, CarvedHallSavesAndLoadsBackAtEveryOffset) {
     }
 }
 
+// The technical test compiles far levels with its checks on (the hall's
+// walls, a tetrahedron's slanted face) and keeps them through a save.
 TEST(FarLevels, TechnicalTestKeepsAFarLevel) {
-    for (double offset : {400.0, 100000.0, 990000.0}) {
-        SCOPED_TRACE(offset);
-        const std::string dir = FreshDirectory("far-bsp-" + std::to_string((long)offset));
-        WriteTextFile(dir + "/hall.area", MovedHall(offset, -offset));
+    struct Case {
+        const char* file;
+        double dx, dy, dz;
+    } cases[] = {{"data/hall.area", 400, -400, 0},
+                 {"data/hall.area", 1e5, -1e5, 0},
+                 {"data/hall.area", 990000, -990000, 0},
+                 {"tests/data/tetra.area", 5000, 1666, -714},
+                 {"tests/data/tetra.area", 900000, 300000, -128571}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.dx));
+        const std::string dir = FreshDirectory("far-bsp");
+        WriteTextFile(dir + "/hall.area", Moved(c.file, c.dx, c.dy, c.dz));
         ProgramRun run = RunLines("tesselbsp",
                                   {"AreaLoad hall.area", "SaveArea saved.area",
                                    "AreaLoad saved.area", "SaveArea again.area"},
