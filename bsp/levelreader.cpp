@@ -10,10 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* TooDeepToSave(const BSPNode* tree) {
-    static char answer[64];
+const char* TooDeepToSave(const BSPNode* tree, const char* name) {
+    static char answer[LEVEL_MESSAGE_SIZE];
     if (BSPLevels(tree) <= LEVEL_MAX_TREE_DEPTH) return nullptr;
-    std::snprintf(answer, sizeof answer, "ERROR: tree deeper than %d levels", LEVEL_MAX_TREE_DEPTH);
+    std::snprintf(answer, sizeof answer, "ERROR: cannot save %.400s: tree deeper than %d levels",
+                  name, LEVEL_MAX_TREE_DEPTH);
     return answer;
 }
 

@@ -1,6 +1,7 @@
 // The help feeder: traced once per frame, it shows the lines of "help.txt"
 // one after another, one every two seconds of GlobalTime.
 #include "console/zrconsole.h"
+#include "core/zrfile.h"
 #include "platform/zrclock.h"
 
 #include <cstdio>
@@ -17,8 +18,9 @@ static const char* Help(const char*) {
         lineTime = GlobalTime;
         return "reset clock";
     }
-    if (GlobalTime - lineTime < 2.0f) return helpLine;
-    if (!helpFile) helpFile = std::fopen("help.txt", "r");
+    // The first line comes at once; each later one two seconds after the last.
+    if (helpFile && GlobalTime - lineTime < 2.0f) return helpLine;
+    if (!helpFile) helpFile = OpenRegularFile("help.txt", "r", nullptr, nullptr);
     if (!helpFile || !std::fgets(helpLine, sizeof helpLine, helpFile)) {
         if (helpFile) std::fclose(helpFile);
         helpFile = nullptr;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the level-file fuzz target with clang and runs it.
-#   tools/fuzz/run.sh [seconds] [csg|bsp] [build dir]
-# (default 180 s, the csg state, build-fuzz). The csg state's target also
-# carves (mode 4); both save and load back what they loaded (modes 3, 4).
-# The corpus starts from the committed levels and BSP files and the inputs
-# kept under tests/data/fuzz-found; crashes are left as crash-* files in the
-# build directory. Keep one that is fixed under tests/data/fuzz-found (the
-# whole input, mode byte first): the test build replays every file there
-# through this target's checks in both states (FuzzReplay).
+#   tools/fuzz/run.sh [seconds] [csg|bsp|wad] [build dir]
+# (default 180 s, the csg state, build-fuzz; wad fuzzes the texture
+# collections' reader, seeded with small WADs that make_wad_seeds.py writes)
+# The csg state's level target also carves (mode 4); both states save and
+# load back what they loaded (modes 3, 4). The corpus starts from the
+# committed levels and BSP files and the inputs kept under
+# tests/data/fuzz-found; crashes are left as crash-* files in the build
+# directory. Keep one that is fixed under tests/data/fuzz-found (the whole
+# input, mode byte first): the test build replays every file there through
+# the level target's checks in both states (FuzzReplay).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-180}"
@@ -20,6 +22,14 @@ cmake -S "$root/tools/fuzz" -B "$build" \
     -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 jobs="$(nproc)"
 [ "$jobs" -gt 8 ] && jobs=8
+if [ "$state" = wad ]; then
+    cmake --build "$build" -j"$jobs" --target fuzz_wad
+    mkdir -p "$build/corpus-wad"
+    python3 "$root/tools/fuzz/make_wad_seeds.py" "$build/corpus-wad"
+    cd "$build"
+    exec ./fuzz_wad -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+        -rss_limit_mb=2048 -print_final_stats=1 corpus-wad
+fi
 cmake --build "$build" -j"$jobs" --target fuzz_levelfiles_$state
 
 # Seeds: each file once per reader, the reader chosen by the first byte;
