@@ -72,7 +72,8 @@ void ConvexFacesInward(const Convex* c, List<BrepFace*>& faces);
 // crops of it down the tree.
 void BSPAssignCells(BSPNode* node, Convex* cell);
 // Files face (ownership passes) or its pieces into the solid leaves below
-// node; pieces reaching empty leaves are deleted.
+// node; pieces reaching empty leaves are deleted, and so are slivers of
+// fewer than three corners.
 void BSPFacePush(BSPNode* node, BrepFace* face);
 // Walks a polygon down the tree from node, cut at every plane it crosses; a
 // polygon on a plane goes to the side it faces away from (the solid it
