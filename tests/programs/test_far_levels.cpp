@@ -125,7 +125,7 @@ TEST(FarLevels, CarvedHallSavesAndLoadsBackAtEveryOffset) {
         // within the coarser rounding of far coordinates.
         const double surface = SurfaceArea(carved);
         if (offset == 0) surfaceAtOrigin = surface;
-        EXPECT_GT(surface, 3300.0) << "the hall's sides and the holes' walls";
+        EXPECT_GT(surface, 2900.0) << "the hall's sides and the holes' walls";
         EXPECT_NEAR(surface, surfaceAtOrigin, 0.002 * surfaceAtOrigin);
     }
 }

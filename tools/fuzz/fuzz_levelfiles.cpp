@@ -7,7 +7,9 @@
 //   3  AreaLoad, and for a level that loads, SaveArea and AreaLoad of what
 //      it wrote: the same level must come back (SaveBSP and SaveArea of
 //      both alike), and what was saved holds no corner that is no number
-//   4  the carve path (tesselcsg; tesselbsp, which has no carving, takes it
+//   4  the brush-map reader alone (ReadMapFile)
+//   5  the whole MapLoad, and for a map that loads, the round trip of 3
+//   6  the carve path (tesselcsg; tesselbsp, which has no carving, takes it
 //      as 3): byte 1 gives the number of carves (up to 15), then four bytes
 //      a carve, the see-point as fractions of the level's box and the size;
 //      the file's text follows. AreaLoad, the carves as boolop makes them,
@@ -19,6 +21,8 @@
 #include "bsp/bsp.h"
 #include "bsp/bspfile.h"
 #include "bsp/cutters.h"
+#include "bsp/mapfile.h"
+#include "bsp/mapload.h"
 #include "core/zrparse.h"
 #include "geometry/polyhedron.h"
 
@@ -95,14 +99,14 @@ static void Carves(const uint8_t* carves, int n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const int mode = data[0] % 5;
+    const int mode = data[0] % 7;
     // The carve mode's carves come before the file's text.
     int carves = 0;
-    if (mode == 4) {
+    if (mode == 6) {
         carves = size > 1 ? data[1] % 16 : 0;
         if (size < 2 + 4 * (size_t)carves) return 0;
     }
-    const size_t skip = mode == 4 ? 2 + 4 * carves : 1;
+    const size_t skip = mode == 6 ? 2 + 4 * carves : 1;
     const std::string path = InputPath();
     FILE* fp = std::fopen(path.c_str(), "wb");
     if (!fp) std::abort();
@@ -127,13 +131,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AreaLoad(path.c_str());
         area.Clear();
         break;
-    default:
+    case 3:
+    case 6:
         if (std::string(AreaLoad(path.c_str())) == "OK") {
 #if TESSEL_CSG
             Carves(data + 2, carves);
 #endif
             RoundTrip(path);
         }
+        area.Clear();
+        break;
+    case 4: {
+        MapFile map;
+        ReadMapFile(path.c_str(), map);
+        break;
+    }
+    default:
+        if (std::string(MapLoad(path.c_str(), 0)).compare(0, 3, "OK:") == 0) RoundTrip(path);
         area.Clear();
         break;
     }

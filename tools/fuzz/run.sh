@@ -3,8 +3,8 @@
 #   tools/fuzz/run.sh [seconds] [csg|bsp|wad] [build dir]
 # (default 180 s, the csg state, build-fuzz; wad fuzzes the texture
 # collections' reader, seeded with small WADs that make_wad_seeds.py writes)
-# The csg state's level target also carves (mode 4); both states save and
-# load back what they loaded (modes 3, 4). The corpus starts from the
+# The csg state's level target also carves (mode 6); both states save and
+# load back what they loaded (modes 3, 5, 6). The corpus starts from the
 # committed levels and BSP files and the inputs kept under
 # tests/data/fuzz-found; crashes are left as crash-* files in the build
 # directory. Keep one that is fixed under tests/data/fuzz-found (the whole
@@ -33,7 +33,7 @@ fi
 cmake --build "$build" -j"$jobs" --target fuzz_levelfiles_$state
 
 # Seeds: each file once per reader, the reader chosen by the first byte;
-# the small levels also moved far from the origin, and carved (mode 4: the
+# the small levels also moved far from the origin, and carved (mode 6: the
 # number of carves, four bytes a carve, then the file).
 corpus="$build/corpus-$state"
 mkdir -p "$corpus"
@@ -55,11 +55,19 @@ for f in "$root"/data/*.area "$root"/tests/data/*.area "$root"/tests/data/*/*.ar
         { printf '\x03'; moved "$f" "$d"; } >"$corpus/seed-3-$d-$base"
     done
     for k in 0 1; do
-        { printf '\x04'; printf "${carves[$k]}"; cat "$f"; } >"$corpus/seed-4-$k-$base"
-        { printf '\x04'; printf "${carves[$k]}"; moved "$f" 400; } >"$corpus/seed-4-$k-400-$base"
+        { printf '\x06'; printf "${carves[$k]}"; cat "$f"; } >"$corpus/seed-6-$k-$base"
+        { printf '\x06'; printf "${carves[$k]}"; moved "$f" 400; } >"$corpus/seed-6-$k-400-$base"
     done
 done
 
+# Brush maps, for the map reader and MapLoad.
+for f in "$root"/tools/fuzz/maps/*.map; do
+    [ -f "$f" ] || continue
+    base="$(basename "$f")"
+    for mode in 4 5; do
+        { printf "\\x0$mode"; cat "$f"; } >"$corpus/seed-$mode-$base"
+    done
+done
 cp "$root"/tests/data/fuzz-found/* "$corpus/"
 
 cd "$build"
