@@ -3,7 +3,7 @@
 // times at DeltaT 0.02 with the engine's defaults. Only PhysicsStep is
 // timed. Prints one "W1 engine shape=box N=<N> <key> <value>" line a figure.
 //
-// Usage: bench_physics_pile [N ...]   (default: 10 100 1000)
+// Usage: bench_physics_pile [N ...]   (default: 10 100 1000 3000)
 
 #include "bench/pile_workload.h"
 #include "tests/physics/physics_fixture.h"

@@ -3,7 +3,7 @@
 // Bullet's own box shapes and solver. Only stepSimulation is timed. Prints
 // one "W1 bullet shape=box N=<N> <key> <value>" line a figure.
 //
-// Usage: peer_bullet_pile [N ...]   (default: 10 100 1000)
+// Usage: peer_bullet_pile [N ...]   (default: 10 100 1000 3000)
 
 #include "bench/pile_workload.h"
 

@@ -3,8 +3,10 @@
 //
 //   node peer_manifold_carving.mjs <carves file> [<folder holding node_modules>]
 //
-// The carves file is what dump_cutter_shapes prints: the ten holes' corners
-// and the carves' slot, size and point. The folder defaults to this script's.
+// The carves file is what dump_cutter_shapes prints: the ten holes' planes
+// (and corners) and the carves' slot, size and point. Each hole is made from
+// its planes, as the engine cuts with them: the box [-1, 1]^3 trimmed by
+// every one. The folder defaults to this script's.
 // Prints "W2 manifold <key> <value>" lines in the engine program's form.
 import { readFileSync } from 'node:fs';
 import os from 'node:os';
@@ -31,10 +33,12 @@ function ReadCarves(text) {
     for (const line of text.split('\n')) {
         const w = line.trim().split(/\s+/);
         if (w[0] === 'shape') {
-            hole = [];
+            hole = { corners: [], planes: [] };
             holes[Number(w[1])] = hole;
         } else if (w[0] === 'v' && hole) {
-            hole.push([Number(w[1]), Number(w[2]), Number(w[3])]);
+            hole.corners.push([Number(w[1]), Number(w[2]), Number(w[3])]);
+        } else if (w[0] === 'p' && hole) {
+            hole.planes.push({ normal: w.slice(1, 4).map(Number), offset: Number(w[4]) });
         } else if (w[0] === 'carve') {
             const point = w.slice(4, 7).map(Number);
             carves.push({ slot: Number(w[2]), size: Number(w[3]), point });
@@ -69,6 +73,20 @@ function BuildLevel(Manifold) {
     return level;
 }
 
+// The hole where dot(normal, p) >= offset for every plane. Manifold takes
+// the offset along the unit normal: the float normals are unit only to
+// rounding, so the offset is divided by their length.
+function HoleFromPlanes(Manifold, planes) {
+    let hole = Box(Manifold, [-1, -1, -1], [1, 1, 1]);
+    for (const { normal, offset } of planes) {
+        const length = Math.hypot(...normal);
+        const next = hole.trimByPlane(normal, offset / length);
+        hole.delete();
+        hole = next;
+    }
+    return hole;
+}
+
 function Line(key, value) {
     console.log(`W2 manifold ${key} ${value}`);
 }
@@ -93,8 +111,10 @@ const date = new Date().toISOString().replace('T', ' ').slice(0, 19);
 const load = os.loadavg()[0].toFixed(2);
 console.log(`# ${date} UTC, ${os.availableParallelism()} cores, load ${load}`);
 console.log(`# W2 CSG carving, Manifold peer: manifold-3d ${version}, its WebAssembly build ` +
-            `in Node ${process.version}, one thread`);
-const hulls = holes.map((corners) => Manifold.hull(corners));
+            `in Node ${process.version}, one thread; holes from their planes`);
+const hulls = holes.map((h) =>
+    h.planes.length ? HoleFromPlanes(Manifold, h.planes) : Manifold.hull(h.corners));
+hulls.forEach((h, i) => console.log(`# shape${i} ${h.numTri()} triangles`));
 hulls.forEach((h, i) => Line(`shape${i}_volume`, h.volume().toFixed(6)));
 
 let level = BuildLevel(Manifold);

@@ -13,6 +13,8 @@
 namespace pile {
 
 const int STEPS = 1000;
+// Steps 1-50: every body still moves, the cost of a pile that is awake.
+const size_t AWAKE_STEPS = 50;
 const float DT = 0.02f;
 const float HALF[3] = {0.5f, 0.3f, 0.1f}; // the boxes' half-extents
 const float ROOM_LO[3] = {-10, -10, 0};
@@ -73,9 +75,10 @@ inline void PrintHeader(const char* extra) {
 // the time of each step in milliseconds.
 inline void PrintFigures(const char* library, int n, const std::vector<double>& ms,
                          const End& end) {
-    double sum = 0, last = 0, worst = 0;
+    double sum = 0, last = 0, worst = 0, awake = 0;
     for (size_t s = 0; s < ms.size(); s++) {
         sum += ms[s];
+        if (s < AWAKE_STEPS) awake += ms[s];
         if (s + 200 >= ms.size()) last += ms[s];
         worst = std::max(worst, ms[s]);
     }
@@ -88,6 +91,7 @@ inline void PrintFigures(const char* library, int n, const std::vector<double>& 
         std::printf(format, v);
         std::printf("\n");
     };
+    key("step_ms_1-50_mean", awake / AWAKE_STEPS, "%.4f");
     key("step_ms_mean", sum / ms.size(), "%.4f");
     key("step_ms_median", median, "%.4f");
     key("step_ms_last200", last / 200, "%.4f");
@@ -100,12 +104,12 @@ inline void PrintFigures(const char* library, int n, const std::vector<double>& 
     std::fflush(stdout);
 }
 
-// The sizes named on the command line, or 10, 100 and 1000.
+// The sizes named on the command line, or 10, 100, 1000 and 3000.
 inline std::vector<int> Sizes(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; i++)
         if (std::atoi(argv[i]) > 0) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = {10, 100, 1000};
+    if (sizes.empty()) sizes = {10, 100, 1000, 3000};
     return sizes;
 }
 

@@ -177,7 +177,7 @@ static bool ContainsFolded(const char* name, const char* text) {
 // order, one result; what does not fit is counted at the end.
 static const char* Find(const char* param) {
     static char buf[CONSOLE_RESULT_LIMIT];
-    // Room kept for the count at the end: " ... and 16384 more".
+    // Room kept for the count at the end: " ... and 1234567 more".
     const size_t tail = 24;
     while (*param == ' ' || *param == '\t')
         param++;
@@ -185,8 +185,8 @@ static const char* Find(const char* param) {
     size_t len = 0;
     int more = 0;
     buf[0] = 0;
-    for (int i = 0; i < ConsoleFuncs_num; i++) {
-        const char* name = ConsoleFuncs[i]->name;
+    for (const ConsoleFunc* e : ConsoleFuncs()) {
+        const char* name = e->name;
         if (!ContainsFolded(name, param)) continue;
         size_t n = std::strlen(name) + (len ? 1 : 0);
         if (more || len + n + tail >= sizeof buf) {

@@ -38,15 +38,15 @@ static const char* WriteConfig(const char* param) {
     ConfigWriter w{f};
     std::fprintf(f, "# Settings and key bindings, written by writeconfig; run it with dofile.\n");
     // Variables the console has changed and that differ from their default.
-    for (int i = 0; i < ConsoleFuncs_num; i++) {
-        ConsoleHandler* h = ConsoleFuncs[i]->handler;
+    for (const ConsoleFunc* e : ConsoleFuncs()) {
+        ConsoleHandler* h = e->handler;
         const char* d = h->DefaultText();
         if (!d) continue;
         h->Get("");
         if (std::strcmp(returnvalue, d) == 0) continue;
         char value[CONSOLE_RESULT_SIZE];
         std::memcpy(value, returnvalue, sizeof value);
-        w.Line(ConsoleFuncs[i]->name, " ", value);
+        w.Line(e->name, " ", value);
     }
     // Bindings in order: the press command (which clears the release), then
     // the release command.

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-ConsoleFunc* ConsoleFuncs[CONSOLE_TABLE_SIZE];
-int ConsoleFuncs_num = 0;
 char returnvalue[CONSOLE_RESULT_SIZE];
 
 int HistoryOn = 0;
@@ -16,7 +14,9 @@ List<char*> History;
 // session from growing it without end (the oldest lines go first).
 static const int HISTORY_LIMIT = 4096;
 
-static int cachedIndex = -1;
+// The entry of the last successful lookup: traces and held keys ask for the
+// same name frame after frame. Cleared when that entry goes.
+static const ConsoleFunc* cachedEntry = nullptr;
 
 // ---------------------------------------------------------------------------
 // Results
@@ -52,33 +52,30 @@ int ConsoleCompare(const char* a, const char* b) {
     }
 }
 
-static void InsertEntry(ConsoleFunc* e) {
-    // Carry the new entry up the table, swapping it with every entry it sorts
-    // below; equal names therefore stay in their order of insertion.
-    for (int i = 0; i < ConsoleFuncs_num; i++) {
-        if (ConsoleCompare(e->name, ConsoleFuncs[i]->name) < 0) {
-            ConsoleFunc* displaced = ConsoleFuncs[i];
-            ConsoleFuncs[i] = e;
-            e = displaced;
-        }
-    }
-    ConsoleFuncs[ConsoleFuncs_num++] = e;
+bool ConsoleOrder::operator()(const ConsoleFunc* a, const ConsoleFunc* b) const {
+    int c = ConsoleCompare(a->name, b->name);
+    return c < 0 || (c == 0 && a->order < b->order);
+}
+bool ConsoleOrder::operator()(const ConsoleFunc* a, const char* name) const {
+    return ConsoleCompare(a->name, name) < 0;
+}
+bool ConsoleOrder::operator()(const char* name, const ConsoleFunc* b) const {
+    return ConsoleCompare(name, b->name) < 0;
 }
 
-static void RemoveEntry(ConsoleFunc* e) {
-    // By identity: two entries may share a name, and the one that goes must
-    // be this one.
-    int i = 0;
-    while (i < ConsoleFuncs_num && ConsoleFuncs[i] != e)
-        i++;
-    ZR_ASSERT(i<ConsoleFuncs_num);
-    if (i >= ConsoleFuncs_num) return;
-    ConsoleFuncs_num--;
-    for (; i < ConsoleFuncs_num; i++)
-        ConsoleFuncs[i] = ConsoleFuncs[i + 1];
+// Made on first use and never freed: static entries of other files register
+// before this file's statics are made and leave after they are gone.
+static ConsoleTable& Table() {
+    static ConsoleTable* table = new ConsoleTable;
+    return *table;
+}
+
+const ConsoleTable& ConsoleFuncs() {
+    return Table();
 }
 
 void ConsoleFunc::Register(const char* n, ConsoleHandler* h) {
+    static unsigned long registrations = 0;
     handler = h;
     name[0] = 0;
     if (!n || std::strlen(n) >= CONSOLE_NAME_SIZE) {
@@ -86,28 +83,39 @@ void ConsoleFunc::Register(const char* n, ConsoleHandler* h) {
         return;
     }
     std::strcpy(name, n);
-    if (ConsoleFuncs_num >= CONSOLE_TABLE_SIZE) {
-        std::fprintf(stderr, "console: table full, not registered: %s\n", name);
-        return;
-    }
-    InsertEntry(this);
+    order = ++registrations;
+    Table().insert(this);
     registered = true;
 }
 
 ConsoleFunc::~ConsoleFunc() {
-    if (registered) RemoveEntry(this);
+    if (registered) {
+        // By identity: two entries may share a name, and the one that goes
+        // must be this one.
+        size_t removed = Table().erase(this);
+        ZR_ASSERT(removed==1);
+        (void)removed;
+        if (cachedEntry == this) cachedEntry = nullptr;
+    }
     delete handler;
 }
 
 ConsoleHandler* FindConsoleFunc(const char* name) {
     if (!name) return nullptr;
-    if (cachedIndex >= 0 && cachedIndex < ConsoleFuncs_num &&
-        ConsoleCompare(ConsoleFuncs[cachedIndex]->name, name) == 0)
-        return ConsoleFuncs[cachedIndex]->handler;
-    for (cachedIndex = 0; cachedIndex < ConsoleFuncs_num; cachedIndex++)
-        if (ConsoleCompare(ConsoleFuncs[cachedIndex]->name, name) == 0)
-            return ConsoleFuncs[cachedIndex]->handler;
-    return nullptr;
+    if (cachedEntry && ConsoleCompare(cachedEntry->name, name) == 0) return cachedEntry->handler;
+    // The first of the entries with this name, as a walk from the start
+    // would meet it.
+    auto it = Table().lower_bound(name);
+    if (it == Table().end() || ConsoleCompare((*it)->name, name) != 0) return nullptr;
+    cachedEntry = *it;
+    return cachedEntry->handler;
+}
+
+// Whether name begins with prefix, A-Z folded.
+static bool FoldedPrefix(const char* name, const char* prefix) {
+    for (; *prefix; name++, prefix++)
+        if (FoldCase((unsigned char)*name) != FoldCase((unsigned char)*prefix)) return false;
+    return true;
 }
 
 int RemoveConsoleFuncsWithPrefix(const char* prefix) {
@@ -115,12 +123,14 @@ int RemoveConsoleFuncsWithPrefix(const char* prefix) {
     if (!prefix) return 0;
     size_t n = std::strlen(prefix);
     int count = 0;
-    for (int i = 0; i < ConsoleFuncs_num;) {
-        if (std::strncmp(ConsoleFuncs[i]->name, prefix, n) == 0) {
-            delete ConsoleFuncs[i]; // its destructor closes the gap
+    // The names that begin with the prefix in any letter case follow one
+    // another in the table; of those, the ones that match it exactly go.
+    auto it = Table().lower_bound(prefix);
+    while (it != Table().end() && FoldedPrefix((*it)->name, prefix)) {
+        ConsoleFunc* e = *it++;
+        if (std::strncmp(e->name, prefix, n) == 0) {
+            delete e; // its destructor takes it out of the table
             count++;
-        } else {
-            i++;
         }
     }
     return count;
@@ -292,9 +302,11 @@ const char* CompleteCommand(const char* line, List<const char*>& candidates) {
     char* word = std::strrchr(returnvalue, ' ');
     word = word ? word + 1 : returnvalue;
     size_t wordLength = std::strlen(word);
-    for (int i = 0; i < ConsoleFuncs_num; i++)
-        if (std::strncmp(ConsoleFuncs[i]->name, word, wordLength) == 0)
-            candidates.Add(ConsoleFuncs[i]->name);
+    // Case-sensitive matches are among the names that begin with the word
+    // in any letter case, which follow one another in the table.
+    for (auto it = Table().lower_bound(word);
+         it != Table().end() && FoldedPrefix((*it)->name, word); ++it)
+        if (std::strncmp((*it)->name, word, wordLength) == 0) candidates.Add((*it)->name);
     if (candidates.num == 0) return returnvalue;
     size_t room = CONSOLE_RESULT_LIMIT - 2 - (size_t)(word - returnvalue);
     if (candidates.num == 1) {

@@ -5,13 +5,14 @@
 
 #include "core/zrlist.h"
 
+#include <set>
+
 class String;
 struct float3;
 struct Quaternion;
 
 enum {
     CONSOLE_NAME_SIZE = 80,      // a name holds at most 79 characters
-    CONSOLE_TABLE_SIZE = 16384,  // entries in ConsoleFuncs
     CONSOLE_RESULT_SIZE = 1024,  // size of returnvalue
     CONSOLE_RESULT_LIMIT = 1000, // a result is shorter than this
     CONSOLE_LINE_LIMIT = 2000,   // a command line is shorter than this
@@ -47,6 +48,7 @@ class ConsoleFunc {
   public:
     char name[CONSOLE_NAME_SIZE];
     ConsoleHandler* handler;
+    unsigned long order = 0; // when it was registered: equal names keep this order
 
     ConsoleFunc(const char* name, ConsoleCommand f);
     ConsoleFunc(const char* name, ConsoleTextCommand f);
@@ -68,13 +70,24 @@ class ConsoleFunc {
     bool Registered() const { return registered; }
 
   private:
-    bool registered = false; // false when the table was full or the name too long
+    bool registered = false; // false when the name was too long
     void Register(const char* name, ConsoleHandler* h);
 };
 
-// The table, sorted by name with A-Z folded to lower case, then by bytes.
-extern ConsoleFunc* ConsoleFuncs[CONSOLE_TABLE_SIZE];
-extern int ConsoleFuncs_num;
+// The table's order: by name with A-Z folded to lower case, then by bytes;
+// equal names in their order of registration. A name alone compares as the
+// first of the entries that carry it.
+struct ConsoleOrder {
+    using is_transparent = void;
+    bool operator()(const ConsoleFunc* a, const ConsoleFunc* b) const;
+    bool operator()(const ConsoleFunc* a, const char* name) const;
+    bool operator()(const char* name, const ConsoleFunc* b) const;
+};
+typedef std::set<ConsoleFunc*, ConsoleOrder> ConsoleTable;
+
+// The table in its order. It grows with the entries: a body's names cost a
+// search of the tree, not a walk of the table, to put in and take out.
+const ConsoleTable& ConsoleFuncs();
 extern char returnvalue[CONSOLE_RESULT_SIZE];
 
 ConsoleHandler* FindConsoleFunc(const char* name);

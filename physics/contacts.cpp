@@ -11,6 +11,7 @@
 #include "physics/physics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -75,16 +76,20 @@ int separatorsremoved = 0;
 
 void RemoveSeparators(RigidBody* body) {
     separatorsremoved++;
-    for (int i = 0; i < separators.num;) {
+    // One pass, the others moved up in their order: a body in a crowd has
+    // many records, and closing the gap after each would go over the rest
+    // as often.
+    int kept = 0;
+    for (int i = 0; i < separators.num; i++) {
         Separator* s = separators[i];
         if (s->object1 == body || s->object2 == body) {
             separatorindex.erase(KeyOf(s->object1, s->object2));
-            separators.DelIndex(i);
             delete s;
         } else {
-            i++;
+            separators[kept++] = s;
         }
     }
+    separators.num = kept;
 }
 
 // A body leaves the separator cache as it is destroyed.
@@ -171,20 +176,31 @@ static float3 FaceCorner(const RigidBody* body, const Face* f, int k) {
 
 // The face's world plane, rebuilt from the world vertices: the stored
 // planes of the shape are in body space. A body meets several others in a
-// step, so all its planes are built once per pose and kept.
+// step, so its planes are kept for the pose; each is built when first asked
+// for, as most pairs ask only for the face that kept them apart. A plane not
+// yet built for this pose has a NaN distance.
 static void FacePlane(RigidBody* body, int face, float3* n, float* d) {
     int faces = FaceCount(body);
-    if (!body->faceplanesvalid || body->facenormals.num != faces) {
-        body->facenormals.num = 0;
-        body->facedists.num = 0;
-        for (int i = 0; i < faces; i++) {
-            const Face* f = body->shape->face[i];
-            float3 p0 = FaceCorner(body, f, 0);
-            float3 normal = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
-            body->facenormals.Add(normal);
-            body->facedists.Add(-dot(normal, p0));
+    if (body->facenormals.num != faces || body->facedists.num != faces) {
+        body->facenormals.SetSize(0);
+        body->facedists.SetSize(0);
+        if (faces > 0) {
+            body->facenormals.SetSize(faces);
+            body->facedists.SetSize(faces);
         }
+        body->faceplanesvalid = 0;
+    }
+    if (!body->faceplanesvalid) {
+        for (int i = 0; i < faces; i++)
+            body->facedists[i] = NAN;
         body->faceplanesvalid = 1;
+    }
+    if (std::isnan(body->facedists[face])) {
+        const Face* f = body->shape->face[face];
+        float3 p0 = FaceCorner(body, f, 0);
+        float3 normal = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
+        body->facenormals[face] = normal;
+        body->facedists[face] = -dot(normal, p0);
     }
     *n = body->facenormals[face];
     *d = body->facedists[face];

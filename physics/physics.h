@@ -194,7 +194,7 @@ int PushOut(RigidBody* body, const float3& n, float dist);
 void LevelContacts(RigidBody* body);
 // The frame's physics: integration, body pairs, level contacts.
 void PhysicsStep();
-// 1 (the default): the pair loop skips pairs that a sweep along x shows to
+// 1 (the default): the pair loop skips pairs that a grid of cells shows to
 // be apart; 0: it visits every pair. The outcome is the same.
 extern int pairsweep;
 

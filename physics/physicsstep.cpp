@@ -2,11 +2,13 @@
 // step, then every pair of bodies is tested and answered, then every dynamic
 // body is swept against the level. Creation order decides who goes first.
 
+#include "physics/pairgrid.h"
 #include "physics/physics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 // Whether the bounding spheres of two bodies meet.
@@ -83,116 +85,132 @@ static bool TestPair(int i, RigidBody* a, RigidBody* b) {
     return true;
 }
 
-// Every pair (i, j), i < j, in creation order, from pair (fi, fj) on.
-static void AllPairsFrom(int fi, int fj) {
-    for (int i = fi; i < bodies.num; i++)
-        for (int j = (i == fi ? fj : i + 1); j < bodies.num; j++)
+// Every pair (i, j), i < j, in creation order.
+static void AllPairs() {
+    for (int i = 0; i < bodies.num; i++)
+        for (int j = i + 1; j < bodies.num; j++)
             TestPair(i, bodies[i], bodies[j]);
 }
 
 // The pair loop visits every pair in creation order, but only pairs whose
 // spheres meet and of which one body is awake do anything. The candidates
-// are found by a sweep along x with every sphere grown by SLACK; a response
-// moves bodies (the nudge), so while no body has moved further than SLACK
-// since the sweep, no pair outside the candidates can meet. Should one move
-// further, or a frozen body wake, the loop goes on over all remaining
-// pairs: the outcome is that of the plain loop either way.
+// are the pairs whose spheres, each grown by SLACK, met when the grid was
+// made; a response moves bodies (the nudge), so while no body has moved
+// further than SLACK from its anchor, no pair outside the candidates can
+// meet. Should one move further, or a frozen body wake (its pairs with
+// frozen bodies were left out), the body is anchored again where it is and
+// its pairs still to come are added: the outcome is that of the plain loop
+// either way.
 static const float SLACK = 0.1f;
+static const int AHEAD = 4; // candidates
 
 namespace {
-struct SweepEntry {
-    float lo, hi;
-    int index;
+// The pair search's state, kept from step to step for its memory.
+struct PairSearch {
+    PairGrid grid;
+    std::vector<std::pair<int, int>> found;
+    std::vector<int> firstof; // candidates of body i: partners[firstof[i] .. firstof[i + 1])
+    std::vector<int> partners;
+    std::vector<int> fill;
+    std::vector<int> near;
+    // Pairs added after a body was anchored again, in creation order.
+    std::set<std::pair<int, int>> added;
 };
 } // namespace
 
-static std::vector<SweepEntry> sweep;
-static std::vector<std::pair<int, int>> candidates;
-static std::vector<int> firstof; // candidates of body i: firstof[i] .. firstof[i + 1]
-static std::vector<int> partners;
-static std::vector<int> sweepnext;
-static std::vector<float3> sweptfrom;
-static std::vector<char> frozenatsweep;
+static PairSearch search;
 
-static bool MovedTooFar(int i) {
-    float3 d = bodies[i]->position - sweptfrom[i];
-    return !(dot(d, d) <= SLACK * SLACK);
-}
+int pairsweep = 1;
 
 static bool Frozen(const RigidBody* b) {
     return b->rest > dead;
 }
 
-int pairsweep = 1;
+// Whether body k left the reach its anchor allows, or woke from a sleep the
+// grid took it to be in.
+static bool Astray(int k) {
+    int a = search.grid.anchorof[k];
+    if (a < 0) return false;
+    const PairGrid::Anchor& an = search.grid.anchors[a];
+    if (an.frozen && !Frozen(bodies[k])) return true;
+    float3 d = bodies[k]->position - an.centre;
+    return !(dot(d, d) <= SLACK * SLACK);
+}
+
+// Whether (i, j) is among the candidates of body i.
+static bool Candidate(int i, int j) {
+    const int* first = search.partners.data() + search.firstof[i];
+    const int* last = search.partners.data() + search.firstof[i + 1];
+    return std::binary_search(first, last, j) || search.added.count({i, j});
+}
+
+// Body k anchored again; its pairs after (i, j) that are not candidates yet
+// become ones.
+static void Reanchor(int k, int i, int j) {
+    search.near.clear();
+    PairGridReanchor(search.grid, k, search.near);
+    for (int m : search.near) {
+        std::pair<int, int> p(std::min(k, m), std::max(k, m));
+        if (p <= std::make_pair(i, j) || Candidate(p.first, p.second)) continue;
+        search.added.insert(p);
+    }
+}
 
 static void PairTests() {
     if (!pairsweep) {
-        AllPairsFrom(0, 1);
+        AllPairs();
         return;
     }
     int n = bodies.num;
-    sweep.clear();
-    candidates.clear();
-    sweptfrom.resize(n);
-    frozenatsweep.resize(n);
-    int awake = 0;
-    for (int i = 0; i < n; i++) {
-        const RigidBody* b = bodies[i];
-        sweptfrom[i] = b->position;
-        frozenatsweep[i] = Frozen(b);
-        // A sphere without a finite place or size never meets another.
-        if (!b->collide || !std::isfinite(b->position.x) || !std::isfinite(b->position.y) ||
-            !std::isfinite(b->position.z) || !std::isfinite(b->radius))
-            continue;
-        float r = b->radius + SLACK;
-        sweep.push_back({b->position.x - r, b->position.x + r, i});
-        if (!Frozen(b)) awake++;
-    }
+    PairSearch& s = search;
+    PairGridBuild(s.grid, SLACK);
     // Two frozen bodies are never tested: a pile asleep costs no pair work.
-    if (awake == 0) return;
-    std::sort(sweep.begin(), sweep.end(), [](const SweepEntry& a, const SweepEntry& b) {
-        return a.lo < b.lo || (a.lo == b.lo && a.index < b.index);
-    });
-    for (size_t k = 0; k < sweep.size(); k++) {
-        const RigidBody* a = bodies[sweep[k].index];
-        for (size_t m = k + 1; m < sweep.size() && sweep[m].lo <= sweep[k].hi; m++) {
-            const RigidBody* b = bodies[sweep[m].index];
-            if (Frozen(a) && Frozen(b)) continue;
-            float3 d = a->position - b->position;
-            float r = a->radius + b->radius + 2 * SLACK;
-            if (dot(d, d) > r * r) continue;
-            int i = std::min(sweep[k].index, sweep[m].index);
-            int j = std::max(sweep[k].index, sweep[m].index);
-            candidates.push_back({i, j});
-        }
-    }
+    if (s.grid.awake == 0) return;
+    s.found.clear();
+    s.added.clear();
+    PairGridPairs(s.grid, s.found);
     // Into creation order: by first body (counting), then each body's few
     // partners by index.
-    firstof.assign(n + 1, 0);
-    for (const auto& c : candidates)
-        firstof[c.first + 1]++;
+    s.firstof.assign(n + 1, 0);
+    for (const auto& c : s.found)
+        s.firstof[c.first + 1]++;
     for (int i = 0; i < n; i++)
-        firstof[i + 1] += firstof[i];
-    partners.resize(candidates.size());
-    sweepnext.assign(firstof.begin(), firstof.end() - 1);
-    for (const auto& c : candidates)
-        partners[sweepnext[c.first]++] = c.second;
+        s.firstof[i + 1] += s.firstof[i];
+    s.partners.resize(s.found.size());
+    s.fill.assign(s.firstof.begin(), s.firstof.end() - 1);
+    for (const auto& c : s.found)
+        s.partners[s.fill[c.first]++] = c.second;
+    for (int i = 0; i < n; i++)
+        std::sort(s.partners.begin() + s.firstof[i], s.partners.begin() + s.firstof[i + 1]);
 
     for (int i = 0; i < n; i++) {
-        int* first = partners.data() + firstof[i];
-        int* last = partners.data() + firstof[i + 1];
-        std::sort(first, last);
-        for (int* p = first; p < last; p++) {
-            int j = *p;
-            if (!TestPair(i, bodies[i], bodies[j])) continue;
-            // A contact may wake a frozen body, whose pairs with other
-            // frozen bodies are no candidates.
-            bool woke = (frozenatsweep[i] && !Frozen(bodies[i])) ||
-                        (frozenatsweep[j] && !Frozen(bodies[j]));
-            if (woke || MovedTooFar(i) || MovedTooFar(j)) {
-                AllPairsFrom(i, j + 1);
-                return;
+        // Body i's candidates from the grid and those added since, merged.
+        int p = s.firstof[i], last = s.firstof[i + 1];
+        for (;;) {
+            int j = p < last ? s.partners[p] : n;
+            bool fromadded =
+                !s.added.empty() && s.added.begin()->first == i && s.added.begin()->second < j;
+            if (fromadded) {
+                j = s.added.begin()->second;
+                s.added.erase(s.added.begin());
+            } else if (p < last) {
+                p++;
+            } else {
+                break;
             }
+            // The bodies a few candidates ahead are fetched from memory
+            // while this pair is worked out: in a large pile they are rarely
+            // still in the cache.
+            // Only the body itself: its lists' arrays are known only once
+            // it is in the cache, and waiting for that here would stall.
+            if (p + AHEAD < (int)s.partners.size()) {
+                const RigidBody* ahead = bodies[s.partners[p + AHEAD]];
+                __builtin_prefetch(&ahead->position);
+                __builtin_prefetch(&ahead->worldverts);
+            }
+            if (!TestPair(i, bodies[i], bodies[j])) continue;
+            if (Astray(i)) Reanchor(i, i, j);
+            if (Astray(j)) Reanchor(j, i, j);
         }
     }
 }

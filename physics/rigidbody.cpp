@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 List<RigidBody*> bodies;
 static BodyRemoval bodyRemoval = nullptr;
@@ -21,11 +23,26 @@ void SetBodyRemoval(BodyRemoval hook) {
 // Per-body console names are built here: N, ".", then the member.
 static char membername[CONSOLE_NAME_SIZE];
 
+// Every body by its name (names are unique), so that neither finding a
+// body nor naming a new one walks all of them. Never freed: bodies may go
+// while the program's statics are taken down.
+static std::unordered_map<std::string, RigidBody*>& BodiesByName() {
+    static auto* byname = new std::unordered_map<std::string, RigidBody*>;
+    return *byname;
+}
+
+// For each base name, the counter its next numbered name starts looking
+// at: all below were taken when it was set. Names only come free when a body
+// goes, and then every base starts at 2 again.
+static std::unordered_map<std::string, int>& FirstCounters() {
+    static auto* first = new std::unordered_map<std::string, int>;
+    return *first;
+}
+
 RigidBody* FindRigidBody(const char* name) {
     if (!name) return nullptr;
-    for (int i = 0; i < bodies.num; i++)
-        if (std::strcmp(bodies[i]->name, name) == 0) return bodies[i];
-    return nullptr;
+    auto it = BodiesByName().find(name);
+    return it == BodiesByName().end() ? nullptr : it->second;
 }
 
 // The base name, then base2, base3, ... until no body has it. A base too
@@ -33,12 +50,19 @@ RigidBody* FindRigidBody(const char* name) {
 // 63-character base would come back unchanged for every counter.
 static void UniqueName(char* out, const char* base) {
     std::snprintf(out, RIGIDBODY_NAME_SIZE, "%s", base);
-    for (int counter = 2; FindRigidBody(out); counter++) {
+    if (!FindRigidBody(out)) return;
+    int& first = FirstCounters()[base];
+    if (first < 2) first = 2;
+    for (int counter = first;; counter++) {
         char suffix[16];
         int n = std::snprintf(suffix, sizeof suffix, "%d", counter);
         int keep = (int)std::strlen(base);
         if (keep > RIGIDBODY_NAME_SIZE - 1 - n) keep = RIGIDBODY_NAME_SIZE - 1 - n;
         std::snprintf(out, RIGIDBODY_NAME_SIZE, "%.*s%s", keep, base, suffix);
+        if (!FindRigidBody(out)) {
+            first = counter + 1;
+            return;
+        }
     }
 }
 
@@ -52,6 +76,7 @@ template <class T> static void Export(const char* body, const char* member, T* f
 
 void RigidBody::Register(const char* basename) {
     UniqueName(name, basename ? basename : "thing");
+    BodiesByName()[name] = this;
     if (!name[0]) return;
     Export(name, "position", &position);
     Export(name, "orientation", &orientation);
@@ -126,12 +151,16 @@ RigidBody::RigidBody(const char* basename, Convex* hull, const List<BrepFace*>& 
 RigidBody::~RigidBody() {
     while (springs.num)
         DeleteSpring(springs[springs.num - 1]);
-    for (int i = 0; i < bodies.num; i++) {
+    // From the end: bodies are mostly cleared last first.
+    for (int i = bodies.num - 1; i >= 0; i--) {
         if (bodies[i] == this) {
             bodies.DelIndex(i);
             break;
         }
     }
+    auto named = BodiesByName().find(name);
+    if (named != BodiesByName().end() && named->second == this) BodiesByName().erase(named);
+    FirstCounters().clear();
     if (name[0]) {
         std::snprintf(membername, sizeof membername, "%s.", name);
         RemoveConsoleFuncsWithPrefix(membername);

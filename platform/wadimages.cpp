@@ -176,7 +176,7 @@ int ExportWadImages(const char* file, const std::vector<std::string>& names) {
         std::string target = folder + "/" + image->texture.name + ".tga";
         if (IsRegularFile(target.c_str())) continue;
         mkdir(folder.c_str(), 0755); // already there is fine
-        int width, height, bpp;
+        int width = 0, height = 0, bpp = 0;
         unsigned char* pixels = FindWadImage(name.c_str(), &width, &height, &bpp);
         bool ok = WriteTGA(target.c_str(), width, height, bpp, pixels);
         delete[] pixels;

@@ -17,12 +17,36 @@ cmake --build "$build" -j"$jobs" >&2
 # in the build folder.
 cd "$build"
 
-# Every workload is single-threaded: engine and peers all run on one core
-# (the last), so that none is moved between cores while it is timed.
+# Every workload is single-threaded: each engine program runs pinned to the
+# core that was idlest over the last second (from /proc/stat), and its peer
+# right after it on the same core, so that both meet the same load and
+# neither is moved between cores while it is timed. Node gets that core and
+# the next idlest: its runtime has helper threads beside the one that works.
+idlest_cores() {
+    local before after
+    before="$(grep '^cpu[0-9]' /proc/stat)"
+    sleep 1
+    after="$(grep '^cpu[0-9]' /proc/stat)"
+    printf '%s\n%s\n' "$before" "$after" | awk '{
+        idle = $5 + $6; total = 0
+        for (i = 2; i <= NF; i++) total += $i
+        core = substr($1, 4)
+        if (core in idle0) print core, (total > total0[core] ? (idle - idle0[core]) / (total - total0[core]) : 0)
+        else { idle0[core] = idle; total0[core] = total }
+    }' | sort -k2,2gr | awk '{print $1}'
+}
 pin=()
-if command -v taskset >/dev/null; then
-    pin=(taskset -c "$(($(nproc) - 1))")
-fi
+pin2=()
+choose_cores() {
+    if ! command -v taskset >/dev/null || [ ! -r /proc/stat ]; then
+        return
+    fi
+    local cores
+    cores=($(idlest_cores))
+    pin=(taskset -c "${cores[0]}")
+    pin2=(taskset -c "${cores[0]},${cores[1]:-${cores[0]}}")
+    echo "# core ${cores[0]}, the idlest, for the engine and its peer; ${pin2[2]} for a peer in Node"
+}
 
 # W2's peer, Manifold: its WebAssembly build from npm, run by Node on the
 # holes and carves that dump_cutter_shapes writes.
@@ -39,14 +63,15 @@ manifold_peer() {
         return
     fi
     "$build/bin/dump_cutter_shapes" >"$dir/carves.txt"
-    "${pin[@]}" node "$root/bench/peer_manifold_carving.mjs" "$dir/carves.txt" "$dir" | grep -E '^(W[0-9]|#)'
+    "${pin2[@]}" node "$root/bench/peer_manifold_carving.mjs" "$dir/carves.txt" "$dir" | grep -E '^(W[0-9]|#)'
 }
 
 echo "# $(uptime)"
 # Engine and peer back to back, so that both meet the same load.
 for program in bench_physics_pile peer_bullet_pile bench_carving peer_manifold_carving \
-    bench_segments peer_embree_segments; do
+    bench_segments peer_embree_segments bench_maploading; do
     binary="$build/bin/$program"
+    [[ "$program" == bench_* ]] && choose_cores
     if [ "$program" = peer_manifold_carving ]; then
         manifold_peer
     elif [ -x "$binary" ]; then

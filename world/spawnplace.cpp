@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The box's corners, grown by the clearance, at rest at c: a motion that
 // does not move meets the level only where the box reaches into solid.
@@ -20,17 +21,34 @@ static bool InLevel(const float3& c, const float3& half) {
     return HitCheckBody(corners, area.bsp, still, nullptr, nullptr, float3(0, 0, 1), 0) != 0;
 }
 
+// Whether body b's bounding sphere, taken a little larger for the rounding
+// of its turned corners, reaches into the box lo..hi. The body lies in the
+// sphere, so one that does not cannot reach into the box.
+static bool SphereReaches(const RigidBody* b, const float3& lo, const float3& hi) {
+    float r = b->radius * 1.0001f + 1e-4f;
+    float3 nearest(std::max(lo.x, std::min(b->position.x, hi.x)),
+                   std::max(lo.y, std::min(b->position.y, hi.y)),
+                   std::max(lo.z, std::min(b->position.z, hi.z)));
+    float3 away = b->position - nearest;
+    return dot(away, away) <= r * r;
+}
+
 // Against each body's world bounding box, from its pose now (a body just
 // placed from the console has not had its world vertices made again):
 // bodies that are turned are taken a little larger than they are, which
-// only keeps spawns further off.
-static bool InABody(const float3& c, const float3& half) {
+// only keeps spawns further off. Only the bodies in near (all when null)
+// are looked at.
+static bool InABody(const float3& c, const float3& half, const std::vector<int>* near) {
     float3 lo = c - half - float3(1, 1, 1) * SPAWN_CLEARANCE;
     float3 hi = c + half + float3(1, 1, 1) * SPAWN_CLEARANCE;
-    for (int i = 0; i < bodies.num; i++) {
-        const RigidBody* b = bodies[i];
+    int count = near ? (int)near->size() : bodies.num;
+    for (int k = 0; k < count; k++) {
+        const RigidBody* b = bodies[near ? (*near)[k] : k];
+        // Thousands of bodies would make each spawn slow: the far ones are
+        // passed without turning their corners.
+        if (!b->collide || !SphereReaches(b, lo, hi)) continue;
         const List<float3>& verts = BodyVertices(b);
-        if (!b->collide || verts.num == 0) continue;
+        if (verts.num == 0) continue;
         float3 blo = b->position + b->orientation * verts[0], bhi = blo;
         for (int k = 1; k < verts.num; k++) {
             float3 v = b->position + b->orientation * verts[k];
@@ -45,7 +63,11 @@ static bool InABody(const float3& c, const float3& half) {
 }
 
 bool SpawnPlaceFree(const float3& c, const float3& half) {
-    return !InABody(c, half) && !InLevel(c, half);
+    return !InABody(c, half, nullptr) && !InLevel(c, half);
+}
+
+static bool FreeAmong(const float3& c, const float3& half, const std::vector<int>& near) {
+    return !InABody(c, half, &near) && !InLevel(c, half);
 }
 
 bool FreeSpawnPlace(const float3& first, const float3& view, const float3& half, float3* place,
@@ -53,7 +75,14 @@ bool FreeSpawnPlace(const float3& first, const float3& view, const float3& half,
     *place = first;
     *moved = SPAWN_AS_MEANT;
     *distance = 0;
-    if (SpawnPlaceFree(first, half)) return true;
+    // Every place tried lies within the search's reach of first: the bodies
+    // that can be in the way of any of them are picked out once.
+    std::vector<int> near;
+    float3 reach = half + float3(1, 1, 1) * (SPAWN_SEARCH_REACH + SPAWN_CLEARANCE);
+    for (int i = 0; i < bodies.num; i++)
+        if (bodies[i]->collide && SphereReaches(bodies[i], first - reach, first + reach))
+            near.push_back(i);
+    if (FreeAmong(first, half, near)) return true;
     // Aside is across the view, level; looking straight up or down, along x.
     float3 across = cross(view, float3(0, 0, 1));
     across = dot(across, across) > 1e-6f ? normalize(across) : float3(1, 0, 0);
@@ -72,7 +101,7 @@ bool FreeSpawnPlace(const float3& first, const float3& view, const float3& half,
         float d = k * SPAWN_SEARCH_STEP;
         for (const Way& w : ways) {
             float3 c = first + w.d * d;
-            if (!SpawnPlaceFree(c, half)) continue;
+            if (!FreeAmong(c, half, near)) continue;
             // Not through a wall or a ceiling into the room beyond.
             float3 hit;
             if (area.bsp && HitCheck(area.bsp, first, c, &hit)) continue;

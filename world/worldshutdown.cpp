@@ -21,9 +21,7 @@ void FreeWorldBodies() {
 // clearbodies: the boxes and debris go; objects (the spawned ones, the
 // player, the camera holder) and the picking anchor stay.
 static bool IsObject(const RigidBody* b) {
-    for (int i = 0; i < objects.num; i++)
-        if (static_cast<const RigidBody*>(objects[i]) == b) return true;
-    return false;
+    return dynamic_cast<const Object*>(b) != nullptr;
 }
 
 static const char* ClearBodies(const char*) {

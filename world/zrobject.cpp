@@ -49,7 +49,7 @@ Object::~Object() {
     for (int i = properties.num - 1; i >= 0; i--)
         delete properties[i];
     properties.SetSize(0);
-    for (int i = 0; i < objects.num; i++) {
+    for (int i = objects.num - 1; i >= 0; i--) {
         if (objects[i] == this) {
             objects.DelIndex(i);
             break;
@@ -85,8 +85,8 @@ String& Property(Object* object, const char* name) {
     object->properties.Add(p);
     char n[CONSOLE_NAME_SIZE * 2];
     std::snprintf(n, sizeof n, "%s.%s", object->name, name);
-    // A name the table cannot take (too long, table full) leaves the
-    // property usable from code, only not on the console.
+    // A name the table cannot take (too long) leaves the property usable
+    // from code, only not on the console.
     ConsoleFunc* f = new ConsoleFunc(n, &p->value);
     if (!f->Registered()) delete f;
     return p->value;

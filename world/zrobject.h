@@ -64,9 +64,10 @@ void FreeBodiesAndShapes();
 enum {
     SPAWN_NAME_LIMIT = 55,    // longest file/object name spawn accepts
     SPAWN_HULL_POINTS = 4096, // the hull is quadratic in the points: more are refused
-    // Most bodies the world makes: each takes console entries and the pair
-    // tests grow with the square of the count.
-    WORLD_BODY_LIMIT = 2000,
+    // Most bodies the world makes: a bound on the memory a script can take
+    // (each body keeps its shape, vertices and console names); 10,000 boxes
+    // fit beside the player, the camera holder and what was spawned.
+    WORLD_BODY_LIMIT = 12000,
 };
 
 // A body is seen by the level contacts only out to 5 from its origin; spawn

@@ -13,23 +13,30 @@
 
 namespace {
 
+// The table's entries in its order.
+std::vector<const ConsoleFunc*> Table() {
+    return std::vector<const ConsoleFunc*>(ConsoleFuncs().begin(), ConsoleFuncs().end());
+}
+
 int IndexOfName(const char* name) {
-    for (int i = 0; i < ConsoleFuncs_num; i++)
-        if (std::string(ConsoleFuncs[i]->name) == name) return i;
+    std::vector<const ConsoleFunc*> t = Table();
+    for (size_t i = 0; i < t.size(); i++)
+        if (std::string(t[i]->name) == name) return (int)i;
     return -1;
 }
 
 TEST(ConsoleTable, StaticNamesAreSortedBeforeTestsRun) {
-    ASSERT_GT(ConsoleFuncs_num, 10);
-    for (int i = 1; i < ConsoleFuncs_num; i++)
-        EXPECT_LE(ConsoleCompare(ConsoleFuncs[i - 1]->name, ConsoleFuncs[i]->name), 0)
-            << ConsoleFuncs[i - 1]->name << " / " << ConsoleFuncs[i]->name;
+    std::vector<const ConsoleFunc*> t = Table();
+    ASSERT_GT(t.size(), 10u);
+    for (size_t i = 1; i < t.size(); i++)
+        EXPECT_LE(ConsoleCompare(t[i - 1]->name, t[i]->name), 0)
+            << t[i - 1]->name << " / " << t[i]->name;
     EXPECT_NE(FindConsoleFunc("echo"), nullptr);
     EXPECT_EQ(FindConsoleFunc("echo"), FindConsoleFunc("ECHO"));
 }
 
 TEST(ConsoleTable, InsertionSortsCaseInsensitivelyAndRemovalFollowsTheEntry) {
-    int before = ConsoleFuncs_num;
+    size_t before = ConsoleFuncs().size();
     int v = 0;
     {
         ConsoleFunc b("zzt_b", &v), a("ZZT_A", &v), c("zzt_c", &v), under("zzt__", &v);
@@ -41,11 +48,11 @@ TEST(ConsoleTable, InsertionSortsCaseInsensitivelyAndRemovalFollowsTheEntry) {
         // Equal names keep their order of insertion, and each entry removes itself.
         auto second = std::make_unique<ConsoleFunc>("zzt_b", &v);
         EXPECT_EQ(IndexOfName("zzt_b"), ib);
-        EXPECT_EQ(ConsoleFuncs[ib + 1], second.get());
+        EXPECT_EQ(Table()[ib + 1], second.get());
         second.reset();
-        EXPECT_EQ(ConsoleFuncs[ib], &b);
+        EXPECT_EQ(Table()[ib], &b);
     }
-    EXPECT_EQ(ConsoleFuncs_num, before);
+    EXPECT_EQ(ConsoleFuncs().size(), before);
     EXPECT_EQ(FindConsoleFunc("zzt_b"), nullptr);
 }
 
@@ -65,6 +72,38 @@ TEST(ConsoleTable, RemovePrefixIsCaseSensitive) {
     EXPECT_EQ(RemoveConsoleFuncsWithPrefix("cam."), 0);
 }
 
+// The table has no fixed size: a crowd of objects' names all go in, are all
+// found, and all go out with their prefix, while the system's names stay.
+TEST(ConsoleTable, TakesFortyThousandNamesAndFindsEachOne) {
+    const int count = 40000;
+    size_t before = ConsoleFuncs().size();
+    std::vector<int> values(count);
+    for (int i = 0; i < count; i++)
+        new ConsoleFunc(("zzg" + std::to_string(i) + ".v").c_str(), &values[i]);
+    EXPECT_EQ(ConsoleFuncs().size(), before + count);
+    int missing = 0;
+    for (int i = 0; i < count; i++) {
+        values[i] = i;
+        ConsoleHandler* h = FindConsoleFunc(("ZZG" + std::to_string(i) + ".V").c_str());
+        if (!h) {
+            missing++;
+            continue;
+        }
+        h->Get("");
+        missing += std::to_string(i) != returnvalue;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_NE(FindConsoleFunc("echo"), nullptr);
+    EXPECT_EQ(RemoveConsoleFuncsWithPrefix("zzg17."), 1);
+    EXPECT_EQ(FindConsoleFunc("zzg17.v"), nullptr);
+    EXPECT_NE(FindConsoleFunc("zzg170.v"), nullptr);
+    int removed = 0;
+    for (int i = 0; i < count; i++)
+        removed += RemoveConsoleFuncsWithPrefix(("zzg" + std::to_string(i) + ".").c_str());
+    EXPECT_EQ(removed, count - 1);
+    EXPECT_EQ(ConsoleFuncs().size(), before);
+}
+
 TEST(ConsoleTable, OverlongNamesAreNotRegistered) {
     int v = 0;
     std::string name(80, 'q');
@@ -76,6 +115,8 @@ TEST(ConsoleTable, OverlongNamesAreNotRegistered) {
 TEST(ConsoleCompletion, CompletesTheLastWord) {
     int v = 0;
     ConsoleFunc a("zzcrender", &v), b("zzcrenderalpha", &v), c("zzcrendersolid", &v);
+    // Completion matches letter case: this one is never a candidate.
+    ConsoleFunc upper("zzCRENDERS", &v);
     List<const char*> candidates;
     struct Case {
         const char* line;

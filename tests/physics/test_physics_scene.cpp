@@ -219,30 +219,64 @@ TEST(PhysicsScene, PileStaysInTheRoom) {
 
 namespace {
 
-// The pair loop's sweep skips only pairs that cannot meet: a pile stepped
-// with and without it ends in exactly the same state.
-TEST(PhysicsScene, PairSweepChangesNothing) {
-    std::vector<BodyState> ends[2];
-    for (int sweep = 0; sweep <= 1; sweep++) {
-        Scene scene;
-        pairsweep = sweep;
-        scene.Room(float3(-3, -3, 0), float3(3, 3, 6));
-        for (int i = 0; i < 30; i++) {
-            float3 centre(((i % 4) - 1.5f) * 1.1f, (((i / 4) % 3) - 1.0f) * 0.7f,
-                          1.0f + (i / 12) * 0.25f);
-            scene.Box("box", SPAWNBOX_HALF, centre, Quaternion(float3(1, 1, 1), 0.05f * i));
-        }
-        scene.Simulate(3.0f, 0.02f);
-        for (int i = 0; i < bodies.num; i++)
-            ends[sweep].push_back(GetBodyState(bodies[i]));
+// The pair search skips only pairs that cannot meet: scenes stepped with it
+// and with the plain loop over every pair end in exactly the same state.
+// The scenes: a pile as it falls; the same pile asleep, then struck by a
+// large box dropped onto it (frozen bodies wake in the middle of the pair
+// loop);
+// boxes among a few bodies far larger than they are and one that collides
+// with nothing.
+struct PairScene {
+    const char* name;
+    int boxes;
+    int large;     // boxes of half-extents 1.2 x 0.8 x 0.5 above the pile
+    bool ghost;    // one more box that takes no part in pair tests
+    float settle;  // seconds before the dropped box, 0 for none
+    float seconds; // after it
+};
+
+const PairScene PAIR_SCENES[] = {
+    {"falling pile", 30, 0, false, 0, 3},
+    {"pile woken", 30, 0, false, 8, 2},
+    {"mixed sizes", 40, 3, true, 0, 3},
+};
+
+std::vector<BodyState> RunPairScene(const PairScene& c, int sweep) {
+    Scene scene;
+    pairsweep = sweep;
+    scene.Room(float3(-3, -3, 0), float3(3, 3, 8));
+    for (int i = 0; i < c.boxes; i++) {
+        float3 centre(((i % 4) - 1.5f) * 1.1f, (((i / 4) % 3) - 1.0f) * 0.7f,
+                      1.0f + (i / 12) * 0.25f);
+        scene.Box("box", SPAWNBOX_HALF, centre, Quaternion(float3(1, 1, 1), 0.05f * i));
     }
-    pairsweep = 1;
-    ASSERT_EQ(ends[0].size(), ends[1].size());
-    for (size_t i = 0; i < ends[0].size(); i++) {
-        EXPECT_EQ(ends[0][i].position, ends[1][i].position) << i;
-        EXPECT_EQ(ends[0][i].orientation, ends[1][i].orientation) << i;
-        EXPECT_EQ(ends[0][i].momentum, ends[1][i].momentum) << i;
-        EXPECT_EQ(ends[0][i].rotation, ends[1][i].rotation) << i;
+    for (int i = 0; i < c.large; i++)
+        scene.Box("large", float3(1.2f, 0.8f, 0.5f), float3(-1.2f + 1.2f * i, 0.3f * i, 4.5f + i),
+                  Quaternion(float3(0, 0, 1), 0.3f * i));
+    if (c.ghost) scene.Box("ghost", SPAWNBOX_HALF, float3(0.2f, 0.1f, 2.0f))->collide = 0;
+    if (c.settle > 0) {
+        scene.Simulate(c.settle, 0.02f);
+        scene.Box("dropped", float3(1.2f, 0.8f, 0.5f), float3(0.3f, 0.2f, 3.0f),
+                  Quaternion(float3(1, 0, 0), 0.4f));
+    }
+    scene.Simulate(c.seconds, 0.02f);
+    std::vector<BodyState> end;
+    for (int i = 0; i < bodies.num; i++)
+        end.push_back(GetBodyState(bodies[i]));
+    return end;
+}
+
+TEST(PhysicsScene, PairSearchChangesNothing) {
+    for (const PairScene& c : PAIR_SCENES) {
+        std::vector<BodyState> plain = RunPairScene(c, 0), searched = RunPairScene(c, 1);
+        pairsweep = 1;
+        ASSERT_EQ(plain.size(), searched.size()) << c.name;
+        for (size_t i = 0; i < plain.size(); i++) {
+            EXPECT_EQ(plain[i].position, searched[i].position) << c.name << " " << i;
+            EXPECT_EQ(plain[i].orientation, searched[i].orientation) << c.name << " " << i;
+            EXPECT_EQ(plain[i].momentum, searched[i].momentum) << c.name << " " << i;
+            EXPECT_EQ(plain[i].rotation, searched[i].rotation) << c.name << " " << i;
+        }
     }
 }
 

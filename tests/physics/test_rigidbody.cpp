@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #if TESSEL_CSG
 #include "bsp/convex.h"
@@ -43,6 +44,29 @@ TEST(RigidBody, NamesAreMadeUniqueAndFreedWithTheBody) {
 
     RigidBody* d = scene.Box("box", UNIT_HALF, float3(9, 0, 0));
     EXPECT_STREQ(d->name, "box2");
+}
+
+// Thousands of one name count on; a freed number is the next one taken, and
+// a name another base already made is passed over.
+TEST(RigidBody, ManyBodiesOfOneNameCountOnAndTakeAFreedNumberFirst) {
+    Scene scene;
+    const int n = 3000;
+    std::vector<RigidBody*> made;
+    for (int i = 0; i < n; i++)
+        made.push_back(scene.Box("box", UNIT_HALF, float3(3.0f * i, 0, 0)));
+    EXPECT_STREQ(made[0]->name, "box");
+    EXPECT_STREQ(made[n - 1]->name, "box3000");
+    EXPECT_EQ(FindRigidBody("box1500"), made[1499]);
+    EXPECT_NE(FindConsoleFunc("box1500.position"), nullptr);
+    delete made[1499];
+    EXPECT_EQ(FindRigidBody("box1500"), nullptr);
+    EXPECT_STREQ(scene.Box("box", UNIT_HALF, float3())->name, "box1500");
+    EXPECT_STREQ(scene.Box("box300", UNIT_HALF, float3())->name, "box3002");
+    // box302 ... box309 are taken.
+    EXPECT_STREQ(scene.Box("box30", UNIT_HALF, float3())->name, "box3010");
+    // box3001 is the next free one; box3002 is passed.
+    EXPECT_STREQ(scene.Box("box", UNIT_HALF, float3())->name, "box3001");
+    EXPECT_STREQ(scene.Box("box", UNIT_HALF, float3())->name, "box3003");
 }
 
 // A base too long for a suffix is cut so that the suffix fits.

@@ -161,6 +161,59 @@ TEST_P(ObjectsInBoth, SpawnedObjectFallsAndRestsOnItsHull) {
     EXPECT_EQ(r["diggy"], "the dog");
 }
 
+// Two thousand crates, each with its console names: every one of them, and
+// the names that were there before, answer afterwards. The crates stand on
+// a grid 2 apart, made and read at the end of the first frame, which
+// makes the player.
+TEST_P(ObjectsInBoth, TwoThousandCratesAreAllFoundByName) {
+    const int crates = 2000;
+    WorldScript s;
+    s.program = GetParam();
+    s.frames = 1;
+    auto name = [](int i) {
+        return i == 0 ? std::string("crate") : "crate" + std::to_string(i + 1);
+    };
+    auto place = [](int i) {
+        return std::to_string(2 * (i % 50)) + " " + std::to_string(2 * (i / 50)) + " 40";
+    };
+    for (int i = 0; i < crates; i++) {
+        s.At(1, "spawn crate", "spawn" + std::to_string(i));
+        s.At(1, name(i) + ".position " + place(i));
+    }
+    for (int i = 0; i < crates; i++) {
+        s.At(1, name(i) + ".position", "position" + std::to_string(i));
+        s.At(1, name(i) + ".displaymesh", "mesh" + std::to_string(i));
+    }
+    s.At(1, "camholder.camdist", "camdist");
+    s.At(1, "player.position", "player");
+    s.At(1, "find crate2000.", "find");
+    WorldResult r = RunWorld(s, std::string("crates_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err.substr(0, 2000);
+    EXPECT_EQ(r.run.err.find("not registered"), std::string::npos) << r.run.err.substr(0, 2000);
+    // Each crate has its own display mesh, handed out in order.
+    int first = std::atoi(r["mesh0"].c_str());
+    EXPECT_GT(first, 0);
+    int wrong = 0;
+    for (int i = 0; i < crates && wrong < 5; i++) {
+        std::string k = std::to_string(i);
+        Vec3 p = ParseVec3(r["position" + k]);
+        bool ok = r["spawn" + k] == "ok" && p.x == 2 * (i % 50) && p.y == 2 * (i / 50) &&
+                  p.z == 40 && std::atoi(r["mesh" + k].c_str()) == first + i;
+        EXPECT_TRUE(ok) << name(i) << ": " << r["spawn" + k] << " / " << r["position" + k] << " / "
+                        << r["mesh" + k];
+        wrong += !ok;
+    }
+    EXPECT_NE(r["camdist"].find("."), std::string::npos) << r["camdist"];
+    EXPECT_NE(ParseVec3(r["player"]).x, -12345.0f) << r["player"];
+    const bool bsp = GetParam() == std::string("tesselbsp");
+    EXPECT_EQ(r["find"], std::string(bsp ? "crate2000.constrain " : "") +
+                             "crate2000.displaymesh crate2000.mass crate2000.massinv " +
+                             (bsp ? "" : "crate2000.momentum ") +
+                             "crate2000.orientation crate2000.position crate2000.render "
+                             "crate2000.rest crate2000.rotation" +
+                             (bsp ? " crate2000.velocity" : ""));
+}
+
 INSTANTIATE_TEST_SUITE_P(World, ObjectsInBoth, ::testing::Values("tesselcsg", "tesselbsp"));
 
 } // namespace
