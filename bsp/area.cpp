@@ -399,6 +399,7 @@ static ConsoleFunc areaLoadFunc("AreaLoad", AreaLoadCommand);
 // --------------------------------------------------------------- SaveBSP
 
 static const char* SaveBSPCommand(const char* param) {
+    if (const char* deep = TooDeepToSave(area.bsp, SkipLeadingBlanks(param))) return deep;
     static char answer[FILE_FAULT_SIZE + 16];
     WholeFile file;
     if (file.Begin(SkipLeadingBlanks(param))) {

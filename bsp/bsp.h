@@ -72,7 +72,8 @@ void ConvexFacesInward(const Convex* c, List<BrepFace*>& faces);
 // crops of it down the tree.
 void BSPAssignCells(BSPNode* node, Convex* cell);
 // Files face (ownership passes) or its pieces into the solid leaves below
-// node; pieces reaching empty leaves are deleted.
+// node; pieces reaching empty leaves are deleted, and so are slivers of
+// fewer than three corners.
 void BSPFacePush(BSPNode* node, BrepFace* face);
 // Walks a polygon down the tree from node, cut at every plane it crosses; a
 // polygon on a plane goes to the side it faces away from (the solid it
@@ -99,6 +100,11 @@ void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources);
 void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi);
 
 // ----------------------------------------------------------- transforms
+
+// Levels of nodes from the root to the deepest leaf, a missing child counted
+// as a leaf: 0 for no tree, 1 for a single leaf. The stored trees' readers
+// take at most LEVEL_MAX_TREE_DEPTH (bsp/levelreader.h).
+int BSPLevels(const BSPNode* node);
 
 // Deep copy (cells and boundary polygons included); null copies to null.
 BSPNode* BSPCopy(const BSPNode* node);

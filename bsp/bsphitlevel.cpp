@@ -137,8 +137,9 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
 // The walk holds some twenty numbers at once; with the three-operand
 // instructions of AVX it does without most of the register copies that SSE
 // needs, and runs a fifth faster. The same operations either way, so the
-// same answers on any machine.
-#if defined(__x86_64__) && defined(__GNUC__)
+// same answers on any machine. (Clang 14 leaves the clones' resolver
+// unlinked, so only GCC makes them.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define WITH_AVX_WHERE_THERE __attribute__((target_clones("avx", "default")))
 #else
 #define WITH_AVX_WHERE_THERE

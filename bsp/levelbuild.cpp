@@ -43,7 +43,10 @@ BSPNode* CompileBrush(List<BrepFace*>& faces) {
         for (int j = 0; j < faces[i]->vertex.num; j++)
             corners.Add(faces[i]->vertex[j]);
     const float3 lo = BoundsMin(corners), hi = BoundsMax(corners);
-    const float grow = 0.01f + 0.001f * magnitude(hi - lo);
+    // Far from the origin the margin also outgrows the plane tests' widened
+    // tolerance, so that no face of the brush lies on its cell's sides.
+    const float grow = Larger(0.01f + 0.001f * magnitude(hi - lo),
+                              8 * Larger(MaxAbs(lo), MaxAbs(hi)) * ROUNDING_WIDTH);
     const float3 g(grow, grow, grow);
     return BSPCompile(faces, ConvexBox(Round3(lo - g, 1.0f / 64), Round3(hi + g, 1.0f / 64)),
                       EMPTY_LIST_KIND);
