@@ -110,8 +110,8 @@ void Frame() {
 
 int MostPolygonsInALeaf(const BSPNode* n) {
     if (!n) return 0;
-    return std::max(n->brep.num, std::max(MostPolygonsInALeaf(n->under),
-                                          MostPolygonsInALeaf(n->over)));
+    return std::max(n->brep.num,
+                    std::max(MostPolygonsInALeaf(n->under), MostPolygonsInALeaf(n->over)));
 }
 
 double Mean(const std::vector<double>& v, size_t from, size_t to) {
@@ -153,8 +153,7 @@ void Run(const Soak& s) {
     }
     const size_t n = carve.size();
     std::printf("W5 engine scene=%s carve_ms_1-100_mean %.4f\n", s.name, Mean(carve, 0, 100));
-    std::printf("W5 engine scene=%s carve_ms_last100_mean %.4f\n", s.name,
-                Mean(carve, n - 100, n));
+    std::printf("W5 engine scene=%s carve_ms_last100_mean %.4f\n", s.name, Mean(carve, n - 100, n));
     std::printf("W5 engine scene=%s carve_ms_max %.4f\n", s.name,
                 *std::max_element(carve.begin(), carve.end()));
     std::printf("W5 engine scene=%s frame_ms_after_carve_max %.4f\n", s.name,

@@ -29,6 +29,7 @@ class BSPNode {
     int searchmark = 0;       // last solid-cell search that expanded this leaf
     Convex* cell = nullptr;   // owned; null until cells are assigned
     List<BrepFace*> brep;     // owned boundary polygons (solid leaves only)
+    int hitslot = -1;         // its place in the hit queries' copy (bsp/bsphitlevel.cpp)
 
     BSPNode(const float3& normal = float3(), float dist = 0.0f);
     // Deletes under, then over, then the cell, then brep from the last
@@ -46,6 +47,13 @@ extern unsigned long long bsptreechanges;
 inline void BSPTreeChanged() {
     bsptreechanges++;
 }
+// Says that the changes since bsptreechanges was `before` were made to the
+// tree under root (the same node before and after) within the box [lo, hi]:
+// every node made, deleted or changed has a region reaching the box, and the
+// rest of the tree kept its nodes as they were. The hit queries' copy then
+// makes again only the part of it that the box reaches.
+void BSPTreeChangedWithin(const BSPNode* root, unsigned long long before, const float3& lo,
+                          const float3& hi);
 
 // ---------------------------------------------------------------- compiling
 
