@@ -30,6 +30,7 @@ class BSPNode {
     Convex* cell = nullptr;   // owned; null until cells are assigned
     List<BrepFace*> brep;     // owned boundary polygons (solid leaves only)
     int hitslot = -1;         // its place in the hit queries' copy (bsp/bsphitlevel.cpp)
+    bool hitstale = false;    // a merge changed what lies below (BSPTreeChangedAlong)
 
     BSPNode(const float3& normal = float3(), float dist = 0.0f);
     // Deletes under, then over, then the cell, then brep from the last
@@ -48,12 +49,11 @@ inline void BSPTreeChanged() {
     bsptreechanges++;
 }
 // Says that the changes since bsptreechanges was `before` were made to the
-// tree under root (the same node before and after) within the box [lo, hi]:
-// every node made, deleted or changed has a region reaching the box, and the
-// rest of the tree kept its nodes as they were. The hit queries' copy then
-// makes again only the part of it that the box reaches.
-void BSPTreeChangedWithin(const BSPNode* root, unsigned long long before, const float3& lo,
-                          const float3& hi);
+// tree under root (the same node before and after) by a merge that set
+// hitstale on every node of the tree on its way down to what it changed:
+// an unmarked node kept its subtree as it was. The hit queries' copy then
+// makes again only the marked nodes and the new ones.
+void BSPTreeChangedAlong(const BSPNode* root, unsigned long long before);
 
 // ---------------------------------------------------------------- compiling
 

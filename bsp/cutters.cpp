@@ -17,9 +17,6 @@ int boolnumrandplanes = 8;
 void (*carvedhook)(const float3& lo, const float3& hi) = nullptr;
 
 static const float CUTTER_MAX_SIZE = 1000.0f;
-// Wider than the merges' margin (bspmerge::REACH_MARGIN) and the rounding
-// of a shape scaled and moved across the level.
-static const float CARVE_CHANGE_MARGIN = 0.01f;
 static BSPNode* shapes[CUTTER_SHAPES];
 static int counter = 0;
 
@@ -123,11 +120,7 @@ const char* BoolOp(const char* text) {
     BSPTreeChanged();
     // Every shape lies in the unit box about the origin.
     float3 reach = float3(1, 1, 1) * (0.5f * size);
-    // The carve reaches no node whose region misses the shape's box by
-    // more than the merges' margin.
-    const float3 margin = float3(1, 1, 1) * CARVE_CHANGE_MARGIN;
-    if (area.bsp == level)
-        BSPTreeChangedWithin(level, before, seepoint - reach - margin, seepoint + reach + margin);
+    if (area.bsp == level) BSPTreeChangedAlong(level, before);
     if (carvedhook) carvedhook(seepoint - reach, seepoint + reach);
     PlaySound(SOUND_RICOCHET);
     return "OK";
