@@ -105,6 +105,16 @@ void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources);
 // (material, texture mapping) passed on to the new ones that lie in them;
 // polygons elsewhere in the leaf stay.
 void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi);
+// A solid leaf with more boundary polygons than this is split in two.
+const int BSP_LEAF_MOST_POLYGONS = 32;
+// Splits every solid leaf with a cell reaching into the box [lo, hi] that
+// holds more than BSP_LEAF_MOST_POLYGONS polygons: the leaf becomes a node
+// whose plane, square to an axis, crosses its cell, over two solid leaves
+// with the halves of the cell and of the polygons, split again while
+// crowded. The solid and its surface stay as they were. Marks the way down
+// to each split leaf as a merge marks its way (hitstale); true when any
+// leaf was split.
+bool BSPSplitCrowdedLeaves(BSPNode* root, const float3& lo, const float3& hi);
 
 // ----------------------------------------------------------- transforms
 
@@ -135,7 +145,8 @@ BSPNode* BSPUnion(BSPNode* a, BSPNode* b);
 // Solid where both are solid; built on b's structure. Boundary polygons of
 // both trees survive where they bound the common solid; around the solid
 // that b loses, the boundary is rebuilt (BSPRebuildBrep), so that a carve
-// leaves each polygon there once, however often it is repeated.
+// leaves each polygon there once, however often it is repeated, and the
+// leaves there that became crowded are split (BSPSplitCrowdedLeaves).
 BSPNode* BSPIntersect(BSPNode* a, BSPNode* b);
 
 #if TESSEL_CSG

@@ -327,6 +327,7 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
         // space are rebuilt too.
         const float3 margin(0.01f, 0.01f, 0.01f);
         BSPRebuildBrep(result, removed.lo - margin, removed.hi + margin);
+        BSPSplitCrowdedLeaves(result, removed.lo - margin, removed.hi + margin);
     }
     return result;
 }
