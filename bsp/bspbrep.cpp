@@ -90,11 +90,19 @@ void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* 
     if (face) reach(node, face, data);
 }
 
+// A polygon kept in a leaf holds its corners in an array of their number:
+// clipping leaves room for more, and a carved level keeps many polygons.
+template <class T> static void FitList(List<T>& list) {
+    if (list.num && list.array_size > list.num) list.SetSize(list.num);
+}
+
 static void KeepOnSolid(BSPNode* leaf, BrepFace* piece, void*) {
-    if (leaf && leaf->isleaf == UNDER)
+    if (leaf && leaf->isleaf == UNDER) {
+        FitList(piece->vertex);
         leaf->brep.Add(piece);
-    else
+    } else {
         delete piece;
+    }
 }
 
 void BSPFacePush(BSPNode* node, BrepFace* face) {
@@ -365,10 +373,12 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
                     delete pieces[k];
                     continue;
                 }
+                FitList(pieces[k]->vertex);
                 leaf->brep.Add(pieces[k]);
                 if (!OfferAll(own, pieces[k])) unsourced.Add(pieces[k]);
             }
         }
+        FitList(leaf->brep);
         for (int i = 0; i < own.num; i++)
             sources.Add(own[i]);
     }
