@@ -7,6 +7,7 @@
 #include "bsp/levelreader.h"
 #include "console/zrconsole.h"
 #include "core/math3d.h"
+#include "core/zrfile.h"
 #include "core/zrparse.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
@@ -264,7 +265,12 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree) {
     static char answer[LEVEL_MESSAGE_SIZE];
     bool full = false;
     if (fulltree) *fulltree = false;
-    if (!PushInputFile(filename)) return "File Not Found";
+    bool notRegular;
+    if (!PushInputFile(filename, &notRegular)) {
+        if (!notRegular) return "File Not Found";
+        std::snprintf(answer, sizeof answer, "%.400s is not a regular file", filename);
+        return answer;
+    }
     LevelReader r(filename);
     std::vector<PolyBlock> blocks;
     int shellblock = -1;
@@ -308,14 +314,47 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree) {
 // Cells of the level tree: tesselcsg gives every tree a cube around the
 // level (so that trees of different shapes share cells for merging);
 // tesselbsp uses the level box itself.
+// The box the level's cells fill: in tesselbsp the level box itself, in
+// tesselcsg a cube around it, so that carves reach past the walls.
+static void CellBounds(const float3& lo, const float3& hi, float3* cellLo, float3* cellHi) {
+#if TESSEL_BSP
+    *cellLo = lo;
+    *cellHi = hi;
+#else
+    float L = std::fmin(std::fmin(lo.x, lo.y), lo.z) - 10;
+    float H = std::fmax(std::fmax(hi.x, hi.y), hi.z) + 10;
+    *cellLo = float3(L, L, L);
+    *cellHi = float3(H, H, H);
+#endif
+}
+
 static Convex* LevelCells(const float3& lo, const float3& hi) {
 #if TESSEL_BSP
     return ConvexBox(lo, hi);
 #else
-    float L = std::fmin(std::fmin(lo.x, lo.y), lo.z) - 10;
-    float H = std::fmax(std::fmax(hi.x, hi.y), hi.z) + 10;
-    return ConvexCube(L, H);
+    float3 L, H;
+    CellBounds(lo, hi, &L, &H);
+    return ConvexCube(L.x, H.x);
 #endif
+}
+
+static float3 RoundTo(const float3& v, float step) {
+    return float3(RoundTo(v.x, step), RoundTo(v.y, step), RoundTo(v.z, step));
+}
+
+static const float3 LEVEL_MARGIN(10, 10, 10);
+
+static void LevelBox(const Polyhedron* shell, float3* lo, float3* hi) {
+    *lo = RoundTo(BoundsMin(shell->vertices) - LEVEL_MARGIN, 1);
+    *hi = RoundTo(BoundsMax(shell->vertices) + LEVEL_MARGIN, 1);
+}
+
+bool LevelCube(float3* lo, float3* hi) {
+    if (!area.shell || !area.bsp) return false;
+    float3 boxLo, boxHi;
+    LevelBox(area.shell, &boxLo, &boxHi);
+    CellBounds(boxLo, boxHi, lo, hi);
+    return true;
 }
 
 #if TESSEL_BSP
@@ -323,10 +362,6 @@ static const int EMPTY_LIST_KIND = OVER;
 #else
 static const int EMPTY_LIST_KIND = UNDER;
 #endif
-
-static float3 RoundTo(const float3& v, float step) {
-    return float3(RoundTo(v.x, step), RoundTo(v.y, step), RoundTo(v.z, step));
-}
 
 static void (*releaseGraphics)() = nullptr;
 
@@ -346,9 +381,8 @@ const char* AreaLoad(const char* filename) {
     for (int i = 0; i < area.materials.num; i++)
         area.materials[i].texture = LoadTexture(area.materials[i].name);
 
-    const float3 margin(10, 10, 10);
-    float3 lo = RoundTo(BoundsMin(area.shell->vertices) - margin, 1);
-    float3 hi = RoundTo(BoundsMax(area.shell->vertices) + margin, 1);
+    float3 lo, hi;
+    LevelBox(area.shell, &lo, &hi);
     if (area.bsp && fulltree) {
         // A saved level's tree comes with its leaf kinds and polygons as they
         // were: only its cells are made again.
@@ -369,9 +403,12 @@ const char* AreaLoad(const char* filename) {
             tree = BSPUnion(t, tree);
         }
         area.bsp = tree;
-        if (FILE* fp = std::fopen("deletme.bsp", "w")) {
-            WriteBSPFile(fp, area.bsp);
-            std::fclose(fp);
+        // Only a look at what was compiled: not worth a sync, and a failure
+        // leaves the last one whole.
+        WholeFile file;
+        if (file.Begin("deletme.bsp", false)) {
+            WriteBSPFile(file.fp, area.bsp);
+            file.Finish();
         }
     }
 #if TESSEL_BSP
@@ -396,11 +433,14 @@ static ConsoleFunc areaLoadFunc("AreaLoad", AreaLoadCommand);
 // --------------------------------------------------------------- SaveBSP
 
 static const char* SaveBSPCommand(const char* param) {
-    FILE* fp = std::fopen(SkipLeadingBlanks(param), "w");
-    if (!fp) return "ERROR";
-    WriteBSPFile(fp, area.bsp);
-    std::fclose(fp);
-    return "OK";
+    static char answer[FILE_FAULT_SIZE + 16];
+    WholeFile file;
+    if (file.Begin(SkipLeadingBlanks(param))) {
+        WriteBSPFile(file.fp, area.bsp);
+        if (file.Finish()) return "OK";
+    }
+    std::snprintf(answer, sizeof answer, "ERROR: %s", file.fault);
+    return answer;
 }
 
 static ConsoleFunc saveBSPFunc("SaveBSP", SaveBSPCommand);

@@ -77,6 +77,10 @@ const char* AreaLoad(const char* filename);
 // to GL: installed by the level drawing (bsp/areadraw.cpp) when the program
 // starts. Where none is linked nothing was drawn, so nothing is given back.
 void SetAreaGraphicsRelease(void (*release)());
+// The box the level's cells fill (a cube around the level in tesselcsg, the
+// level box in tesselbsp): nothing of the level lies outside it. False
+// when no level is loaded.
+bool LevelCube(float3* lo, float3* hi);
 
 // A texture coordinate's gradient over a triangle p0 p1 p2 whose corners
 // have the values s0 s1 s2: g with dot(g, p1 - p0) = s1 - s0 and

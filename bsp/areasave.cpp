@@ -4,12 +4,17 @@
 #include "bsp/bsp.h"
 #include "bsp/levelreader.h"
 #include "console/zrconsole.h"
+#include "core/zrfile.h"
 #include "core/zrparse.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
+#include "platform/wadimages.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 // Largest magnitude of a texture gradient or offset read back; gradients of
 // small triangles with large texture ranges get big, but stay finite.
@@ -93,12 +98,19 @@ static void WriteTree(FILE* fp, const BSPNode* node) {
 }
 
 const char* SaveArea(const char* filename) {
-    FILE* fp = std::fopen(filename, "w");
-    if (!fp) return "ERROR";
+    static char answer[FILE_FAULT_SIZE + 16];
+    // A file without a shell would not load back.
+    if (!area.shell) return "ERROR: no level to save";
+    WholeFile file;
+    if (!file.Begin(filename)) {
+        std::snprintf(answer, sizeof answer, "ERROR: %s", file.fault);
+        return answer;
+    }
+    FILE* fp = file.fp;
     std::fputs("# Tessel area, saved as it was: shell, brushes, materials and the tree\n"
                "# with its leaf kinds and boundary polygons.\n",
                fp);
-    if (area.shell) WriteBlock(fp, "shell", area.shell);
+    WriteBlock(fp, "shell", area.shell);
     for (int i = 0; i < area.brushes.num; i++)
         WriteBlock(fp, "brush", area.brushes[i]);
     std::fprintf(fp, "multimaterial %d\n", area.materials.num);
@@ -108,15 +120,25 @@ const char* SaveArea(const char* filename) {
         std::fputs("area_tree\n", fp);
         WriteTree(fp, area.bsp);
     }
-    const bool failed = std::ferror(fp) != 0;
-    if (std::fclose(fp) != 0 || failed) return "ERROR";
+    if (!file.Finish()) {
+        std::snprintf(answer, sizeof answer, "ERROR: %s", file.fault);
+        return answer;
+    }
     return "OK";
 }
 
 static const char* SaveAreaCommand(const char* param) {
     while (*param == ' ' || *param == '\t')
         param++;
-    return SaveArea(param);
+    const char* answer = SaveArea(param);
+    if (std::strcmp(answer, "OK") == 0) {
+        // A map's pictures travel with its saved level.
+        std::vector<std::string> names;
+        for (int i = 0; i < area.materials.num; i++)
+            names.push_back(area.materials[i].name);
+        ExportWadImages(param, names);
+    }
+    return answer;
 }
 
 static ConsoleFunc saveAreaFunc("SaveArea", SaveAreaCommand);

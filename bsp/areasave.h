@@ -19,8 +19,9 @@
 class BSPNode;
 class LevelReader;
 
-// Writes the current level to the file; "OK", or "ERROR" when the file
-// cannot be opened or written.
+// Writes the current level to the file, whole or not at all; "OK", or
+// "ERROR: " and why: no level loaded, or the file named and the reason it
+// could not be written (the old file is then left as it was).
 const char* SaveArea(const char* filename);
 
 // Reads the tree on the lines after "area_tree"; the root, or null with the

@@ -86,8 +86,12 @@ BSPNode* ReadBSPTree(LevelReader& reader) {
 
 bool ReadBSPFile(const char* filename, BSPNode** root, char* message, int size) {
     *root = nullptr;
-    if (!PushInputFile(filename)) {
-        std::snprintf(message, size, "File Not Found");
+    bool notRegular;
+    if (!PushInputFile(filename, &notRegular)) {
+        if (notRegular)
+            std::snprintf(message, size, "%s is not a regular file", filename);
+        else
+            std::snprintf(message, size, "File Not Found");
         return false;
     }
     LevelReader reader(filename);

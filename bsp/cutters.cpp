@@ -10,6 +10,7 @@
 #include "platform/sound.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 float3 seepoint;
@@ -98,17 +99,37 @@ int CutterSlot() {
     return counter;
 }
 
+const char* RefuseCarvePoint(const float3& p) {
+    static char answer[256];
+    float3 lo, hi;
+    if (!LevelCube(&lo, &hi)) return nullptr; // a level loaded later is checked by boolop
+    if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)
+        return nullptr;
+    // Far out, the shape's planes lose the level's scale and cut near the
+    // origin instead.
+    std::snprintf(answer, sizeof answer,
+                  "seepoint %g %g %g lies outside the level's cube (%g %g %g to %g %g %g)", p.x,
+                  p.y, p.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+    return answer;
+}
+
 const char* BoolOp(const char* text) {
+    static char answer[CONSOLE_RESULT_SIZE];
     float size = 0.25f;
     char* end;
     float v = std::strtof(text, &end);
-    if (end != text && std::isfinite(v)) size = v;
+    if (end != text) size = v;
     // Beyond a few hundred units a cutter no longer fits in float precision
-    // around the level; such sizes are refused like non-positive ones.
-    if (!(size > 0) || size > CUTTER_MAX_SIZE) return "bad size for bool-op";
+    // around the level; such sizes are refused like non-positive ones, and
+    // so are inf and nan.
+    if (!(size > 0) || !(size <= CUTTER_MAX_SIZE)) return "bad size for bool-op";
     // Nothing to carve: the missing level is left alone, and the shapes and
     // their rotation wait for a level.
     if (!area.bsp) return "no level loaded";
+    if (const char* far = RefuseCarvePoint(seepoint)) {
+        std::snprintf(answer, sizeof answer, "boolop: %s, nothing carved", far);
+        return answer;
+    }
     if (!shapes[0]) MakeCutterShapes();
     counter = (counter + 1) % CUTTER_SHAPES;
     const unsigned long long before = bsptreechanges;

@@ -29,8 +29,14 @@ int CutterSlot();
 // it to wake the bodies there. Null: nobody is told.
 extern void (*carvedhook)(const float3& lo, const float3& hi);
 
-// Carves the next shape, scaled by size, at seepoint. Answers "OK" or
-// "bad size for bool-op".
+// Why p is no place to carve: "seepoint x y z lies outside the level's cube
+// (...)", naming the cube. Null when it is inside or no level is
+// loaded. seepoint takes no such point from the console.
+const char* RefuseCarvePoint(const float3& p);
+
+// Carves the next shape, scaled by size, at seepoint. Answers "OK", "bad
+// size for bool-op" (not above 0, above 1000, or not finite), "no level
+// loaded", or "boolop: seepoint ... lies outside the level's cube ...".
 const char* BoolOp(const char* text);
 
 #endif

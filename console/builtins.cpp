@@ -66,9 +66,26 @@ static const char* MulQV(const char* param) {
     return buf;
 }
 
-// A script that runs itself must end with an answer, not exhaust the stack.
+// A script that runs itself must end with an answer, not exhaust the stack,
+// and soon: with the depth bounded alone, a script that runs itself three
+// times would run 3^16 scripts. So the scripts one outermost dofile runs,
+// itself and all it calls, are counted too.
 static const int DOFILE_DEPTH_LIMIT = 16;
-static int dofileDepth = 0;
+static const int DOFILE_SCRIPT_LIMIT = 1000;
+struct ScriptRun {
+    int depth = 0;                 // dofile calls open now
+    int scripts = 0;               // run since the outermost one started
+    const char* stopped = nullptr; // why scripts were left out, for its answer
+};
+static ScriptRun scriptRun;
+
+static const char* ScriptLimitText() {
+    static char text[96];
+    std::snprintf(text, sizeof text,
+                  "dofile: more than %d scripts from one dofile, the rest not run",
+                  DOFILE_SCRIPT_LIMIT);
+    return text;
+}
 
 // Reads one line into line (at most SCRIPT_LINE_LIMIT characters and the
 // terminator), without its line end. A longer line is read to its end and
@@ -92,7 +109,10 @@ static bool ReadScriptLine(FILE* f, char (&line)[SCRIPT_LINE_LIMIT + 2], bool* t
 
 static const char* DoFile(const char* param) {
     static char result[CONSOLE_RESULT_LIMIT];
-    if (dofileDepth >= DOFILE_DEPTH_LIMIT) return "dofile: scripts nested too deeply";
+    if (scriptRun.depth == 0) scriptRun = ScriptRun();
+    if (scriptRun.depth >= DOFILE_DEPTH_LIMIT)
+        return scriptRun.stopped = "dofile: scripts nested too deeply, the deepest not run";
+    if (scriptRun.scripts >= DOFILE_SCRIPT_LIMIT) return scriptRun.stopped = ScriptLimitText();
     bool notRegular;
     FILE* f = OpenRegularFile(param, "r", &notRegular, nullptr);
     if (notRegular) {
@@ -100,7 +120,8 @@ static const char* DoFile(const char* param) {
         return result;
     }
     if (!f) return "No such file exists";
-    dofileDepth++;
+    scriptRun.depth++;
+    scriptRun.scripts++;
     char line[SCRIPT_LINE_LIMIT + 2];
     char first[300] = "";
     int skipped = 0;
@@ -123,7 +144,12 @@ static const char* DoFile(const char* param) {
         EvaluateCommand(s);
     }
     std::fclose(f);
-    dofileDepth--;
+    // The answers of the inner calls are dropped with their lines: the
+    // outermost one says that scripts were left out.
+    if (--scriptRun.depth == 0 && scriptRun.stopped) {
+        std::fprintf(stderr, "%s: %s\n", param, scriptRun.stopped);
+        return scriptRun.stopped;
+    }
     if (!skipped) return "done dofile";
     if (skipped == 1)
         std::snprintf(result, sizeof result, "dofile: %s, skipped", first);

@@ -5,6 +5,7 @@
 #include "core/zrstring.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -113,15 +114,26 @@ class IntVariable : public Variable {
 
 class FloatVariable : public Variable {
   public:
-    explicit FloatVariable(float* v) : v(v) {}
+    FloatVariable(float* v, float lowest, float highest) : v(v), lowest(lowest), highest(highest) {}
     void Assign(const char* param) override {
-        ReadFloatText(param, v, nullptr);
+        float f;
+        if (ReadFloatText(param, &f, nullptr)) {
+            if (!(f >= lowest && f <= highest)) {
+                if (lowest == -FLT_MAX)
+                    FormatReturnValue("value out of range: at most %g", highest);
+                else
+                    FormatReturnValue("value out of range: from %g to %g", lowest, highest);
+                return;
+            }
+            *v = f;
+        }
         Get(param);
     }
     void Get(const char*) override { FormatReturnValue("%f", *v); }
 
   private:
     float* v;
+    float lowest, highest;
 };
 
 class StringVariable : public Variable {
@@ -148,18 +160,25 @@ class StringVariable : public Variable {
 
 class Float3Variable : public Variable {
   public:
-    explicit Float3Variable(float3* v) : v(v) {}
+    Float3Variable(float3* v, ConsoleFloat3Check check) : v(v), check(check) {}
     void Assign(const char* param) override {
         float f[3];
         int k = ReadFloats(param, f, 3);
+        float3 want = *v;
         for (int i = 0; i < k; i++)
-            (*v)[i] = f[i];
+            want[i] = f[i];
+        if (const char* refused = k && check ? check(want) : nullptr) {
+            SetReturnValue(refused);
+            return;
+        }
+        *v = want;
         Get(param);
     }
     void Get(const char*) override { FormatReturnValue("%f %f %f", v->x, v->y, v->z); }
 
   private:
     float3* v;
+    ConsoleFloat3Check check;
 };
 
 class QuaternionVariable : public Variable {
@@ -192,13 +211,16 @@ ConsoleFunc::ConsoleFunc(const char* n, int* v) {
     Register(n, new IntVariable(v));
 }
 ConsoleFunc::ConsoleFunc(const char* n, float* v) {
-    Register(n, new FloatVariable(v));
+    Register(n, new FloatVariable(v, -FLT_MAX, FLT_MAX));
+}
+ConsoleFunc::ConsoleFunc(const char* n, float* v, float lowest, float highest) {
+    Register(n, new FloatVariable(v, lowest, highest));
 }
 ConsoleFunc::ConsoleFunc(const char* n, String* v) {
     Register(n, new StringVariable(v));
 }
-ConsoleFunc::ConsoleFunc(const char* n, float3* v) {
-    Register(n, new Float3Variable(v));
+ConsoleFunc::ConsoleFunc(const char* n, float3* v, ConsoleFloat3Check check) {
+    Register(n, new Float3Variable(v, check));
 }
 ConsoleFunc::ConsoleFunc(const char* n, Quaternion* v) {
     Register(n, new QuaternionVariable(v));

@@ -2,6 +2,7 @@
 #include "console/history.h"
 
 #include "console/consoleline.h"
+#include "core/zrfile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -38,23 +39,24 @@ static bool MakeFoldersFor(const std::string& file) {
     return true;
 }
 
-static void Complain(const std::string& path, const char* what) {
-    static bool told = false; // once a run is enough
+// Once a run is enough: the line typed is still recalled in this run.
+static void Complain(const char* what) {
+    static bool told = false;
     if (told) return;
     told = true;
-    std::fprintf(stderr, "console history: cannot %s %s (%s)\n", what, path.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "console history: %s; typed lines are not kept\n", what);
 }
 
+// The whole file again, replacing the old one only when written in full: a
+// full disk loses the newest line, never the lines kept before it.
 static void Rewrite(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        Complain(path, "write");
-        return;
+    WholeFile file;
+    if (file.Begin(path.c_str())) {
+        for (const std::string& l : typedLines)
+            std::fprintf(file.fp, "%s\n", l.c_str());
+        if (file.Finish()) return;
     }
-    for (const std::string& l : typedLines)
-        std::fprintf(f, "%s\n", l.c_str());
-    std::fclose(f);
+    Complain(file.fault);
 }
 
 static void Load() {
@@ -62,8 +64,8 @@ static void Load() {
     loaded = true;
     std::string path = TypedHistoryPath();
     if (path.empty()) return;
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return; // no history yet
+    FILE* f = OpenRegularFile(path.c_str(), "r", nullptr, nullptr);
+    if (!f) return; // no history yet (or something else in its place)
     std::vector<std::string> lines;
     char buf[CONSOLE_LINE_SIZE + 2];
     while (std::fgets(buf, sizeof buf, f)) {
@@ -82,7 +84,6 @@ static void Load() {
     std::fclose(f);
     size_t keep = lines.size() > TYPED_HISTORY_KEEP ? lines.size() - TYPED_HISTORY_KEEP : 0;
     typedLines.assign(lines.begin() + (long)keep, lines.end());
-    if (lines.size() > 2 * TYPED_HISTORY_KEEP) Rewrite(path);
     recall = typedLines.size();
 }
 
@@ -96,16 +97,13 @@ void RecordTypedLine(const char* line) {
     std::string path = TypedHistoryPath();
     if (path.empty()) return;
     if (!MakeFoldersFor(path)) {
-        Complain(path, "make the folder of");
+        char what[FILE_FAULT_SIZE];
+        std::snprintf(what, sizeof what, "cannot make the folder of %.400s: %s", path.c_str(),
+                      std::strerror(errno));
+        Complain(what);
         return;
     }
-    FILE* f = std::fopen(path.c_str(), "a");
-    if (!f) {
-        Complain(path, "write");
-        return;
-    }
-    std::fprintf(f, "%s\n", line);
-    std::fclose(f);
+    Rewrite(path);
 }
 
 void RestartTypedLineRecall() {

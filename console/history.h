@@ -1,15 +1,16 @@
 // The lines typed on the console line, kept across runs in a file of the
 // XDG state folder: $XDG_STATE_HOME/tessel/history, or
-// ~/.local/state/tessel/history. The file is read on first use and every
-// typed line is appended to it. Scripts, bindings and --exec lines are not
-// typed lines and are not kept here (HistoryOn records those).
+// ~/.local/state/tessel/history. The file is read on first use and written
+// again, whole, after every typed line, with the newest TYPED_HISTORY_KEEP
+// lines; a file that cannot be written is said once on standard error.
+// Scripts, bindings and --exec lines are not typed lines and are not kept
+// here (HistoryOn records those).
 #pragma once
 
 #include <string>
 
 enum {
-    TYPED_HISTORY_KEEP =
-        500, // lines kept; the file is cut back to these when it grows past twice as many
+    TYPED_HISTORY_KEEP = 500, // lines kept
 };
 
 // Adds a typed line (empty lines and a repeat of the newest are not kept).

@@ -2,6 +2,7 @@
 // dofile replays.
 #include "console/bindings.h"
 #include "console/zrconsole.h"
+#include "core/zrfile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,11 +29,12 @@ static const char* WriteConfig(const char* param) {
     while (*param == ' ' || *param == '\t')
         param++;
     if (!*param) return "writeconfig: give a file name";
-    FILE* f = std::fopen(param, "w");
-    if (!f) {
-        std::snprintf(result, sizeof result, "writeconfig: cannot create %.200s", param);
+    WholeFile file;
+    if (!file.Begin(param)) {
+        std::snprintf(result, sizeof result, "writeconfig: %s", file.fault);
         return result;
     }
+    FILE* f = file.fp;
     ConfigWriter w{f};
     std::fprintf(f, "# Settings and key bindings, written by writeconfig; run it with dofile.\n");
     // Variables the console has changed and that differ from their default.
@@ -61,9 +63,8 @@ static const char* WriteConfig(const char* param) {
             w.Line(bind, b->release, "");
         }
     }
-    bool ok = std::fclose(f) == 0;
-    if (!ok)
-        std::snprintf(result, sizeof result, "writeconfig: could not write %.200s", param);
+    if (!file.Finish())
+        std::snprintf(result, sizeof result, "writeconfig: %s", file.fault);
     else if (w.left)
         std::snprintf(result, sizeof result,
                       "wrote %d lines to %.200s; %d lines longer than %d characters left out",

@@ -36,6 +36,9 @@ typedef void (*ConsoleCommand)();
 // A text command may return its own static buffer, returnvalue or its
 // argument: the text is copied into returnvalue at once. Null means empty.
 typedef const char* (*ConsoleTextCommand)(const char* param);
+// Refuses a value a float3 variable is about to take: the answer why, or
+// null to take it.
+typedef const char* (*ConsoleFloat3Check)(const float3& value);
 
 // One table entry; it owns its handler. Static entries register the
 // system's names before main runs; run-time objects create entries on the
@@ -49,8 +52,12 @@ class ConsoleFunc {
     ConsoleFunc(const char* name, ConsoleTextCommand f);
     ConsoleFunc(const char* name, int* v);
     ConsoleFunc(const char* name, float* v);
+    // A float that takes only values from lowest to highest; others are
+    // refused with "value out of range: from <lowest> to <highest>" (or "at
+    // most <highest>" when lowest is -FLT_MAX).
+    ConsoleFunc(const char* name, float* v, float lowest, float highest);
     ConsoleFunc(const char* name, String* v);
-    ConsoleFunc(const char* name, float3* v);
+    ConsoleFunc(const char* name, float3* v, ConsoleFloat3Check check = nullptr);
     ConsoleFunc(const char* name, Quaternion* v);
     ~ConsoleFunc();
     ConsoleFunc(const ConsoleFunc&) = delete;

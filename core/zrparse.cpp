@@ -1,5 +1,7 @@
 #include "core/zrparse.h"
 
+#include "core/zrfile.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -90,8 +92,8 @@ void ParseError(const char* what) {
 
 // ------------------------------------------------------------ input stack
 
-bool PushInputFile(const char* name) {
-    FILE* fp = name ? std::fopen(name, "r") : nullptr;
+bool PushInputFile(const char* name, bool* notRegular) {
+    FILE* fp = OpenRegularFile(name, "r", notRegular, nullptr);
     if (!fp) return false;
     if (inputline) inputline->saved = CurrentChar;
     InputRecord* r = new InputRecord;

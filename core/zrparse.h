@@ -45,10 +45,12 @@ extern InputRecord* inputline;        // the top record; null when empty
 extern char* CurrentChar;
 
 // Opens name for reading as text; false (and nothing changed) when it cannot
-// be opened. Otherwise saves CurrentChar in the record below, makes a record
-// with an empty line the top and returns true. CurrentChar is not changed:
-// the caller reads a line next.
-bool PushInputFile(const char* name);
+// be opened or is no regular file (a device, a fifo or a folder would never
+// end or would block: *notRegular, when given, tells this case). Otherwise
+// saves CurrentChar in the record below, makes a record with an empty line
+// the top and returns true. CurrentChar is not changed: the caller reads a
+// line next.
+bool PushInputFile(const char* name, bool* notRegular = nullptr);
 // Closes and pops the top file and restores the record below with its saved
 // cursor (all null when none remains). Checks "InputStack.num>0" and
 // "currentfp"; on an empty stack it does nothing else.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 // Whether the bounding spheres of two bodies meet.
@@ -196,6 +197,32 @@ static void PairTests() {
     }
 }
 
+static bool Finite(const float3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+static bool Finite(const Quaternion& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// The last guard: a body whose step went non-finite (from values set on
+// the console that no check foresaw, a momentum of 1e38 say) goes back to
+// its pose before the step, at rest, and the user is told once. A nan left
+// in place would spread to every body it touches.
+static void KeepFinite(RigidBody* b) {
+    if (Finite(b->position) && Finite(b->orientation) && Finite(b->momentum) &&
+        Finite(b->rotation) && Finite(b->spin))
+        return;
+    static bool told = false;
+    if (!told)
+        std::fprintf(stderr, "physics: body %s went non-finite and was put back at rest\n",
+                     b->name);
+    told = true;
+    bool before = Finite(b->oldposition) && Finite(b->oldorientation);
+    b->position = before ? b->oldposition : float3(0, 0, 0);
+    b->orientation = before ? b->oldorientation : Quaternion();
+    PutToRest(b);
+}
+
 void PhysicsStep() {
     for (int i = 0; i < bodies.num; i++)
         if (bodies[i]->dynamic) Integrate(bodies[i]);
@@ -211,4 +238,6 @@ void PhysicsStep() {
             continue;
         LevelContacts(b);
     }
+    for (int i = 0; i < bodies.num; i++)
+        if (bodies[i]->dynamic) KeepFinite(bodies[i]);
 }

@@ -1,9 +1,11 @@
 #include "platform/image.h"
 
 #include "console/zrconsole.h"
+#include "core/zrfile.h"
 #include "core/zrlist.h"
 #include "platform/jpeg/readjpeg.h"
 #include "platform/machine.h"
+#include "platform/wadimages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -116,10 +118,8 @@ bool WriteTGA(const char* name, int width, int height, int bpp, const unsigned c
     if (!name || !pixels || width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
         (bpp != 3 && bpp != 4))
         return false;
-    FILE* f = std::fopen(name, "wb");
-    if (!f) return false;
-    bool ok = WriteTGAFile(f, width, height, bpp, pixels);
-    return std::fclose(f) == 0 && ok;
+    WholeFile file;
+    return file.Begin(name) && WriteTGAFile(file.fp, width, height, bpp, pixels) && file.Finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -131,7 +131,10 @@ unsigned char* LoadImage(const char* name, int* width, int* height, int* bpp) {
     std::snprintf(buf, sizeof buf, "%s", name);
     char path[IMAGE_NAME_SIZE + 16];
 
-    unsigned char* pixels = ReadTGA(buf, width, height, bpp);
+    // A map's texture collections name what its author meant by the name.
+    unsigned char* pixels = FindWadImage(buf, width, height, bpp);
+    if (pixels) return pixels;
+    pixels = ReadTGA(buf, width, height, bpp);
     if (pixels) return pixels;
     std::snprintf(path, sizeof path, "textures/%s", buf);
     pixels = ReadTGA(path, width, height, bpp);
@@ -153,7 +156,14 @@ unsigned int LoadTexture(const char* name) {
     if (!HaveGLContext()) return 0;
     int width = 0, height = 0, bpp = 0;
     unsigned char* pixels = LoadImage(name, &width, &height, &bpp);
-    if (!pixels) return 0;
+    if (!pixels) {
+        // Else the level just looks wrong, with nothing to say why.
+        std::fprintf(stderr,
+                     "texture %s: no readable image of that name (TGA or JPEG, here or in "
+                     "textures/); drawn without it\n",
+                     name ? name : "");
+        return 0;
+    }
     unsigned int texture = Machine().uploadTexture(pixels, width, height, bpp);
     delete[] pixels;
     return texture;
@@ -162,11 +172,11 @@ unsigned int LoadTexture(const char* name) {
 // ---------------------------------------------------------------------------
 // snapshot
 
-// A back buffer read after the swap is undefined, so the command only opens
-// its file; the frame is read when it is finished, just before the swap.
+// A back buffer read after the swap is undefined, so the command only makes
+// its file; the frame is read when it is finished, just before the swap,
+// and the image replaces an older one of its name only when written whole.
 struct PendingSnapshot {
-    FILE* file;
-    char name[IMAGE_NAME_SIZE];
+    WholeFile file;
 };
 static List<PendingSnapshot*> pendingSnapshots;
 static int snapshotCounter = 0;
@@ -176,30 +186,27 @@ void TakePendingSnapshots() {
     int width = 0, height = 0;
     unsigned char* pixels = Machine().readFrame(&width, &height);
     for (int i = 0; i < pendingSnapshots.num; i++) {
-        PendingSnapshot* s = pendingSnapshots[i];
-        bool ok = width > 0 && height > 0 && WriteTGAFile(s->file, width, height, 3, pixels);
-        if (std::fclose(s->file) != 0) ok = false;
-        if (!ok) {
-            std::fprintf(stderr, "snapshot: could not write %s\n", s->name);
-            std::remove(s->name);
+        WholeFile& f = pendingSnapshots[i]->file;
+        if (!(width > 0 && height > 0)) {
+            std::fprintf(stderr, "snapshot: could not read the frame for %s\n", f.Target());
+        } else {
+            WriteTGAFile(f.fp, width, height, 3, pixels); // a failed write fails Finish
+            if (!f.Finish()) std::fprintf(stderr, "snapshot: %s\n", f.fault);
         }
-        delete s;
+        delete pendingSnapshots[i]; // abandons what was not finished
     }
     pendingSnapshots.SetSize(0);
     delete[] pixels;
 }
 
 void DiscardPendingSnapshots() {
-    for (int i = 0; i < pendingSnapshots.num; i++) {
-        std::fclose(pendingSnapshots[i]->file);
-        std::remove(pendingSnapshots[i]->name);
+    for (int i = 0; i < pendingSnapshots.num; i++)
         delete pendingSnapshots[i];
-    }
     pendingSnapshots.SetSize(0);
 }
 
 static const char* Snapshot(const char* param) {
-    static char buf[IMAGE_NAME_SIZE + 64];
+    static char buf[FILE_FAULT_SIZE + 16];
     if (!HaveGLContext()) return "snapshot: no window to capture";
     char name[IMAGE_NAME_SIZE];
     if (param && *param) {
@@ -214,14 +221,12 @@ static const char* Snapshot(const char* param) {
         std::snprintf(name, sizeof name, "snap%s%s%d.tga", snapshotCounter < 100 ? "0" : "",
                       snapshotCounter < 10 ? "0" : "", snapshotCounter);
     }
-    FILE* f = std::fopen(name, "wb");
-    if (!f) {
-        std::snprintf(buf, sizeof buf, "snapshot: cannot create %s", name);
+    PendingSnapshot* s = new PendingSnapshot;
+    if (!s->file.Begin(name)) {
+        std::snprintf(buf, sizeof buf, "snapshot: %s", s->file.fault);
+        delete s;
         return buf;
     }
-    PendingSnapshot* s = new PendingSnapshot;
-    s->file = f;
-    std::snprintf(s->name, sizeof s->name, "%s", name);
     pendingSnapshots.Add(s);
     return "wrote out image";
 }

@@ -15,13 +15,14 @@
 // first, or null when nothing readable was found.
 unsigned char* ReadTGA(const char* name, int* width, int* height, int* bpp);
 // Writes pixels (bottom row first) as an uncompressed TGA with a top-left
-// origin. False when the file cannot be written.
+// origin, whole or not at all (core/zrfile.h). False when the file cannot
+// be written.
 bool WriteTGA(const char* name, int width, int height, int bpp, const unsigned char* pixels);
 // Finds a texture image: name, name.tga, textures/name, textures/name.tga,
 // name.jpg, textures/name.jpg. Bottom row first; 3 or 4 bytes per pixel.
 unsigned char* LoadImage(const char* name, int* width, int* height, int* bpp);
 // A mipmapped, repeating texture made from LoadImage's result, or 0 when the
-// image is missing (and always 0 headless).
+// image is missing (said on standard error, naming it) and always 0 headless.
 unsigned int LoadTexture(const char* name);
 
 void FlipRows(unsigned char* pixels, int width, int height, int bpp);

@@ -3,6 +3,8 @@
 #include "console/zrconsole.h"
 #include "platform/machine.h"
 
+#include <cfloat>
+
 float FPS = 0;
 float GlobalTime = 0;
 float FixDeltaT = 0;
@@ -18,6 +20,7 @@ static bool clockInitialised = false;
 static MeasuringWindow window1, window2;
 static unsigned int previousFrameTime = 0;
 static ClockSource clockSource = Milliseconds;
+static double globalTimeSum = 0; // GlobalTime without the float's rounding
 
 void SetClockSource(ClockSource source) {
     clockSource = source ? source : Milliseconds;
@@ -45,13 +48,20 @@ void UpdateClock() {
     // is clamped to 1.0 however far the counter has run.
     DeltaT = (float)(now - previousFrameTime) * 0.001f;
     if (now == previousFrameTime || !(DeltaT > 0)) DeltaT = 0.001f;
-    if (DeltaT > 1.0f) DeltaT = 1.0f;
+    if (DeltaT > MAX_DELTA_T) DeltaT = MAX_DELTA_T;
     previousFrameTime = now;
     if (FixDeltaT > 0) DeltaT = FixDeltaT;
-    GlobalTime += DeltaT;
+    // Summed in double: a float sum of 200,000 steps of 0.02 drifts by 3
+    // seconds. A GlobalTime set on the console starts the sum again there.
+    if (GlobalTime != (float)globalTimeSum) globalTimeSum = GlobalTime;
+    globalTimeSum += DeltaT;
+    GlobalTime = (float)globalTimeSum;
 }
 
 static ConsoleFunc cf_FPS("FPS", &FPS);
 static ConsoleFunc cf_GlobalTime("GlobalTime", &GlobalTime);
-static ConsoleFunc cf_FixDeltaT("FixDeltaT", &FixDeltaT);
-static ConsoleFunc cf_DeltaT("DeltaT", &DeltaT);
+// A step longer than the longest frame the clock itself makes would let
+// bodies jump through walls and, far enough, overflow: it is refused. A
+// FixDeltaT of 0 or less means none.
+static ConsoleFunc cf_FixDeltaT("FixDeltaT", &FixDeltaT, -FLT_MAX, MAX_DELTA_T);
+static ConsoleFunc cf_DeltaT("DeltaT", &DeltaT, 0.0f, MAX_DELTA_T);

@@ -8,6 +8,10 @@
 #include "platform/mouse.h"
 #include "platform/projection.h"
 
+// The longest time step, in seconds: a longer frame counts as this long,
+// and FixDeltaT and DeltaT take no more from the console.
+const float MAX_DELTA_T = 1.0f;
+
 extern float FPS;
 extern float GlobalTime;
 extern float FixDeltaT;

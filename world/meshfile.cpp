@@ -12,8 +12,14 @@ Polyhedron* ReadMeshFile(const char* file, const char* keyword, bool* opened, bo
                          char* message) {
     message[0] = 0;
     *found = false;
-    *opened = PushInputFile(file);
-    if (!*opened) return nullptr;
+    bool notRegular;
+    *opened = PushInputFile(file, &notRegular);
+    if (notRegular) {
+        // It is there, but reading it would never end or would block.
+        *opened = true;
+        std::snprintf(message, MESHFILE_MESSAGE_SIZE, "%.400s is not a regular file", file);
+    }
+    if (!*opened || notRegular) return nullptr;
     LevelReader r(file);
     PolyBlock last;
     while (!r.Failed() && r.NextLine()) {

@@ -29,13 +29,16 @@ static bool IsObject(const RigidBody* b) {
 static const char* ClearBodies(const char*) {
     static char result[64];
     int removed = 0;
+    List<Polyhedron*> shapes;
     for (int i = bodies.num - 1; i >= 0; i--) {
         RigidBody* b = bodies[i];
         if (b == anchor || IsObject(b)) continue;
         if (b == selectedbody) selectedbody = nullptr;
+        if (b->shape) shapes.Add(b->shape);
         delete b; // drops its springs, console names and contact records
         removed++;
     }
+    ReleaseShapes(shapes); // a box's shape goes with it
     std::snprintf(result, sizeof result, "removed %d bod%s", removed, removed == 1 ? "y" : "ies");
     return result;
 }

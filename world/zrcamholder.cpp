@@ -14,7 +14,7 @@
 
 #if TESSEL_CSG
 #include "bsp/cutters.h"
-static ConsoleFunc cf_seepoint("seepoint", &seepoint);
+static ConsoleFunc cf_seepoint("seepoint", &seepoint, RefuseCarvePoint);
 #endif
 
 Object* camholder = nullptr;
@@ -100,8 +100,11 @@ const char* SpawnBox(const char* argument) {
     // reach less than 5 from their origin. A negative extent is the same box.
     for (int i = 0; i < 3; i++)
         half[i] = std::fabs(half[i]);
-    if (!(half.x > 0 && half.y > 0 && half.z > 0) || !(magnitude(half) < 5.0f))
-        return "spawnbox: half-extents must be above 0 and the corners less than 5 from the centre";
+    if (!(half.x >= BODY_MIN_HALF_SIZE && half.y >= BODY_MIN_HALF_SIZE &&
+          half.z >= BODY_MIN_HALF_SIZE) ||
+        !(magnitude(half) < SPAWN_MAX_REACH))
+        return "spawnbox: half-extents must be at least 0.01 and the corners less than 5 from "
+               "the centre";
     if (bodies.num >= WORLD_BODY_LIMIT) return "spawnbox: too many bodies already";
     Polyhedron* box = BoxPolyhedron(-half, half);
     KeepShape(box);

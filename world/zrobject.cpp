@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unordered_set>
 
 List<Object*> objects;
 List<Polyhedron*> displaymeshes;
@@ -16,6 +17,22 @@ static List<Polyhedron*> worldshapes;
 
 void KeepShape(Polyhedron* shape) {
     worldshapes.Add(shape);
+}
+
+void ReleaseShapes(const List<Polyhedron*>& gone) {
+    std::unordered_set<const Polyhedron*> drop;
+    for (int i = 0; i < gone.num; i++)
+        drop.insert(gone[i]);
+    for (int i = 0; i < bodies.num; i++)
+        drop.erase(bodies[i]->shape); // still held
+    int kept = 0;
+    for (int i = 0; i < worldshapes.num; i++) {
+        if (drop.count(worldshapes[i]))
+            delete worldshapes[i];
+        else
+            worldshapes[kept++] = worldshapes[i];
+    }
+    worldshapes.num = kept; // the capacity stays for the next boxes
 }
 
 Object::Object(const char* name, Polyhedron* polyhedron) : RigidBody(name, polyhedron) {
@@ -166,6 +183,22 @@ static void ShiftPolyhedron(Polyhedron* p, const float3& c) {
     }
 }
 
+// The hull's least width across one of its faces: how thin the body is.
+static float Thinnest(const Polyhedron* hull) {
+    float thinnest = INFINITY;
+    for (int i = 0; i < hull->face.num; i++) {
+        const float3& n = hull->face[i]->normal;
+        float lo = INFINITY, hi = -INFINITY;
+        for (int j = 0; j < hull->vertices.num; j++) {
+            float d = dot(n, hull->vertices[j]);
+            lo = std::fmin(lo, d);
+            hi = std::fmax(hi, d);
+        }
+        thinnest = std::fmin(thinnest, hi - lo);
+    }
+    return thinnest;
+}
+
 const char* SpawnObject(const char* argument) {
     static char result[CONSOLE_RESULT_SIZE];
     char word[SPAWN_NAME_LIMIT + 2];
@@ -235,6 +268,14 @@ const char* SpawnObject(const char* argument) {
         std::snprintf(result, sizeof result,
                       "%s: mesh reaches %.2f from its centre, bodies at most %.0f: nothing spawned",
                       word, reach, SPAWN_MAX_REACH);
+        return result;
+    }
+
+    if (!(Thinnest(hull) >= 2 * BODY_MIN_HALF_SIZE)) {
+        delete hull;
+        delete mesh;
+        std::snprintf(result, sizeof result, "%s: mesh thinner than %.2f across: nothing spawned",
+                      word, 2 * BODY_MIN_HALF_SIZE);
         return result;
     }
 

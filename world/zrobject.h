@@ -53,6 +53,9 @@ Polyhedron* DisplayMesh(int handle);
 // Shapes of the bodies the world makes (bodies hold theirs without owning
 // them); freed with the display meshes by FreeBodiesAndShapes.
 void KeepShape(Polyhedron* shape);
+// Frees the kept shapes among gone that no body holds any more (the shapes
+// of bodies just deleted); the others stay.
+void ReleaseShapes(const List<Polyhedron*>& gone);
 // Deletes every body (objects included), then the kept shapes and the
 // display meshes. The world's shut-down is FreeWorldBodies
 // (world/worldshutdown.h), which also forgets who pointed at them.
@@ -69,6 +72,9 @@ enum {
 // A body is seen by the level contacts only out to 5 from its origin; spawn
 // refuses meshes that reach farther from their centre of mass.
 const float SPAWN_MAX_REACH = 5.0f;
+// Thinnest half-size of a body spawn and spawnbox make: a thinner one has
+// so small a moment of inertia that one contact spins it to inf and nan.
+const float BODY_MIN_HALF_SIZE = 0.01f;
 
 // The spawn command: "<file>" -> "ok", or a text saying why nothing was made.
 const char* SpawnObject(const char* argument);

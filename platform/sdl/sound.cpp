@@ -2,6 +2,7 @@
 // platform/sound.h's sounds.
 #include "platform/sdl/sdl.h"
 
+#include "core/zrfile.h"
 #include "platform/sound.h"
 
 #include <AL/al.h>
@@ -57,7 +58,10 @@ void SdlOpenSound() {
         ALenum format;
         ALsizei size;
         ALfloat frequency;
-        ALvoid* data = alutLoadMemoryFromFile(sounds[i].file, &format, &size, &frequency);
+        // A device or fifo in a sound's place would never end or would block.
+        ALvoid* data = IsRegularFile(sounds[i].file)
+                           ? alutLoadMemoryFromFile(sounds[i].file, &format, &size, &frequency)
+                           : nullptr;
         if (data) {
             alBufferData(buffers[i], format, data, size, (ALsizei)frequency);
             std::free(data);

@@ -1,6 +1,7 @@
 // The help feeder: traced once per frame, it shows the lines of "help.txt"
 // one after another, one every two seconds of GlobalTime.
 #include "console/zrconsole.h"
+#include "core/zrfile.h"
 #include "platform/zrclock.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ static const char* Help(const char*) {
         return "reset clock";
     }
     if (GlobalTime - lineTime < 2.0f) return helpLine;
-    if (!helpFile) helpFile = std::fopen("help.txt", "r");
+    if (!helpFile) helpFile = OpenRegularFile("help.txt", "r", nullptr, nullptr);
     if (!helpFile || !std::fgets(helpLine, sizeof helpLine, helpFile)) {
         if (helpFile) std::fclose(helpFile);
         helpFile = nullptr;

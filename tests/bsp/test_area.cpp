@@ -410,7 +410,7 @@ TEST(AreaLoadProgram, LoadAndSaveThroughTheConsole) {
         EXPECT_EQ(answers[1], "OK");
         EXPECT_EQ(answers[2], "File Not Found");
         EXPECT_EQ(answers[3], "OK");
-        EXPECT_EQ(answers[4], "ERROR");
+        EXPECT_EQ(answers[4], "ERROR: cannot create no/such/dir/x.bsp: No such file or directory");
         std::string out = ReadTextFile(dir + "/out.bsp");
         std::string compiled = ReadTextFile(dir + "/deletme.bsp");
         ASSERT_NE(compiled.find("area_bsp  "), std::string::npos);

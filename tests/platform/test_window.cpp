@@ -126,7 +126,7 @@ TEST_F(Window, SnapshotNamesAndFailures) {
                                  "--at", "2", "snapshot no/such/dir/x.tga"},
                                 dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run, "snapshot: cannot create no/such/dir/x.tga"));
+    EXPECT_TRUE(Has(run, "snapshot: cannot create no/such/dir/x.tga: No such file or directory"));
     for (const char* name : {"snap001.tga", "snap002.tga", "shot.tga", "snap003.tga"}) {
         Snapshot s = ReadSnapshot(dir + "/" + name);
         EXPECT_TRUE(s.Ok()) << name;

@@ -152,7 +152,7 @@ TEST(ConsoleLines, ScriptsSkipCommentsAndBlankLines) {
     ASSERT_EQ(answers.size(), 5u) << run.out;
     EXPECT_EQ(answers[0], "done dofile");
     EXPECT_EQ(answers[1], "7");
-    EXPECT_EQ(answers[3], "done dofile");
+    EXPECT_EQ(answers[3], "dofile: scripts nested too deeply, the deepest not run");
     EXPECT_EQ(answers[4], "16");
 }
 

@@ -157,8 +157,10 @@ TEST(SaveArea, BothProgramsKeepTheirTreeAndOldFilesLoadAsBefore) {
                                    "SaveArea saved-again.area", "SaveArea no/such/dir/x.area"},
                                   dir);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.Lines(), std::vector<std::string>(
-                                   {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "ERROR"}));
+        EXPECT_EQ(run.Lines(),
+                  std::vector<std::string>(
+                      {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK",
+                       "ERROR: cannot create no/such/dir/x.area: No such file or directory"}));
         std::string before = ReadTextFile(dir + "/before.bsp");
         EXPECT_EQ(ReadTextFile(dir + "/stored.bsp"), before);
         EXPECT_EQ(ReadTextFile(dir + "/after.bsp"), before);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the level-file fuzz target with clang and runs it.
-#   tools/fuzz/run.sh [seconds] [csg|bsp] [build dir]
-# (default 180 s, the csg state, build-fuzz)
+#   tools/fuzz/run.sh [seconds] [csg|bsp|wad] [build dir]
+# (default 180 s, the csg state, build-fuzz; wad fuzzes the texture
+# collections' reader, seeded with small WADs that make_wad_seeds.py writes)
 # The corpus starts from the committed levels and BSP files; crashes are
 # left as crash-* files in the build directory (turn them into regression
 # inputs under tests/data/).
@@ -15,6 +16,14 @@ cmake -S "$root/tools/fuzz" -B "$build" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_SANITIZE=ON \
     -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+if [ "$state" = wad ]; then
+    cmake --build "$build" -j"$(nproc)" --target fuzz_wad
+    mkdir -p "$build/corpus-wad"
+    python3 "$root/tools/fuzz/make_wad_seeds.py" "$build/corpus-wad"
+    cd "$build"
+    exec ./fuzz_wad -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+        -rss_limit_mb=2048 -print_final_stats=1 corpus-wad
+fi
 cmake --build "$build" -j"$(nproc)" --target fuzz_levelfiles_$state
 
 # Seeds: each file once per reader, the reader chosen by the first byte.
