@@ -113,7 +113,8 @@ const int BSP_LEAF_MOST_POLYGONS = 32;
 // with the halves of the cell and of the polygons, split again while
 // crowded. The solid and its surface stay as they were. Marks the way down
 // to each split leaf as a merge marks its way (hitstale); true when any
-// leaf was split.
+// leaf was split. tesselcsg only: tesselbsp splits nothing, as its hit
+// queries take a leaf on an over side for empty.
 bool BSPSplitCrowdedLeaves(BSPNode* root, const float3& lo, const float3& hi);
 
 // ----------------------------------------------------------- transforms

@@ -81,6 +81,12 @@ bool SplitLeaf(BSPNode* leaf) {
 } // namespace
 
 bool BSPSplitCrowdedLeaves(BSPNode* node, const float3& lo, const float3& hi) {
+#if TESSEL_BSP
+    // Its hit queries read a leaf's kind from its side: an over half would
+    // read as empty.
+    (void)node, (void)lo, (void)hi;
+    return false;
+#endif
     if (!node) return false;
     if (node->isleaf) {
         return node->isleaf == UNDER && node->cell && node->brep.num > BSP_LEAF_MOST_POLYGONS &&
