@@ -326,20 +326,42 @@ bool OfferAll(const List<BrepFace*>& sources, BrepFace* f) {
     return false;
 }
 
-// The nearest source in the polygon's plane facing its way, for a polygon
-// whose centre lies on the seam between two sources.
-void TakeNearest(const List<BrepFace*>& sources, BrepFace* f) {
+// The nearest surface in the polygon's plane facing its way, for a polygon
+// whose centre lies on the seam between two sources. With textured, only
+// polygons with a material count. False when the plane holds none.
+bool TakeNearest(const List<BrepFace*>& sources, BrepFace* f, bool textured) {
     const float3 c = Centre(f);
     const BrepFace* best = nullptr;
     float bestd = 0;
     for (int i = 0; i < sources.num; i++) {
         const BrepFace* s = sources[i];
-        if (dot(f->normal, s->normal) < 0.95f || BrepFaceTest(f, s->normal, s->dist) != COPLANAR)
+        if (s == f || (textured && s->material == 0) || dot(f->normal, s->normal) < 0.95f ||
+            BrepFaceTest(f, s->normal, s->dist) != COPLANAR)
             continue;
         float d = magnitude(Centre(s) - c);
         if (!best || d < bestd) best = s, bestd = d;
     }
     if (best) TakeSurface(best, f);
+    return best != nullptr;
+}
+
+// No surface in the polygon's plane at all: the nearest polygon with a
+// material lends it, its texture gradients turned into the polygon's plane
+// so the texture lies on it rather than along its normal.
+void TakeNearestAnyPlane(const List<BrepFace*>& held, BrepFace* f) {
+    const float3 c = Centre(f);
+    const BrepFace* best = nullptr;
+    float bestd = 0;
+    for (int i = 0; i < held.num; i++) {
+        const BrepFace* s = held[i];
+        if (s == f || s->material == 0) continue;
+        float d = magnitude(Centre(s) - c);
+        if (!best || d < bestd) best = s, bestd = d;
+    }
+    if (!best) return;
+    TakeSurface(best, f);
+    f->ugradient -= f->normal * dot(f->normal, f->ugradient);
+    f->vgradient -= f->normal * dot(f->normal, f->vgradient);
 }
 
 } // namespace
@@ -383,9 +405,19 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
             sources.Add(own[i]);
     }
     // A piece whose own leaf held no surface for it: what the neighbours
-    // held, else the nearest surface in its plane.
-    for (int i = 0; i < unsourced.num; i++)
-        if (!OfferAll(sources, unsourced[i])) TakeNearest(sources, unsourced[i]);
+    // held, else the nearest surface in its plane among those replaced, else
+    // among the polygons the leaves hold now (the wall of an earlier carve,
+    // kept whole in a leaf beside it), else the nearest surface of all.
+    List<BrepFace*> held;
+    for (int l = 0; l < leaves.num; l++)
+        for (int i = 0; i < leaves[l]->brep.num; i++)
+            held.Add(leaves[l]->brep[i]);
+    for (int i = 0; i < unsourced.num; i++) {
+        BrepFace* f = unsourced[i];
+        if (OfferAll(sources, f) || TakeNearest(sources, f, false) || TakeNearest(held, f, true))
+            continue;
+        TakeNearestAnyPlane(held, f);
+    }
     for (int i = sources.num - 1; i >= 0; i--)
         delete sources[i];
 }

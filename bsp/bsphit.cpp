@@ -6,6 +6,8 @@
 #include "bsp/convex.h"
 #include "core/zrassert.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 float3 hitnormal;
@@ -402,10 +404,106 @@ int ClipMotionUnder(const Plane& plane, const List<float3>& verts, const BodyMot
     return rc;
 }
 
+#if TESSEL_CSG
+// Whether the body's bounding box (taken in body space, lo..hi) at the pose
+// keeps off the cell: some axis has them apart, among the box's sides, the
+// cell's faces and the crossings of a box side's direction with a cell edge
+// (for a box, that is all the axes that can part two convex solids).
+static bool BoxSeparatesCell(const float3& lo, const float3& hi, const Convex* cell,
+                             const float3& w, const Quaternion& q) {
+    float3 centre = w + q * ((lo + hi) * 0.5f), half = (hi - lo) * 0.5f;
+    float3 axes[3] = {q * float3(1, 0, 0), q * float3(0, 1, 0), q * float3(0, 0, 1)};
+    auto apart = [&](const float3& u) {
+        float c = dot(centre, u);
+        float r = half.x * std::fabs(dot(axes[0], u)) + half.y * std::fabs(dot(axes[1], u)) +
+                  half.z * std::fabs(dot(axes[2], u));
+        float mn = dot(cell->vertices[0], u), mx = mn;
+        for (int i = 1; i < cell->vertices.num; i++) {
+            float d = dot(cell->vertices[i], u);
+            mn = std::min(mn, d);
+            mx = std::max(mx, d);
+        }
+        return mn > c + r || mx < c - r;
+    };
+    for (const float3& a : axes)
+        if (apart(a)) return true;
+    for (int i = 0; i < cell->planes.num; i++)
+        if (apart(cell->planes[i].normal)) return true;
+    for (int e = 0; e < cell->edges.num; e++) {
+        const HalfEdge& he = cell->edges[e];
+        if (he.adj < e || he.adj >= cell->edges.num) continue; // each edge once
+        int v0 = he.v, v1 = cell->edges[he.adj].v;
+        if (v0 >= cell->vertices.num || v1 >= cell->vertices.num) continue;
+        float3 d = cell->vertices[v1] - cell->vertices[v0];
+        for (const float3& a : axes) {
+            float3 u = cross(d, a);
+            float m = magnitude(u);
+            if (m > 1e-6f * magnitude(d) && apart(u / m)) return true;
+        }
+    }
+    return false;
+}
+
+// The descent met the leaf's planes one at a time: a body straddling two of
+// them (its lower corners under the floor's plane inside a hole, its upper
+// ones beyond the plane of the hole's slanted side) reaches the solid cell
+// beside the hole without touching it, and would hang over the hole. With
+// the leaf's cell at hand, the motion meets it only from the first of nine
+// poses along it at which the body's own bounding box does not keep it off
+// the cell (found closer by halving); false when no pose meets it.
+// A vertex inside the cell at the end of the motion settles it at once: the
+// body reaches the cell then, and the descent's start is where it began to
+// (the common case of a body sinking onto the floor it rests on).
+static bool VertexInCell(const List<float3>& verts, const Convex* cell, const float3& w,
+                         const Quaternion& q) {
+    for (int i = 0; i < verts.num; i++) {
+        float3 v = w + q * verts[i];
+        bool inside = true;
+        for (int k = 0; k < cell->planes.num && inside; k++)
+            inside = dot(cell->planes[k].normal, v) + cell->planes[k].dist < 0;
+        if (inside) return true;
+    }
+    return false;
+}
+
+static bool MeetsCell(const List<float3>& verts, const Convex* cell, TurnedMotion* tm) {
+    if (!cell || cell->vertices.num == 0) return true;
+    const BodyMotion& m = tm->m;
+    if (VertexInCell(verts, cell, m.w1, m.q1)) return true;
+    float3 lo = BoundsMin(verts), hi = BoundsMax(verts);
+    if (!BoxSeparatesCell(lo, hi, cell, m.w0, m.q0)) return true;
+    enum { SAMPLES = 8 };
+    BodyMotion p;
+    for (int k = 1; k <= SAMPLES; k++) {
+        float t = (float)k / SAMPLES;
+        PoseAt(m, t, &p);
+        if (BoxSeparatesCell(lo, hi, cell, p.w0, p.q0)) continue;
+        float a = (float)(k - 1) / SAMPLES, b = t;
+        for (int i = 0; i < 8; i++) {
+            float mid = 0.5f * (a + b);
+            PoseAt(m, mid, &p);
+            if (BoxSeparatesCell(lo, hi, cell, p.w0, p.q0))
+                a = mid;
+            else
+                b = mid;
+        }
+        PoseAt(m, b, &p);
+        tm->m.w0 = p.w0;
+        tm->m.q0 = p.q0;
+        tm->at0 = -1;
+        return true;
+    }
+    return false;
+}
+#endif
+
 static int BodyNode(const List<float3>& verts, BSPNode* node, int side, TurnedMotion tm,
                     float3* impact, Quaternion* orientation, const float3& n, int vertex) {
     if (HitIsLeaf(node)) {
         if (HitLeafKind(node, side) != UNDER) return 0;
+#if TESSEL_CSG
+        if (!MeetsCell(verts, node->cell, &tm)) return 0;
+#endif
         if (impact) *impact = tm.m.w0;
         if (orientation) *orientation = tm.m.q0;
         hitnormal = n;

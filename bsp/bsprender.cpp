@@ -65,19 +65,11 @@ static ConsoleFunc cf_countbspnodes("countbspnodes", &countbspnodes);
 static ConsoleFunc cf_countbrepfaces("countbrepfaces", &countbrepfaces);
 static ConsoleFunc cf_countunfaced("countunfaced", &countunfaced);
 
-// Three fixed lights, directions not normalised: the tree drawing shows the
-// shape of the carved level without depending on the scene's own lighting.
-static const float3 kBaseColour(0.3f, 0.3f, 0.4f);
-static const float3 kLightDirection[3] = {float3(-0.8f, 0.5f, 1), float3(0.8f, 0.5f, 1),
-                                          float3(0, -1, 1)};
-static const float3 kLightColour[3] = {float3(1, 0.5f, 0.5f), float3(0.5f, 0.5f, 1),
-                                       float3(0.5f, 1, 0.5f)};
-
+// The scene light, as the lit drawing of bodies and the textured level get
+// it, so the level looks the same drawn either way.
 float3 BSPPolygonColour(const float3& n, float k) {
-    float3 c = kBaseColour;
-    for (int i = 0; i < 3; i++)
-        c = c + kLightColour[i] * std::max(0.0f, dot(n, kLightDirection[i] * k));
-    return float3(std::min(c.x, 1.0f), std::min(c.y, 1.0f), std::min(c.z, 1.0f));
+    float c = std::min(SceneShade(n) * (k / 0.5f), 1.0f);
+    return float3(c, c, c);
 }
 
 // ------------------------------------------------------------ drawn copy
@@ -344,6 +336,37 @@ static void BeginTreePass() {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 #endif
+
+// ================================================================ light
+
+void SetSceneLights() {
+    if (!HaveGLContext()) return;
+    const GLfloat none[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    const GLfloat ambient[4] = {SCENE_AMBIENT, SCENE_AMBIENT, SCENE_AMBIENT, 1};
+    const GLfloat sun[4] = {SCENE_SUN, SCENE_SUN, SCENE_SUN, 1};
+    const GLfloat fill[4] = {SCENE_FILL, SCENE_FILL, SCENE_FILL, 1};
+    const float3& s = SCENE_SUN_DIRECTION;
+    const float3& f = SCENE_FILL_DIRECTION;
+    const GLfloat sunAt[4] = {s.x, s.y, s.z, 0}, fillAt[4] = {f.x, f.y, f.z, 0}; // directional
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    const struct {
+        GLenum light;
+        const GLfloat* colour;
+        const GLfloat* at;
+    } lights[2] = {{GL_LIGHT0, sun, sunAt}, {GL_LIGHT1, fill, fillAt}};
+    for (const auto& l : lights) {
+        glLightfv(l.light, GL_AMBIENT, none);
+        glLightfv(l.light, GL_DIFFUSE, l.colour);
+        glLightfv(l.light, GL_SPECULAR, none);
+        glLightfv(l.light, GL_POSITION, l.at);
+        glEnable(l.light);
+    }
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, white);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+    GL_CHECK(glEnable(GL_LIGHTING));
+}
 
 // ================================================================ level
 

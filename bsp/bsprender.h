@@ -2,13 +2,15 @@
 //
 // The level is drawn as loaded (textured shell and brushes, from the display
 // list when there is one) or, in tesselcsg with bsprender set, straight from
-// the BSP tree: the solid leaves' boundary polygons back to front, coloured
-// by three fixed lights (lighting off), with optional transparency and an
-// exploded view. Only the tree shows the level as carved.
+// the BSP tree: the solid leaves' boundary polygons back to front, each
+// coloured by the scene light for its normal (bsp/scenelight.h; lighting
+// off), with optional transparency and an exploded view. Only the tree shows
+// the level as carved.
 #pragma once
 
 #include "core/math3d.h"
 #include "core/zrlist.h"
+#include "bsp/scenelight.h"
 
 class BrepFace;
 class BSPNode;
@@ -25,11 +27,17 @@ extern int countbspnodes;  // nodes visited
 extern int countbrepfaces; // polygons drawn (front sides)
 extern int countunfaced;   // solid leaves without any polygon
 
-// The colour of a tree-drawn polygon with unit normal n: the base colour
-// plus each light's colour weighted by max(0, dot(n, k * direction)),
-// limited to 1 per component. k is 0.5 for front sides, 0.3 for back sides.
+// The colour of a tree-drawn polygon with unit normal n: the scene light's
+// grey SceneShade(n) for front sides (k 0.5), weakened in proportion for the
+// back sides (k 0.3: 0.6 of it).
 float3 BSPPolygonColour(const float3& n, float k);
 #endif
+
+// Places the scene light (bsp/scenelight.h) as GL lights 0 and 1 and the
+// light model's ambient, with a white material, so that lit drawing shows
+// SceneShade of each polygon's normal times its texture. Call with the
+// camera's modelview loaded: the lights stay fixed in the world.
+void SetSceneLights();
 
 // Draws the current level once, through the modelview the camera set up;
 // eye is the camera position, which orders the tree drawing back to front.

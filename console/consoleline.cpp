@@ -28,7 +28,10 @@ static void CompleteLine() {
     List<const char*> candidates;
     const char* completed = CompleteCommand(ConsoleLine, candidates);
     std::snprintf(ConsoleLine, sizeof ConsoleLine, "%s", completed);
-    PrintText(DescribeCommand(ConsoleLine), 0, 1, 1.0f);
+    // Under the typed line, however many rows it wraps into.
+    char typed[CONSOLE_LINE_SIZE + 2];
+    std::snprintf(typed, sizeof typed, "> %s", ConsoleLine);
+    PrintText(DescribeCommand(ConsoleLine), 0, WrapText(typed, 0, nullptr), 1.0f);
     if (candidates.num > 1) {
         if (candidates.num < 15) completionOffset = 0;
         float duration = candidates.num > 15 ? 4.0f : 1.0f;
@@ -52,11 +55,11 @@ void ConsoleLineKey(int c) {
         ConsoleTyping = 0;
         char shown[CONSOLE_LINE_SIZE + 2];
         std::snprintf(shown, sizeof shown, "* %s", ConsoleLine);
-        PrintText(shown, 0, 0, 5.0f);
+        int rows = PrintText(shown, 0, 0, 5.0f);
         char line[CONSOLE_LINE_SIZE];
         std::memcpy(line, ConsoleLine, sizeof line);
         RecordTypedLine(line);
-        PrintText(EvaluateCommand(line), 0, 1, 5.0f);
+        PrintText(EvaluateCommand(line), 0, rows, 5.0f); // under the line, wrapped or not
         break;
     }
     default:

@@ -3,7 +3,9 @@
 #include "console/flat2d.h"
 
 #include <GL/gl.h>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 static GLuint fontBase = 0; // display lists fontBase + code; 0 until the first text
 
@@ -29,9 +31,21 @@ static struct FontInstaller {
 
 void DrawTextAt(const char* text, int column, int row) {
     if (!text) return;
-    float x, y;
-    TextGridPosition((int)std::strlen(text), column, row, &x, &y);
-    DrawTextRaster(text, x, y);
+    OverlayText placed;
+    std::snprintf(placed.text, sizeof placed.text, "%s", text);
+    placed.column = column;
+    placed.row = row;
+    int top, count;
+    TextRows(&placed, &top, &count);
+    std::vector<TextLine> lines;
+    WrapText(placed.text, column, &lines);
+    for (int i = 0; i < count; i++) {
+        char line[OVERLAY_TEXT_SIZE];
+        std::snprintf(line, sizeof line, "%.*s", lines[i].length, placed.text + lines[i].start);
+        float x, y;
+        TextGridPosition(lines[i].length, column, top + i, &x, &y);
+        DrawTextRaster(line, x, y);
+    }
 }
 
 static void BuildFont() {

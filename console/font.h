@@ -5,7 +5,8 @@
 
 #include "console/overlay.h"
 
-// Draws text at a grid cell: row 0 is the top, negative rows count from the
+// Draws text at a grid cell, wrapped as the overlay wraps it (overlay.h):
+// row 0 is the top, negative rows count from the
 // bottom (-1 the last); a negative column counts from the right edge.
 void DrawTextAt(const char* text, int column, int row);
 // Draws text with its first glyph at (x, y) of the unit square, y upward.

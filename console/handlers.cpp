@@ -114,7 +114,8 @@ class IntVariable : public Variable {
 
 class FloatVariable : public Variable {
   public:
-    FloatVariable(float* v, float lowest, float highest) : v(v), lowest(lowest), highest(highest) {}
+    FloatVariable(float* v, float lowest, float highest, int decimals = 6)
+        : v(v), lowest(lowest), highest(highest), decimals(decimals) {}
     void Assign(const char* param) override {
         float f;
         if (ReadFloatText(param, &f, nullptr)) {
@@ -129,11 +130,12 @@ class FloatVariable : public Variable {
         }
         Get(param);
     }
-    void Get(const char*) override { FormatReturnValue("%f", *v); }
+    void Get(const char*) override { FormatReturnValue("%.*f", decimals, *v); }
 
   private:
     float* v;
     float lowest, highest;
+    int decimals; // 6, as "%f", unless the variable is shown rounded
 };
 
 class StringVariable : public Variable {
@@ -212,6 +214,9 @@ ConsoleFunc::ConsoleFunc(const char* n, int* v) {
 }
 ConsoleFunc::ConsoleFunc(const char* n, float* v) {
     Register(n, new FloatVariable(v, -FLT_MAX, FLT_MAX));
+}
+ConsoleFunc::ConsoleFunc(const char* n, float* v, int decimals) {
+    Register(n, new FloatVariable(v, -FLT_MAX, FLT_MAX, decimals));
 }
 ConsoleFunc::ConsoleFunc(const char* n, float* v, float lowest, float highest) {
     Register(n, new FloatVariable(v, lowest, highest));

@@ -8,6 +8,8 @@
 
 #include "core/zrlist.h"
 
+#include <vector>
+
 enum {
     OVERLAY_TEXT_SIZE = 1024, // a text keeps at most 1023 characters; longer ones are cut
     TRACE_LINE_SIZE = 256,    // a traced line is at most 255 characters; longer ones are refused
@@ -26,13 +28,27 @@ struct OverlayText {
 extern List<OverlayText*> OverlayTexts; // in order of creation
 extern List<char*> Traces;              // heap copies, in order of creation
 
-// Shows text at a grid cell for duration seconds, replacing any text there.
-void PrintText(const char* text, int column, int row, float duration);
+// Shows text at a grid cell for duration seconds, replacing any text in its
+// column that shares a row with it. A text wider than the window from its
+// column on is wrapped: at a blank where one fits, onto the rows below (or,
+// placed from the bottom with a negative row, the rows above), all its lines
+// living as long as the text. Returns the number of rows it takes.
+int PrintText(const char* text, int column, int row, float duration);
 // Once per frame at its end: draws and ages the texts, then evaluates the
 // traces into texts drawn by the next frame.
 void DrawOverlay();
 // Where DrawTextAt puts a text of the given length, as a point of the unit square.
 void TextGridPosition(int length, int column, int row, float* x, float* y);
+// One line of a wrapped text: where it starts in the text, and its length.
+struct TextLine {
+    int start, length;
+};
+// The lines a text at the column wraps into at the window's width (one for
+// a text that fits, the empty text included); lines may be null.
+int WrapText(const char* text, int column, std::vector<TextLine>* lines);
+// The rows a text takes on the grid: the first from the top, and how many
+// (at most the grid's rows: lines beyond them are not shown).
+void TextRows(const OverlayText* t, int* top, int* count);
 
 // What the overlay is drawn from, handed in by the platform when it starts:
 // the frame's time step, the window's client size, the headless switch and

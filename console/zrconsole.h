@@ -52,6 +52,8 @@ class ConsoleFunc {
     ConsoleFunc(const char* name, ConsoleTextCommand f);
     ConsoleFunc(const char* name, int* v);
     ConsoleFunc(const char* name, float* v);
+    // A float answered with that many decimals (the others answer as "%f").
+    ConsoleFunc(const char* name, float* v, int decimals);
     // A float that takes only values from lowest to highest; others are
     // refused with "value out of range: from <lowest> to <highest>" (or "at
     // most <highest>" when lowest is -FLT_MAX).

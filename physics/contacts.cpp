@@ -304,6 +304,86 @@ static bool EdgeSearch(Separator* sep) {
 
 // ---------------------------------------------------------------- contact
 
+// Bodies that no face ever separated were made (or dropped) inside each
+// other. Left so, they would pass through each other for good; instead
+// they touch through the face, of either body, that the other reaches
+// least far through: the way out that is shortest, which the response's
+// push then takes. The face is kept as the pair's separator, as if they
+// had come together through it.
+// The world directions of the body's edges, each face's loop in turn (an
+// edge shared by two faces comes twice, which only repeats a test).
+static void EdgeDirections(const RigidBody* body, List<float3>& out) {
+    out.num = 0;
+    for (int f = 0; f < FaceCount(body); f++) {
+        const Face* face = body->shape->face[f];
+        int n = face->vertex.num;
+        for (int k = 0; k < n; k++)
+            out.Add(FaceCorner(body, face, (k + 1) % n) - FaceCorner(body, face, k));
+    }
+}
+
+static void Extent(const List<float3>& verts, const float3& u, float* lo, float* hi) {
+    *lo = *hi = verts.num ? dot(verts[0], u) : 0.0f;
+    for (int i = 1; i < verts.num; i++) {
+        float d = dot(verts[i], u);
+        *lo = std::min(*lo, d);
+        *hi = std::max(*hi, d);
+    }
+}
+
+// Whether some crossing of an edge of one body with an edge of the other
+// has the two apart: convex bodies that no face plane parts may still be
+// apart edge to edge, and those do not touch.
+static bool EdgesPart(const RigidBody* a, const RigidBody* b) {
+    static List<float3> ea, eb;
+    EdgeDirections(a, ea);
+    EdgeDirections(b, eb);
+    for (int i = 0; i < ea.num; i++) {
+        for (int j = 0; j < eb.num; j++) {
+            float3 u = cross(ea[i], eb[j]);
+            if (!(dot(u, u) > 1e-12f)) continue;
+            float alo, ahi, blo, bhi;
+            Extent(a->worldverts, u, &alo, &ahi);
+            Extent(b->worldverts, u, &blo, &bhi);
+            if (alo >= bhi || blo >= ahi) return true;
+        }
+    }
+    return false;
+}
+
+static int ShallowestFace(Separator* sep, float3* point, float3* normal) {
+    if (EdgesPart(sep->object1, sep->object2)) return 0;
+    int best = -1, bestkind = 0;
+    float bestdepth = 0.0f;
+    for (int kind = 1; kind <= 2; kind++) {
+        RigidBody* owner = kind == 1 ? sep->object1 : sep->object2;
+        RigidBody* other = kind == 1 ? sep->object2 : sep->object1;
+        for (int i = 0; i < FaceCount(owner); i++) {
+            float3 n;
+            float d, depth;
+            FacePlane(owner, i, &n, &d);
+            DeepestVertex(n, d, other->worldverts, nullptr, &depth);
+            if (best < 0 || -depth < bestdepth) {
+                best = i;
+                bestkind = kind;
+                bestdepth = -depth;
+            }
+        }
+    }
+    if (best < 0) return 0;
+    RigidBody* owner = bestkind == 1 ? sep->object1 : sep->object2;
+    RigidBody* other = bestkind == 1 ? sep->object2 : sep->object1;
+    float3 n;
+    if (CachedFaceSeparates(owner, best, other, bestkind, &n, point)) return 0;
+    sep->kind = bestkind;
+    sep->f1 = bestkind == 1 ? best : -1;
+    sep->f2 = bestkind == 2 ? best : -1;
+    sep->normal = n;
+    *normal = bestkind == 1 ? -n : n;
+    NoteTrace("separator object %d face %d (shallowest way out)", bestkind, best);
+    return 1;
+}
+
 int BodyContact(RigidBody* a, RigidBody* b, float3* pointout, float3* normalout) {
     return SeparatorContact(FindSeparator(a, b), pointout, normalout);
 }
@@ -409,7 +489,7 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
         point = edgepoint;
     }
 #endif
-    else {
+    else if (!ShallowestFace(sep, &point, &normal)) {
         NoteTrace("no separator: bodies interpenetrate");
         return 0;
     }

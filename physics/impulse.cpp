@@ -125,8 +125,18 @@ static void StopSinking(RigidBody* upper, const RigidBody* lower, const float3& 
 
 void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     // Lift the upper body out of the lower one by their overlap along n.
+    // Side by side, a body that the physics does not move (the player,
+    // moved by its own controller, which keeps it out of the level) gives
+    // way rather than the other: that one might be pressed against a wall
+    // and be put back by the level, leaving the two inside each other.
     if (nudge) {
-        if (dot(n, gravity) >= 0.0f) {
+        float g = magnitude(gravity);
+        bool sideways = !(g > 0.0f) || std::fabs(dot(n, gravity)) < 0.7f * g;
+        if (sideways && !a->dynamic && b->dynamic) {
+            PushOut(a, n, LowestAlong(b->worldverts, -n));
+        } else if (sideways && a->dynamic && !b->dynamic) {
+            PushOut(b, -n, LowestAlong(a->worldverts, n));
+        } else if (dot(n, gravity) >= 0.0f) {
             float h = LowestAlong(a->worldverts, n);
             if (PushOut(b, -n, h)) StopSinking(b, a, -n);
         } else {
@@ -183,6 +193,10 @@ void BodyImpulse(RigidBody* a, RigidBody* b, const float3& p, const float3& n) {
     } else {
         a->rest = b->rest = 0;
     }
+    // A body the physics does not move (the player) never rests: counted
+    // asleep, it would no longer meet the bodies asleep around it.
+    if (!a->dynamic) a->rest = 0;
+    if (!b->dynamic) b->rest = 0;
     a->lastimpact = b->lastimpact = PhysicsTime();
 }
 

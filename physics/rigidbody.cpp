@@ -86,7 +86,7 @@ RigidBody::RigidBody(const char* basename, Polyhedron* polyhedron) {
     }
     position = float3(0, 0, -3);
     rest = 0;
-    lastimpact = 0.0f;
+    lastimpact = NO_IMPACT_YET;
     bodies.Add(this);
     dynamic = render = collide = 1;
 #if TESSEL_CSG
@@ -116,7 +116,7 @@ RigidBody::RigidBody(const char* basename, Convex* hull, const List<BrepFace*>& 
         tensorinv = Inverse(tensor);
     }
     rest = 0;
-    lastimpact = 0.0f;
+    lastimpact = NO_IMPACT_YET;
     bodies.Add(this);
     dynamic = render = 1;
     collide = impactsound = 0;

@@ -13,6 +13,8 @@
 // mass whatever `mass` and `massinv` hold.
 #pragma once
 
+#include <cfloat>
+
 #include "core/math3d.h"
 #include "core/zrlist.h"
 
@@ -26,6 +28,10 @@ class BrepFace;
 struct Spring;
 
 enum { RIGIDBODY_NAME_SIZE = 64 }; // names hold at most 63 characters
+
+// The lastimpact of a body that never touched anything: long before any
+// clock reading, so that no body counts as touching in the first second.
+const float NO_IMPACT_YET = -FLT_MAX;
 
 class RigidBody {
   public:
@@ -49,10 +55,10 @@ class RigidBody {
     Convex* worldconvex = nullptr; // debris only: the hull in world space, owned
     List<BrepFace*> brep;          // debris only: boundary polygons in body space, owned
 #endif
-    Polyhedron* shape = nullptr; // ordinary bodies: the solid, not owned
-    List<float3> worldverts;     // the shape's vertices in world space, in its order
-    float lastimpact = 0.0f;     // GlobalTime of the previous impact
-    int rest = 0;                // 0 moving; raised by impacts; > dead frozen
+    Polyhedron* shape = nullptr;      // ordinary bodies: the solid, not owned
+    List<float3> worldverts;          // the shape's vertices in world space, in its order
+    float lastimpact = NO_IMPACT_YET; // GlobalTime of the previous impact
+    int rest = 0;                     // 0 moving; raised by impacts; > dead frozen
     // A full state copy taken at the start of each step; only the player
     // fills the momentum and rotation parts.
     float3 oldposition;

@@ -58,7 +58,8 @@ void UpdateClock() {
     GlobalTime = (float)globalTimeSum;
 }
 
-static ConsoleFunc cf_FPS("FPS", &FPS);
+// Shown on screen every frame: one decimal is all a reader takes in.
+static ConsoleFunc cf_FPS("FPS", &FPS, 1);
 static ConsoleFunc cf_GlobalTime("GlobalTime", &GlobalTime);
 // A step longer than the longest frame the clock itself makes would let
 // bodies jump through walls and, far enough, overflow: it is refused. A

@@ -3,14 +3,16 @@
 // under the player. Shadows switch themselves off when frames get slow.
 #pragma once
 
+#include "bsp/scenelight.h"
 #include "core/math3d.h"
 #include "core/zrlist.h"
 
 class Polyhedron;
 class RigidBody;
 
-// The shadows' light, a point in world space, and how far volumes reach.
-const float3 SHADOW_LIGHT(100, 100, 200);
+// The shadows' light, a point in world space (the scene's sun), and how far
+// volumes reach.
+const float3 SHADOW_LIGHT = SCENE_SUN_POSITION;
 const float SHADOW_LENGTH = 5.0f;
 // A frame longer than this counts as slow; a frame shorter than
 // SHADOW_FAST_FRAME forgets the slow ones; the guard switches `shadow` off

@@ -33,7 +33,10 @@ static const char* ClearBodies(const char*) {
     for (int i = bodies.num - 1; i >= 0; i--) {
         RigidBody* b = bodies[i];
         if (b == anchor || IsObject(b)) continue;
-        if (b == selectedbody) selectedbody = nullptr;
+        if (b == selectedbody) {
+            selectedbody = nullptr; // nothing held: the anchor is not drawn
+            if (anchor) anchor->render = 0;
+        }
         if (b->shape) shapes.Add(b->shape);
         delete b; // drops its springs, console names and contact records
         removed++;

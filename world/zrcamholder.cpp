@@ -5,6 +5,7 @@
 #include "console/zrconsole.h"
 #include "geometry/polyhedron.h"
 #include "platform/zrclock.h"
+#include "world/spawnplace.h"
 #include "world/zrcamera.h"
 #include "world/zrobject.h"
 
@@ -106,14 +107,35 @@ const char* SpawnBox(const char* argument) {
         return "spawnbox: half-extents must be at least 0.01 and the corners less than 5 from "
                "the centre";
     if (bodies.num >= WORLD_BODY_LIMIT) return "spawnbox: too many bodies already";
+    // The place first, while the new box is not yet among the bodies.
+    float3 place(0, 0, -3); // a body's own start, without a camera
+    SpawnMove moved = SPAWN_AS_MEANT;
+    float distance = 0;
+    bool free = true;
+    if (maincamera) {
+        float3 view = -maincamera->orientation.ZAxis();
+        float3 first = SpawnPoint(maincamera->position, view, half);
+        // With no free place near (the camera outside the level, say) the
+        // box still goes where it was meant, to be placed from the console,
+        // and the answer says so.
+        free = FreeSpawnPlace(first, view, half, &place, &moved, &distance);
+    }
     Polyhedron* box = BoxPolyhedron(-half, half);
     KeepShape(box);
     RigidBody* b = new RigidBody(name, box);
-    if (maincamera)
-        b->position = SpawnPoint(maincamera->position, -maincamera->orientation.ZAxis(), half);
+    b->position = place;
     UpdateWorldGeometry(b);
-    std::snprintf(result, sizeof result, "Spawned box %s at %5.2f %5.2f %5.2f", b->name,
-                  b->position.x, b->position.y, b->position.z);
+    static const char* const ways[] = {"", "up", "aside", "up and aside"};
+    int n = std::snprintf(result, sizeof result, "Spawned box %s at %5.2f %5.2f %5.2f", b->name,
+                          b->position.x, b->position.y, b->position.z);
+    if (n > 0 && n < (int)sizeof result) {
+        if (!free)
+            std::snprintf(result + n, sizeof result - n, " (no free place within %.2f)",
+                          SPAWN_SEARCH_REACH);
+        else if (moved != SPAWN_AS_MEANT)
+            std::snprintf(result + n, sizeof result - n,
+                          " (its place ahead was taken: moved %s %.2f)", ways[moved], distance);
+    }
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 float3 accelleration(0, 0, 0);
 float maximumspeed = 5.0f;
@@ -22,6 +23,7 @@ float dampingground = 10.0f;
 float dampingair = 1.0f;
 float moveforward = 0, movebackward = 0, moveleft = 0, moveright = 0, movejump = 0;
 float moveturn = 0, movetilt = 0;
+float turnspeed = 0;
 int mlook = 0;
 float mouse_sensitivity = 20.0f;
 
@@ -40,6 +42,7 @@ static ConsoleFunc cf_moveright("moveright", &moveright);
 static ConsoleFunc cf_movejump("movejump", &movejump);
 static ConsoleFunc cf_moveturn("moveturn", &moveturn);
 static ConsoleFunc cf_movetilt("movetilt", &movetilt);
+static ConsoleFunc cf_turnspeed("turnspeed", &turnspeed);
 static ConsoleFunc cf_mlook("mlook", &mlook);
 static ConsoleFunc cf_mouse_sensitivity("mouse_sensitivity", &mouse_sensitivity);
 
@@ -69,7 +72,7 @@ void PlayerCreate() {
     }
     KeepShape(hull);
     player = new Object("player", hull);
-    player->position = float3(0, 1, 2.5f);
+    player->position = PLAYER_START;
     player->orientation = Quaternion();
     player->mass = 0.2f;
     player->massinv = 5.0f;
@@ -80,6 +83,23 @@ void PlayerCreate() {
     player->collide = 1;
     UpdateWorldGeometry(player);
 }
+
+// The player where PlayerCreate puts it, standing still, looking ahead:
+// the start again of the R key, which also loads the level anew (the player
+// might otherwise be buried in what the load fills back in).
+static const char* PlayerStart(const char*) {
+    if (!player) return "no player yet";
+    Object* p = player;
+    p->position = p->oldposition = PLAYER_START;
+    p->orientation = p->oldorientation = Quaternion();
+    Velocity(p) = float3(0, 0, 0);
+    SetProperty(p, "headtilt", 0.0f);
+    SetProperty(p, "groundcontact", 0);
+    UpdateWorldGeometry(p);
+    return "player at its start";
+}
+
+static ConsoleFunc cf_playerstart("playerstart", PlayerStart);
 
 void PlayerMove() {
     if (!player) PlayerCreate();
@@ -99,9 +119,13 @@ void PlayerMove() {
     p->oldmomentum = Velocity(p);
     p->oldrotation = p->rotation;
 
+    // Keys turn by a rate, so the turn of a held key does not depend on the
+    // frame rate; the mouse adds its motion of this frame, so keys still
+    // turn while mouse look is on.
+    moveturn += turnspeed * dt;
     if (mlook) {
-        moveturn = -mouse_sensitivity * MouseDX;
-        movetilt = mouse_sensitivity * MouseDY;
+        moveturn += -mouse_sensitivity * MouseDX;
+        movetilt += mouse_sensitivity * MouseDY;
     }
 
     float k = groundcontact ? dampingground : dampingair;
@@ -139,7 +163,8 @@ void PlayerMove() {
     if (headtilt > 90) headtilt = 90;
     if (headtilt < -90) headtilt = -90;
 
-    moveturn = movetilt = moveright = moveleft = movebackward = moveforward = movejump = 0;
+    moveturn = movetilt = turnspeed = 0;
+    moveright = moveleft = movebackward = moveforward = movejump = 0;
 
     p->position = newposition;
     UpdateWorldGeometry(p);
@@ -198,10 +223,107 @@ static int StepUp(RigidBody* p, const float3& P) {
 }
 #endif
 
+// The surfaces one frame's sweeps met (walls and slopes, not ceilings):
+// the slide along the second follows the line where it meets the first,
+// where sliding on each plane in turn would push the player back and forth
+// between them until the passes ran out and the move was undone.
+struct Crease {
+    float3 normal[2];
+    float3 point[2];
+    int met = 0;
+
+    float3 Slide(const float3& n, const float3& I, const float3& wanted) {
+        if (n.z <= -0.5f) return wanted;
+        float3 result = wanted;
+        if (met > 0) {
+            const float3& m = normal[met - 1];
+            float nm = dot(n, m);
+            float3 c = cross(n, m);
+            float hm = dot(m, point[met - 1]) + 0.001f;
+            if (dot(m, wanted) < hm && dot(c, c) > 1e-6f) {
+                // The point of the line on both planes (0.001 clear of each)
+                // nearest to the wanted place.
+                float hn = dot(n, I) + 0.001f;
+                float3 x0 = (n * (hn - hm * nm) + m * (hm - hn * nm)) / (1.0f - nm * nm);
+                c = normalize(c);
+                result = x0 + c * dot(wanted - x0, c);
+            }
+        }
+        Meet(n, I);
+        return result;
+    }
+    // The last two surfaces kept, each once; ceilings are not kept.
+    void Meet(const float3& n, const float3& I) {
+        if (n.z <= -0.5f) return;
+        if (met == 0 || dot(n, normal[met - 1]) < 0.999f) {
+            if (met == 2) {
+                normal[0] = normal[1];
+                point[0] = point[1];
+                met = 1;
+            }
+            normal[met] = n;
+            point[met] = I;
+            met++;
+        }
+    }
+    // Two surfaces met whose normals together point up as ground does (two
+    // walls facing each other hold nothing up).
+    bool Holds() const {
+        float3 s = normal[0] + normal[1];
+        return met == 2 && s.z > 1e-3f && s.z > 0.5f * magnitude(s);
+    }
+};
+
+// Whether the player's cylinder at p touches or reaches into solid: a sweep
+// that starts there hits at once. A player so placed (standing exactly on a
+// plane, or left overlapping the slanted sides of a carved pit) would hit at
+// the start of every sweep and be put back where it was, frame after frame.
+static bool InSolid(const float3& p) {
+    float3 I;
+    return Sweep(p, p, &I);
+}
+
+// The nearest free place to a player caught in solid: lifted first (the
+// floor or a pit's sides hold it from below), else moved aside, else both,
+// by distances growing from a millimetre to PLAYER_UNSTICK_REACH; then
+// lowered back to just clear of what held it. p itself when nothing nearby
+// is free.
+static float3 FreePlace(const float3& p) {
+    static const float3 ways[] = {{0, 0, 1}, {1, 0, 0},  {-1, 0, 0}, {0, 1, 0},  {0, -1, 0},
+                                  {1, 0, 1}, {-1, 0, 1}, {0, 1, 1},  {0, -1, 1}, {0, 0, -1}};
+    for (float d = 0.001f; d <= PLAYER_UNSTICK_REACH; d *= 2) {
+        for (const float3& w : ways) {
+            float3 way = normalize(w);
+            if (InSolid(p + way * d)) continue;
+            // Halve the way back towards p while it stays free.
+            float lo = d * 0.5f, hi = d;
+            for (int k = 0; k < 12 && hi - lo > 0.0005f; k++) {
+                float mid = 0.5f * (lo + hi);
+                if (InSolid(p + way * mid))
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            return p + way * hi;
+        }
+    }
+    return p;
+}
+
+// The frame starts from a free place: the move PlayerMove made is kept,
+// from there.
+static void Unstick(RigidBody* p) {
+    if (!area.bsp || !InSolid(p->oldposition)) return;
+    float3 free = FreePlace(p->oldposition);
+    p->position += free - p->oldposition;
+    p->oldposition = free;
+}
+
 void PlayerCollide() {
     if (!player) return;
     Object* p = player;
     float dt = DeltaT;
+    Unstick(p);
 
     int groundcontact = PropertyInt(p, "groundcontact");
     float3 groundnormal = PropertyFloat3(p, "groundnormal");
@@ -212,6 +334,7 @@ void PlayerCollide() {
 
     int i = 0;
     float3 I;
+    Crease crease;
     for (; i < PLAYER_SWEEPS; i++) {
         if (!Sweep(p->oldposition, p->position, &I)) break;
         float3 n = hitnormal;
@@ -222,8 +345,9 @@ void PlayerCollide() {
         } else if (n.z > -0.5f) {
             wall = true; // a ceiling (n.z <= -0.5) is not a wall
         }
-        // Slide along the surface, 0.001 clear of it.
-        p->position = ProjectOntoPlane(n, -dot(n, I), p->position) + n * 0.001f;
+        // Slide along the surface, 0.001 clear of it, and along the crease
+        // with the surface met before when the slide leads into that one.
+        p->position = crease.Slide(n, I, ProjectOntoPlane(n, -dot(n, I), p->position) + n * 0.001f);
 
         // Wedge between ground and a wall leaning over it: the slide pushed
         // the player below the ground plane; move it along the wall back
@@ -245,12 +369,31 @@ void PlayerCollide() {
     // At short frame times a standing player sinks less than its clearance
     // in a frame and the move never reaches the floor; a short probe below
     // finds it, so ground contact does not depend on the frame time. Not
-    // while rising: a jump leaves the ground at once.
+    // while rising: a jump leaves the ground at once. A surface too steep to
+    // stand on is followed downhill by a second probe: the player may lie in
+    // the crease it makes with another.
     if (!groundcontact && P.z <= p->oldposition.z &&
-        Sweep(p->position, p->position - float3(0, 0, PLAYER_GROUND_PROBE), &I) &&
-        hitnormal.z > 0.5f) {
-        groundnormal = hitnormal;
+        Sweep(p->position, p->position - float3(0, 0, PLAYER_GROUND_PROBE), &I)) {
+        float3 n = hitnormal;
+        if (n.z > 0.5f) {
+            groundnormal = n;
+            groundcontact = 1;
+        } else if (n.z > -0.5f) {
+            crease.Meet(n, I);
+            float3 downhill = ProjectOntoPlane(n, 0, float3(0, 0, -1));
+            if (dot(downhill, downhill) > 1e-8f &&
+                Sweep(p->position, p->position + normalize(downhill) * PLAYER_GROUND_PROBE, &I))
+                crease.Meet(hitnormal, I);
+        }
+    }
+    // Surfaces too steep to stand on one by one still hold the player up
+    // together when it lies in the crease between them (the sides of a pit,
+    // a V of two ramps): it stands there as on level ground. (With the
+    // normals' mean as its ground, the idle pull towards that ground would
+    // slide it up the one side it meets in a frame, away from the other.)
+    if (!groundcontact && crease.Holds()) {
         groundcontact = 1;
+        groundnormal = float3(0, 0, 1);
     }
 
 #if TESSEL_CSG
@@ -259,6 +402,10 @@ void PlayerCollide() {
     (void)P;
     (void)wall; // tesselbsp stops at ledges
 #endif
+
+    // A move that ends exactly on a plane touches solid: the frame ends
+    // clear of it instead, as a slide does.
+    if (area.bsp && InSolid(p->position)) p->position = FreePlace(p->position);
 
     if (i != 0 && dt > 0) Velocity(p) = (p->position - p->oldposition) / dt;
 

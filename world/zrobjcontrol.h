@@ -21,7 +21,10 @@ extern float dampingair;
 extern float moveforward, movebackward, moveleft, moveright, movejump;
 extern float moveturn; // degrees this frame, positive turns left
 extern float movetilt; // head pitch, degrees this frame
-extern int mlook;      // 1: the mouse drives moveturn and movetilt
+// Turn input of the keys in degrees per second, positive turns left; it adds
+// turnspeed * DeltaT to this frame's moveturn.
+extern float turnspeed;
+extern int mlook; // 1: the mouse adds to moveturn and movetilt
 extern float mouse_sensitivity;
 
 // The player object, null until the first PlayerMove.
@@ -35,8 +38,12 @@ void PlayerMove();    // before the physics step; the first call creates the pla
 void PlayerCollide(); // right after the physics step
 
 enum { PLAYER_SWEEPS = 5 };
+const float3 PLAYER_START(0, 1, 2.5f);
 const float PLAYER_RADIUS = 0.5f;
 const float PLAYER_HEIGHT = 1.5f;
 const float PLAYER_STEP = 0.4f; // highest ledge the player steps onto (tesselcsg)
 // Ground this far below the player still counts as ground contact.
 const float PLAYER_GROUND_PROBE = 0.01f;
+// A player caught in solid is moved to the nearest free place at most this
+// far away.
+const float PLAYER_UNSTICK_REACH = 2.0f;

@@ -41,6 +41,8 @@ RigidBody* PickBody(const float3& start, const float3& end) {
     // debris can be picked by this same call.
     Isolation("");
 #endif
+    // The nearest body along the segment: each hit cuts the segment short,
+    // so only nearer bodies hit after it.
     RigidBody* picked = nullptr;
     float3 pickedpoint;
     float3 e = end;
@@ -51,11 +53,7 @@ RigidBody* PickBody(const float3& start, const float3& end) {
         if (!BodyHit(b, start, e, &hit)) continue;
         picked = b;
         pickedpoint = hit;
-#if TESSEL_CSG
-        break; // the first body in creation order
-#else
-        e = b->position + b->orientation * hit; // nearer bodies only from here on
-#endif
+        e = b->position + b->orientation * hit;
     }
     if (picked) {
         selectedbody = picked;
@@ -75,6 +73,7 @@ static void MakeAnchor() {
     anchor->dynamic = 0;
     anchor->collide = 0;
     anchor->massinv = 0;
+    anchor->render = 0; // drawn only while a body is held
     UpdateWorldGeometry(anchor);
 }
 
@@ -88,11 +87,13 @@ void DragUpdate(int mode, const float3& start, const float3& end) {
             DeleteSpring(anchor->springs[0]);
         selbuf = "unselecting";
         selectedbody = nullptr;
+        anchor->render = 0;
         return;
     }
     if (!selectedbody) {
         if (!PickBody(start, end)) return;
         CreateSpring(anchor, float3(0, 0, 0), selectedbody, grabpoint, PICK_SPRING_K);
+        anchor->render = 1;
     }
     RigidBody* s = selectedbody;
     anchor->oldposition = anchor->position;

@@ -17,8 +17,8 @@ extern RigidBody* selectedbody; // null while nothing is held
 extern float3 grabpoint;        // in the selected body's coordinates
 extern float grabdistance;      // from the segment's start to the grab point
 
-// The body the segment start->end hits (tesselcsg: the first in bodies
-// order, after cutting loose what the view aims at; tesselbsp: the nearest).
+// The nearest body the segment start->end hits (tesselcsg first cuts loose
+// what the view aims at).
 RigidBody* PickBody(const float3& start, const float3& end);
 // Once a frame before the player and the physics; mode 0 lets go.
 void DragUpdate(int mode, const float3& start, const float3& end);

@@ -9,6 +9,8 @@
 #include <AL/alut.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 static bool deviceOpen = false;
 static ALuint buffers[SOUND_BUFFERS];
@@ -25,21 +27,42 @@ static const struct {
     {"sounds/ricochet.wav", {0, 0, 0}, {0, 0, 0}},
 };
 
+// Opens the default device. The back ends that fail on the way (ALSA without
+// a card, OpenAL Soft's own log) write their reasons to standard error; the
+// user only needs to know that there is no sound, so their log is turned
+// off (unless the user set its level) and standard error is closed to them
+// while the device is looked for.
+static bool QuietInit() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    bool opened = alutInit(nullptr, nullptr);
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    return opened;
+}
+
 bool SdlSoundOpen() {
     return deviceOpen;
 }
 
 void SdlOpenSound() {
     if (deviceOpen) return;
-    // Standard output carries the --exec and --at results only.
-    std::fprintf(stderr, "OpenAL demonstration application\n\n");
-    // Without a device the program goes on silently.
-    if (!alutInit(nullptr, nullptr)) {
+    // Without a device the program goes on silently, with one line saying so.
+    if (!QuietInit()) {
         std::fprintf(stderr, "no audio device, running without sound (%s)\n",
                      alutGetErrorString(alutGetError()));
         return;
     }
     deviceOpen = true;
+    // Standard output carries the --exec and --at results only.
+    std::fprintf(stderr, "OpenAL demonstration application\n\n");
 
     ALfloat zero[3] = {0, 0, 0};
     ALfloat orientation[6] = {0, 0, 1, 0, 1, 0}; // at, then up

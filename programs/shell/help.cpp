@@ -18,7 +18,8 @@ static const char* Help(const char*) {
         lineTime = GlobalTime;
         return "reset clock";
     }
-    if (GlobalTime - lineTime < 2.0f) return helpLine;
+    // The first line comes at once; each later one two seconds after the last.
+    if (helpFile && GlobalTime - lineTime < 2.0f) return helpLine;
     if (!helpFile) helpFile = OpenRegularFile("help.txt", "r", nullptr, nullptr);
     if (!helpFile || !std::fgets(helpLine, sizeof helpLine, helpFile)) {
         if (helpFile) std::fclose(helpFile);

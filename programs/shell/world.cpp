@@ -35,14 +35,16 @@ void WorldFrame() {
     Camera* cam = maincamera;
     float3 start = cam->position;
     float3 end = start - cam->orientation.ZAxis() * 100.0f;
+    // grabmode stays as the user chose it (keys 1, 2 and 3 of the
+    // configurations), for this grab and the next.
     DragUpdate(MouseLeft ? grabmode : 0, start, end);
-    if (!MouseLeft) grabmode = 1;
     PlayerMove();
     PhysicsStep();
     PlayerCollide();
     CamHolderUpdate();
     if (!Headless) {
         SetupView(*cam);
+        SetSceneLights(); // fixed in the world, through the camera's view
         DrawLevel(cam->position);
         PhysicsDraw(player);
         DrawObjects();

@@ -320,3 +320,53 @@ TEST(BSPTransform, ScaleThenTranslateMapsEveryPoint) {
     delete t;
     delete m;
 }
+
+// The boundary rebuilt after a merge: a piece that its own leaf held no
+// surface for takes the surface of a neighbour that holds one over its
+// centre, not merely the nearest one in its plane.
+TEST(BSPRebuildBrep, APieceTakesTheNeighbourSurfaceItLiesIn) {
+    // Solid below z = 0, cut at x = 0 and x = 1 into leaves A, B and C.
+    BSPNode* a = Leaf(UNDER);
+    BSPNode* b = Leaf(UNDER);
+    BSPNode* c = Leaf(UNDER);
+    BSPNode* t = Node(float3(0, 0, 1), 0,
+                      Node(float3(1, 0, 0), 0, a, Node(float3(1, 0, 0), -1, b, c)), Leaf(OVER));
+    BSPAssignCells(t, ConvexCube(-5, 5));
+    // A holds nothing on its top; B a small surface of its own (the nearest
+    // to A's top by centre); C one reaching over the whole top of A, its
+    // centre far off.
+    BrepFace* small = Square(float3(0, 0, 1), 0, float3(0.5f, 0, 0), 0.5f);
+    small->material = 5;
+    b->brep.Add(small);
+    BrepFace* wide = new BrepFace(float3(0, 0, 1), 0, 4);
+    for (const float3& p :
+         {float3(-5, -5, 0), float3(11, -5, 0), float3(11, 5, 0), float3(-5, 5, 0)})
+        wide->vertex.Add(p);
+    wide->ugradient = float3(0.5f, 0, 0);
+    wide->vgradient = float3(0, 0.5f, 0);
+    wide->uvoffset = float3(0.25f, 0.75f, 0);
+    c->brep.Add(wide);
+    const float3 u = wide->ugradient, offset = wide->uvoffset; // the sources are replaced
+
+    BSPRebuildBrep(t, float3(-6, -6, -6), float3(6, 6, 6));
+    struct Expect {
+        const char* leaf;
+        BSPNode* node;
+        int material;
+    } expects[] = {{"A, from its neighbour C", a, 4}, {"B, its own", b, 5}, {"C, its own", c, 4}};
+    for (const Expect& e : expects) {
+        int tops = 0;
+        for (int i = 0; i < e.node->brep.num; i++) {
+            const BrepFace* f = e.node->brep[i];
+            if (f->normal != float3(0, 0, 1)) continue;
+            tops++;
+            EXPECT_EQ(f->material, e.material) << e.leaf;
+            if (e.material == 4) {
+                EXPECT_EQ(f->ugradient, u) << e.leaf;
+                EXPECT_EQ(f->uvoffset, offset) << e.leaf;
+            }
+        }
+        EXPECT_EQ(tops, 1) << e.leaf;
+    }
+    delete t;
+}

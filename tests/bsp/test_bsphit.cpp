@@ -421,6 +421,41 @@ TEST(HitCheckBody, BoxRestingOverAFreshHoleFallsIn) {
 }
 #endif
 
+// A pit whose +x side leans outwards going down (the solid beside it is
+// x + z > 1 under the floor): a cube over the pit, its lower corners under
+// the floor's plane and its upper ones beyond the side's plane, reaches
+// both planes of the solid cell beside the pit without touching that cell.
+// With the cells known it falls on; moving into the side, it still stops.
+// tesselcsg's leaves carry their kinds and cells.
+#if TESSEL_CSG
+TEST(HitCheckBody, BoxStraddlingTwoPlanesOfACellItDoesNotTouchFallsOn) {
+    const float s = std::sqrt(0.5f);
+    BSPNode* pit = Leaf(OVER);
+    pit = Node(float3(0, 0, -1), -2, pit, Leaf(UNDER));
+    pit = Node(float3(0, 1, 0), -1, pit, Leaf(UNDER));
+    pit = Node(float3(0, -1, 0), -1, pit, Leaf(UNDER));
+    pit = Node(float3(s, 0, s), -s, pit, Leaf(UNDER));
+    pit = Node(float3(-1, 0, 0), -1, pit, Leaf(UNDER));
+    BSPNode* level = Node(float3(0, 0, 1), 0, pit, Leaf(OVER));
+    BSPAssignCells(level, ConvexCube(-10, 10));
+    List<float3> cube;
+    CubeVerts(cube);
+    float3 impact(9, 9, 9);
+    Quaternion orientation;
+    auto move = [&](const float3& from, const float3& to) {
+        return HitCheckBody(cube, level, {from, Quaternion(), to, Quaternion()}, &impact,
+                            &orientation, float3(0, 0, 1), 0);
+    };
+    EXPECT_EQ(move(float3(0.1f, 0, 0.1f), float3(0.1f, 0, 0)), 0);
+    EXPECT_EQ(move(float3(0.1f, 0, 0.1f), float3(0.1f, 0, -1.0f)), 0);
+    ASSERT_EQ(move(float3(0, 0, -1), float3(2, 0, -1)), 1);
+    // The corner (0.5, -0.5) reaches the side x + z = 1 at centre x 1.
+    EXPECT_NEAR(impact.x, 1.0f, 0.01f);
+    EXPECT_NEAR(impact.z, -1.0f, 1e-5f);
+    delete level;
+}
+#endif
+
 TEST(HitCheckBody, FallingAndTurningCubeStopsOnTheFloor) {
     // Floor: solid below z = 0 inside a big box.
     BSPNode* floor = BoxTree(float3(-50, -50, -10), float3(50, 50, 0));

@@ -41,14 +41,15 @@ int CountMaterial(const BSPNode* n, int material) {
     return c + CountMaterial(n->under, material) + CountMaterial(n->over, material);
 }
 
-// Walls of holes (material 2) with solid in front of them or empty space
-// behind them: walls left inside a later, larger hole.
-int MisplacedWalls(BSPNode* root) {
+// Boundary polygons of the material (any material for -1) with solid in
+// front of them or empty space behind them: walls left inside a later,
+// larger hole, or level surfaces left inside one.
+int MisplacedWalls(BSPNode* root, int material) {
     int bad = 0;
     bspfixture::ForEachLeaf(root, [&](BSPNode* leaf) {
         for (int i = 0; i < leaf->brep.num; i++) {
             const BrepFace* f = leaf->brep[i];
-            if (f->material != 2) continue;
+            if (material >= 0 && f->material != material) continue;
             float3 c = bspfixture::Centroid(f);
             if (bspfixture::TreeSolidAt(root, c + f->normal * 0.01f) ||
                 !bspfixture::TreeSolidAt(root, c - f->normal * 0.01f))
@@ -107,6 +108,9 @@ TEST(Cutters, CarvingInsideSolidMakesAClosedCavity) {
 TEST(Cutters, OverlappingCarvesMergeIntoOneHole) {
     CarvedLevel level;
     double before = SolidVolume(area.bsp);
+    // The pillars' ends, merged into floor and ceiling, lie in solid from the
+    // start; the carves add none.
+    const int misplaced = MisplacedWalls(area.bsp, -1);
     Carve(2.0f, float3(0, 0, 20));
     // Every shape holds the ball of a quarter of its size about its centre
     // and lies within the cube of half its size, so a shape eight units
@@ -115,7 +119,11 @@ TEST(Cutters, OverlappingCarvesMergeIntoOneHole) {
     Carve(8.0f, float3(0, 0, 20));
     EXPECT_NEAR(before - SolidVolume(area.bsp), EmptyVolume(CutterShape(second)) * 512, 0.05);
     EXPECT_EQ(bspfixture::CheckBoundary(area.bsp, 0), "");
-    EXPECT_EQ(MisplacedWalls(area.bsp), 0);
+    EXPECT_EQ(MisplacedWalls(area.bsp, 2), 0);
+    EXPECT_EQ(MisplacedWalls(area.bsp, -1), misplaced);
+    // Every polygon the carves left has a surface: the level's or a hole's.
+    EXPECT_EQ(CountMaterial(area.bsp, 0), 0);
+    EXPECT_EQ(CountMaterial(area.bsp, 1) + CountMaterial(area.bsp, 2), CountPolygons(area.bsp));
 }
 
 // A hit query right after a carve meets the hole (each shape holds the

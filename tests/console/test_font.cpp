@@ -101,7 +101,7 @@ TEST_F(Overlay, TracesStackUpFromTheBottomRow) {
     FPS = 25;
     DrawOverlay();
     ASSERT_EQ(OverlayTexts.num, 3);
-    EXPECT_STREQ(TextAt(0, -1)->text, "FPS: 25.000000");
+    EXPECT_STREQ(TextAt(0, -1)->text, "FPS: 25.0") << "the frame rate with one decimal";
     EXPECT_STREQ(TextAt(0, -2)->text, "DeltaT: 0.100000");
     EXPECT_STREQ(TextAt(0, -3)->text, "nosuchname 3: Function nosuchname not found");
     EXPECT_EQ(TextAt(0, -1)->duration, 0);
@@ -142,6 +142,82 @@ TEST_F(Overlay, GridPlacement) {
         EXPECT_FLOAT_EQ(x, c.x) << c.length << " " << c.column << " " << c.row;
         EXPECT_FLOAT_EQ(y, c.y) << c.length << " " << c.column << " " << c.row;
     }
+}
+
+// A 512-wide window holds 51 columns: a longer text wraps at a blank onto
+// the rows below (above, when placed from the bottom), all its lines on
+// screen as long as the text; a text printed over one of those rows
+// replaces it.
+TEST_F(Overlay, LongTextsWrapAtTheWindowWidth) {
+    struct Case {
+        std::string text;
+        int column;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {std::string(51, 'a'), 0, {std::string(51, 'a')}},
+        {std::string(40, 'a') + " " + std::string(20, 'b'),
+         0,
+         {std::string(40, 'a'), std::string(20, 'b')}},
+        {std::string(60, 'c'), 0, {std::string(51, 'c'), std::string(9, 'c')}},
+        {std::string(30, 'd') + " " + std::string(10, 'e'),
+         11,
+         {std::string(30, 'd'), std::string(10, 'e')}},
+        {"", 0, {""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TextLine> lines;
+        EXPECT_EQ(WrapText(c.text.c_str(), c.column, &lines), (int)c.lines.size()) << c.text;
+        std::vector<std::string> got;
+        for (const TextLine& l : lines)
+            got.push_back(c.text.substr(l.start, l.length));
+        EXPECT_EQ(got, c.lines) << c.text;
+    }
+    WindowWidth = 1024; // 102 columns
+    EXPECT_EQ(WrapText(std::string(60, 'c').c_str(), 0, nullptr), 1);
+    WindowWidth = 512;
+
+    std::string answer = std::string(40, 'x') + " " + std::string(40, 'y');
+    PrintText("below", 0, 2, 5);
+    PrintText(answer.c_str(), 0, 1, 5);
+    int top, count;
+    TextRows(TextAt(0, 1), &top, &count);
+    EXPECT_EQ(top, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(TextAt(0, 2), nullptr) << "its second line took the row below";
+    for (int k = 0; k < 45; k++)
+        DrawOverlay(); // 4.5 s
+    ASSERT_NE(TextAt(0, 1), nullptr);
+    EXPECT_EQ(std::string(TextAt(0, 1)->text), answer) << "kept whole, for its whole time";
+    PrintText("over the second line", 0, 2, 5);
+    EXPECT_EQ(TextAt(0, 1), nullptr);
+
+    // From the bottom a wrapped text ends on its row and grows upward.
+    PrintText(answer.c_str(), 0, -1, 5);
+    TextRows(TextAt(0, -1), &top, &count);
+    EXPECT_EQ(top, 34); // of rows 0 to 35
+    EXPECT_EQ(count, 2);
+
+    // A window two rows high shows the first two lines of five.
+    WindowHeight = 28;
+    PrintText(std::string(250, 'z').c_str(), 0, 0, 5);
+    TextRows(TextAt(0, 0), &top, &count);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(count, 2);
+}
+
+// A trace whose line wraps pushes the traces above it up by its extra rows.
+TEST_F(Overlay, WrappedTracesStackUpWithoutOverlapping) {
+    Eval("trace echo " + std::string(30, 'w')); // "echo w..w: w..w", 67 characters
+    Eval("trace DeltaT");
+    DrawOverlay();
+    const OverlayText* echo = TextAt(0, -1);
+    ASSERT_NE(echo, nullptr);
+    int top, count;
+    TextRows(echo, &top, &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(top, 34);
+    ASSERT_NE(TextAt(0, -3), nullptr) << "the second trace above the first's two rows";
+    EXPECT_STREQ(TextAt(0, -3)->text, "DeltaT: 0.100000");
 }
 
 TEST(Font, GlyphsFitTheirCell) {

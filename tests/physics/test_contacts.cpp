@@ -72,13 +72,48 @@ TEST(BodyContact, ApartBodiesUseTheCachedFace) {
               "separator object 1 face " + std::to_string(sep->f1) + " (bounding sphere test)");
 }
 
-TEST(BodyContact, BodiesMadeInsideEachOtherNeverTouch) {
+TEST(BodyContact, BodiesMadeInsideEachOtherTouchThroughTheShallowestWayOut) {
     Scene scene;
     RigidBody* a = scene.Box("a", UNIT_HALF, float3(0, 0, 0));
     RigidBody* b = scene.Box("b", UNIT_HALF, float3(0.3f, 0.2f, 0.1f));
+    // b reaches 0.7 through a's +x face, 0.8 through +y, 0.9 through +z.
+    float3 p, n;
+    ASSERT_EQ(BodyContact(a, b, &p, &n), 1);
+    EXPECT_NEAR(magnitude(n - float3(-1, 0, 0)), 0.0f, 1e-5f) << "from b towards a";
+    EXPECT_EQ(Trace(), FindSeparator(a, b)->kind == 1
+                           ? "separator object 1 face " + std::to_string(FindSeparator(a, b)->f1) +
+                                 " (shallowest way out)"
+                           : "separator object 2 face " + std::to_string(FindSeparator(a, b)->f2) +
+                                 " (shallowest way out)");
+    EXPECT_NE(FindSeparator(a, b)->kind, -1) << "the face is kept";
+    // The response's push takes b out along x, and gives neither speed.
+    BodyImpulse(a, b, p, n);
+    EXPECT_NEAR(b->position.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(b->position.y, 0.2f, 1e-6f);
+    EXPECT_NEAR(b->position.z, 0.1f, 1e-6f);
+    EXPECT_EQ(Velocity(a), float3());
+    EXPECT_EQ(Velocity(b), float3());
+    // Out to within the push's small offset: touching, as bodies pushed
+    // sideways are left.
+    float lowest = 1e9f;
+    for (int i = 0; i < b->worldverts.num; i++)
+        lowest = std::min(lowest, b->worldverts[i].x);
+    EXPECT_NEAR(lowest, 0.5f, 2e-4f);
+
+    // Crossed cubes apart edge to edge only: no face parts them, and they
+    // do not touch either.
+    Scene crossed;
+#if TESSEL_BSP
+    edgelimit = 14; // no edge-pair separators: faces only, as in tesselcsg
+#endif
+    const float h = std::sqrt(0.5f);
+    RigidBody* c =
+        crossed.Box("c", UNIT_HALF, float3(0, 0, 0), Quaternion(float3(0, 1, 0), PI / 4));
+    RigidBody* d = crossed.Box("d", UNIT_HALF, float3(0, 0, 2 * h + 0.05f),
+                               Quaternion(float3(1, 0, 0), PI / 4));
     for (int i = 0; i < 3; i++)
-        EXPECT_EQ(BodyContact(a, b, nullptr, nullptr), 0);
-    EXPECT_EQ(FindSeparator(a, b)->kind, -1);
+        EXPECT_EQ(BodyContact(c, d, nullptr, nullptr), 0);
+    EXPECT_EQ(FindSeparator(c, d)->kind, -1);
 }
 
 // Placed face to face, to rounding, the cubes touch: pressed together they

@@ -47,8 +47,17 @@ TEST(LevelImpulse, TurnsMinusOneIntoRestitution) {
         EXPECT_NEAR(v.z, c.after, 1e-5f) << c.rest;
         EXPECT_GT(hack_impulse, 0.0f);
         EXPECT_EQ(b->rest, c.rest + 1);
-        EXPECT_EQ(b->lastimpact, 5.0f);
         EXPECT_NEAR(magnitude(b->spin - b->worldtensorinv * b->rotation), 0.0f, 1e-6f);
+        // The impact counts as a touch at its time: a resting body's steps
+        // count on for timeToGoBallistic after it, and no longer.
+        for (float later : {5.5f, 6.5f}) {
+            SetVelocity(b, float3(0, 0, 0));
+            b->rotation = float3(0, 0, 0);
+            b->rest = 20;
+            GlobalTime = later;
+            Integrate(b);
+            EXPECT_EQ(b->rest, later - 5.0f <= timeToGoBallistic ? 21 : 20) << later;
+        }
     }
 }
 

@@ -13,6 +13,11 @@ namespace {
 
 const float3 HALF(0.5f, 0.3f, 0.1f);
 
+// 1 or -1 for the same rotation.
+float QuaternionDot(const Quaternion& a, const Quaternion& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
 void UseRK(int on) {
 #if TESSEL_CSG
     rungekutta = on;
@@ -104,6 +109,18 @@ TEST(Integrate, RestCountShortensAndFreezesTheStep) {
         EXPECT_EQ(b->rest, rest > 10 ? rest + 1 : rest) << rest;
     }
 
+    // A body that never touched anything does not count, even while the
+    // clock is still within timeToGoBallistic of its start.
+    for (float now : {0.0f, 0.1f, 0.9f}) {
+        Scene scene;
+        RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
+        b->rest = 50;
+        GlobalTime = now;
+        DeltaT = 0.1f;
+        Integrate(b);
+        EXPECT_EQ(b->rest, 50) << now;
+    }
+
     Scene scene;
     RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
     b->rest = 100;
@@ -158,7 +175,9 @@ TEST(Integrate, RunawaySpin) {
 #endif
 }
 
-// Without torque the angular momentum stays and the orientation stays unit.
+// Without torque the angular momentum stays, the orientation stays unit and
+// the energy of the turn stays what it was; about a principal axis the body
+// turns at the constant rate the momentum gives, as the exact motion does.
 TEST(Integrate, FreeSpinKeepsAngularMomentum) {
     const float steps[] = {0.01f, 0.04f};
     for (float dt : steps) {
@@ -167,12 +186,31 @@ TEST(Integrate, FreeSpinKeepsAngularMomentum) {
         RigidBody* b = scene.Box("box", HALF, float3(0, 0, 5));
         b->rotation = float3(0.02f, 0.01f, 0.03f);
         DeltaT = dt;
-        for (int i = 0; i < (int)(2.0f / dt); i++)
+        Integrate(b);
+        float energy = dot(b->rotation, b->spin);
+        ASSERT_GT(energy, 0.0f);
+        Quaternion first = b->orientation;
+        for (int i = 1; i < (int)(2.0f / dt); i++)
             Integrate(b);
-        EXPECT_EQ(b->rotation, float3(0.02f, 0.01f, 0.03f));
+        EXPECT_NEAR(magnitude(b->rotation - float3(0.02f, 0.01f, 0.03f)), 0.0f, 1e-7f);
         const Quaternion& q = b->orientation;
         EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
         EXPECT_NEAR(magnitude(b->spin - b->worldtensorinv * b->rotation), 0.0f, 1e-6f);
+        EXPECT_NEAR(dot(b->rotation, b->spin), energy, 1e-3f * energy) << dt;
+        EXPECT_GT(1.0f - std::fabs(QuaternionDot(q, first)), 1e-4f) << "it turned";
+
+        // About z alone: the angle after t is t * Lz / Izz.
+        Scene axis;
+        gravity_multiplier = 0;
+        RigidBody* c = axis.Box("box", HALF, float3(0, 0, 5));
+        c->rotation = float3(0, 0, 0.05f);
+        DeltaT = dt; // the new scene started the clock afresh
+        int n = (int)(2.0f / dt + 0.5f);
+        for (int i = 0; i < n; i++)
+            Integrate(c);
+        float angle = n * dt * 0.05f / c->tensor.z.z;
+        Quaternion exact(float3(0, 0, 1), angle);
+        EXPECT_NEAR(std::fabs(QuaternionDot(c->orientation, exact)), 1.0f, 1e-5f) << dt;
     }
 }
 
@@ -213,19 +251,24 @@ TEST(Integrate, SpringPairKeepsItsCentre) {
         float dt = steps[k];
         Scene scene;
         gravity_multiplier = 0;
-        RigidBody* a = scene.Box("a", HALF, float3(-1, 0, 5));
-        RigidBody* b = scene.Box("b", HALF, float3(1, 0, 5));
+        // The line between them slanted, so that they swing in all three
+        // directions.
+        RigidBody* a = scene.Box("a", HALF, float3(-1, 0.4f, 5.2f));
+        RigidBody* b = scene.Box("b", HALF, float3(1, -0.4f, 4.8f));
+        const float apart = magnitude(a->position - b->position);
         CreateSpring(a, float3(), b, float3(), 2.0f);
         DeltaT = dt;
+        float closest = apart;
         for (int i = 0; i < (int)(3.0f / dt + 0.5f); i++) {
             Integrate(a);
             Integrate(b);
-            EXPECT_LT(magnitude(a->position - b->position), 2.0f + 1e-3f);
+            float d = magnitude(a->position - b->position);
+            EXPECT_LT(d, apart + 1e-3f);
+            closest = std::min(closest, d);
         }
+        EXPECT_LT(closest, 0.1f * apart) << "they swing through each other";
         float3 centre = (a->position + b->position) * 0.5f;
-        EXPECT_NEAR(centre.y, 0.0f, 1e-6f);
-        EXPECT_NEAR(centre.z, 5.0f, 1e-6f);
-        drift[k] = std::fabs(centre.x);
+        drift[k] = magnitude(centre - float3(0, 0, 5));
     }
     EXPECT_LT(drift[0], 0.05f);
     EXPECT_NEAR(drift[0] / drift[1], 0.5f, 0.1f);

@@ -142,6 +142,34 @@ TEST(PhysicsScene, AFlatSpinOnTheFloorDiesAway) {
 
 // Bodies apart from each other and the level fall freely, all in one step,
 // whatever their creation order.
+// A body past begindeath that lies on a sleeping one goes to sleep with it
+// only when it has come to rest too: spinning flat on the sleeper it turns
+// on, while a still one is put to sleep at its next contact.
+TEST(PhysicsScene, ASpinningBodyIsNotPutToSleepByASleepingOne) {
+    for (bool spinning : {true, false}) {
+        SCOPED_TRACE(spinning ? "spinning" : "still");
+        Scene scene;
+        scene.Floor();
+        RigidBody* lower = scene.Box("lower", float3(1, 1, 0.1f), float3(0, 0, 0.1f));
+        PutToRest(lower);
+        RigidBody* upper = scene.Box("upper", float3(0.5f, 0.5f, 0.1f), float3(0, 0, 0.2995f));
+        // About the vertical: its corners move at 2 * 0.71, well past the
+        // resting speed, the centre not at all.
+        if (spinning) upper->rotation = upper->tensor * float3(0, 0, 2.0f);
+        Scene::Place(upper, upper->position);
+        upper->rest = 20;
+        for (int i = 0; i < 3; i++)
+            scene.Step(0.02f);
+        if (spinning) {
+            EXPECT_LE(upper->rest, dead);
+            EXPECT_GT(magnitude(upper->spin), 1.0f) << "it turns on";
+        } else {
+            EXPECT_GT(upper->rest, dead) << "asleep with the body under it";
+        }
+        EXPECT_GT(lower->rest, dead);
+    }
+}
+
 TEST(PhysicsScene, FrozenBodiesStayPutAndOthersFall) {
     Scene scene;
     scene.Floor();

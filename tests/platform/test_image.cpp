@@ -156,6 +156,25 @@ TEST(Tga, UnreadableFilesAreRefusedLikeMissingOnes) {
     EXPECT_FALSE(WriteTGA(PathOf("no/such/dir.tga").c_str(), 2, 1, 3, good.data() + 18));
 }
 
+// The side limit holds on its own: files that hold every pixel their header
+// claims are read up to 16384 pixels a side and refused beyond.
+TEST(Tga, SidesOver16384AreRefusedWhateverTheFileHolds) {
+    struct Case {
+        int w, h;
+        bool read;
+    } cases[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false},
+                 {65535, 1, false}};
+    for (const Case& c : cases) {
+        WriteBytes(PathOf("side.tga"), TgaFile(c.w, c.h, 24, 0, Bytes((size_t)c.w * c.h * 3, 7)));
+        Image im = ReadTga(PathOf("side.tga"));
+        EXPECT_EQ(im.found, c.read) << c.w << " x " << c.h;
+        if (c.read) {
+            EXPECT_EQ(im.w, c.w);
+            EXPECT_EQ(im.h, c.h);
+        }
+    }
+}
+
 // A JPEG written with libjpeg itself: width x height of one grey or colour.
 void WriteJpeg(const std::string& path, int w, int h, bool grey, unsigned char r, unsigned char g,
                unsigned char b) {

@@ -106,6 +106,89 @@ TEST_F(Window, BackgroundsCrosshairAndTraceText) {
     ExpectCrosshair(blue, 0, 0, 255);
 }
 
+// In the 512-wide window (51 columns) a trace too long for a row wraps onto
+// the row above, over the help line, which shows its first line at once;
+// the frame rate has one decimal.
+TEST_F(Window, LongTextWrapsAndTheHelpStartsAtOnce) {
+    std::string dir = FreshDirectory("window-wrap");
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    // Shown as "echo x..x: x..x": 46 characters on one row, 40 on the next.
+    std::string xs(40, 'x');
+    ProgramRun run = RunProgram(TESSELCSG_BIN,
+                                {"--frames", "3", "--exec", "FixDeltaT 0.01", "--exec",
+                                 "trace echo " + xs, "--at", "3", "snapshot wrap.tga"},
+                                dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Snapshot s = ReadSnapshot(dir + "/wrap.tga");
+    ASSERT_TRUE(s.Ok());
+    // Row k of 36 from the top: its glyphs from 2 pixels under y = (35 - k) * 512 / 36.
+    auto band = [](int k, int* y0, int* y1) {
+        int base = (35 - k) * 512 / 36;
+        *y0 = base - 2 < 0 ? 0 : base - 2;
+        *y1 = base + 10;
+    };
+    int y0, y1;
+    band(35, &y0, &y1); // FPS: a few characters, one decimal
+    EXPECT_TRUE(ColourIn(s, 0, y0, 40, y1, 255, 255, 0));
+    EXPECT_FALSE(ColourIn(s, 120, y0, 511, y1, 255, 255, 0)) << "FPS with one decimal";
+    band(34, &y0, &y1); // help: Welcome to the BSP CSG tech demo.
+    EXPECT_TRUE(ColourIn(s, 100, y0, 380, y1, 255, 255, 0)) << "the help's first line";
+    band(33, &y0, &y1); // the echo's second line, 40 characters
+    EXPECT_TRUE(ColourIn(s, 300, y0, 395, y1, 255, 255, 0));
+    EXPECT_FALSE(ColourIn(s, 405, y0, 511, y1, 255, 255, 0));
+    band(32, &y0, &y1); // its first line, 46 characters
+    EXPECT_TRUE(ColourIn(s, 300, y0, 455, y1, 255, 255, 0));
+    EXPECT_FALSE(ColourIn(s, 465, y0, 511, y1, 255, 255, 0));
+}
+
+// A typed line's long answer wraps under the line over as many rows as it
+// needs, at a blank, in a 1024-wide window (102 columns).
+TEST_F(Window, TypedAnswersWrapUnderTheLine) {
+    std::string dir = FreshDirectory("window-typedwrap");
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::vector<std::string> args = {"--width",
+                                     "1024",
+                                     "--height",
+                                     "512",
+                                     "--frames",
+                                     "200000",
+                                     "--at",
+                                     "1",
+                                     "snapshot started.tga",
+                                     "--exec",
+                                     "untrace help",
+                                     "--exec",
+                                     "bind \\116 snapshot typed.tga"};
+    std::string script = FocusScript(dir, kCsgTitle) + "sleep 0.3\nxdotool key Return\n" +
+                         "xdotool type --delay 15 'find e'\nxdotool key Return\nsleep 0.3\n" +
+                         Hold("F5") + WaitFor(dir + "/typed.tga") + "xdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELCSG_BIN, args, dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Snapshot s = ReadSnapshot(dir + "/typed.tga");
+    ASSERT_TRUE(s.Ok());
+    ASSERT_EQ(s.width, 1024);
+    // Text pixels of a fading text: full green, no blue, some red.
+    auto textIn = [&](int row, int x0, int x1) {
+        int base = (35 - row) * 512 / 36;
+        for (int y = std::max(0, base - 2); y <= base + 10; y++)
+            for (int x = x0; x <= x1; x++) {
+                const unsigned char* p = s.At(x, y);
+                if (p[1] == 255 && p[2] == 0 && p[0] > 60) return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(textIn(0, 0, 90)) << "* find e";
+    EXPECT_FALSE(textIn(0, 100, 1023));
+    // Far more than 102 characters of names: rows 1 to 5 at least, each
+    // reaching most of the way across.
+    for (int row = 1; row <= 5; row++) {
+        EXPECT_TRUE(textIn(row, 0, 60)) << "row " << row;
+        EXPECT_TRUE(textIn(row, 700, 1019)) << "row " << row;
+    }
+}
+
 TEST_F(Window, TechnicalTestClearsToRed) {
     std::string dir = FreshDirectory("window-red");
     ProgramRun run =
@@ -323,6 +406,73 @@ TEST_F(Window, MouseLookToggleHoldsThePointer) {
     EXPECT_GT(t8, t7 + 2) << "the right button still looks";
 }
 
+// Keys 1, 2 and 3 of the configuration choose what a grab does, and the
+// choice stays across a press and release of the left button.
+TEST_F(Window, GrabKeysChooseTheModeAndItStays) {
+    std::string dir = FreshDirectory("window-grabkeys");
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::vector<std::string> args = {"--frames", "200000", "--at", "1", "snapshot started.tga"};
+    const char* keys[] = {"F5", "F6", "F7"};
+    for (int i = 0; i < 3; i++) {
+        args.push_back("--exec");
+        args.push_back("bind \\" + std::to_string(116 + i) + " \"snapshot " + keys[i] +
+                       "g[grabmode].tga x\"");
+    }
+    std::string click = "xdotool mousedown 1\nsleep 0.3\nxdotool mouseup 1\nsleep 0.2\n";
+    std::string script = FocusScript(dir, kCsgTitle) + "sleep 0.3\n" + Hold("2") + click +
+                         Hold("F5") + Hold("3") + click + Hold("F6") + Hold("1") + click +
+                         Hold("F7") + "xdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELCSG_BIN, args, dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct stat st;
+    for (const char* name : {"F5g2.tga", "F6g3.tga", "F7g1.tga"})
+        EXPECT_EQ(stat((dir + "/" + name).c_str(), &st), 0) << name;
+}
+
+// The arrow keys turn the player while mouse look holds the pointer (M):
+// the configuration's LEFT turns by turnspeed, which the mouse adds to.
+TEST_F(Window, ArrowKeysTurnWithMouseLookOn) {
+    std::string dir = FreshDirectory("window-turn");
+    std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    std::vector<std::string> args = {"--frames", "200000", "--at", "1", "snapshot started.tga"};
+    const char* keys[] = {"F5", "F6"};
+    for (int i = 0; i < 2; i++) {
+        args.push_back("--exec");
+        args.push_back("bind \\" + std::to_string(116 + i) + " \"snapshot " + keys[i] +
+                       "m[mlook]y[player.orientation] x\"");
+    }
+    std::string script = FocusScript(dir, kCsgTitle) + "sleep 0.3\n" + Hold("m") + Hold("F5") +
+                         "xdotool keydown Left; sleep 0.5; xdotool keyup Left\nsleep 0.2\n" +
+                         Hold("F6") + Hold("m") + "xdotool key Escape\n";
+    ProgramRun run = RunWithScript(TESSELCSG_BIN, args, dir, script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string list = dir + "/list.txt";
+    ASSERT_EQ(std::system(("ls '" + dir + "' > '" + list + "'").c_str()), 0);
+    std::string names = ReadTextFile(list);
+    // The snapshot's name is its first word: key, m and mlook, y and the yaw.
+    auto yaw = [&](const std::string& key, std::string* mlook) {
+        size_t at = names.find(key + "m");
+        if (at == std::string::npos) return -1000.0f;
+        std::string name = names.substr(at, names.find('\n', at) - at);
+        size_t y = name.find('y');
+        *mlook = name.substr(key.size() + 1, y - key.size() - 1);
+        return std::strtof(name.c_str() + y + 1, nullptr);
+    };
+    std::string m5, m6;
+    float before = yaw("F5", &m5), after = yaw("F6", &m6);
+    ASSERT_GT(before, -1000.0f) << names;
+    ASSERT_GT(after, -1000.0f) << names;
+    EXPECT_EQ(m5, "1");
+    EXPECT_EQ(m6, "1");
+    // Half a second at 300 degrees a second, less what the key's first and
+    // last frames miss; turning left adds to the yaw.
+    float turned = std::fmod(after - before + 720.0f, 360.0f);
+    EXPECT_GT(turned, 60.0f) << before << " " << after;
+    EXPECT_LT(turned, 200.0f) << before << " " << after;
+}
+
 TEST(WindowFailure, NoDisplayExitsWithOneAndTheReason) {
     PrepareWindowedEnvironment();
     const char* previous = std::getenv("DISPLAY");
@@ -427,16 +577,34 @@ TEST_F(Window, SoundpositionMovesImpactsToTheOtherSide) {
     EXPECT_LT(one * other, 0) << one << " " << other << ": opposite sides";
 }
 
+// Without a device the user reads one short line about it on standard
+// error and nothing from the sound libraries: an unknown back end, and ALSA
+// without a card (where one is found the device opens and the banner shows).
 TEST_F(Window, WithoutAnAudioDeviceTheProgramRunsSilently) {
-    std::string dir = FreshDirectory("window-nosound");
-    LinkSounds(dir);
-    PrepareWindowedEnvironment("nosuchdriver");
-    ProgramRun run =
-        RunProgram(TESSELBSP_BIN,
-                   {"--frames", "2", "--exec", "soundtest", "--at", "2", "echo still here"}, dir);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run, "still here"));
-    EXPECT_NE(run.err.find("no audio device, running without sound"), std::string::npos) << run.err;
+    for (const char* driver : {"nosuchdriver", "alsa"}) {
+        std::string dir = FreshDirectory(std::string("window-nosound-") + driver);
+        LinkSounds(dir);
+        WriteTextFile(dir + "/playerhull",
+                      ReadTextFile(std::string(TESSEL_SOURCE_DIR) + "/data/playerhull"));
+        PrepareWindowedEnvironment(driver);
+        unsetenv("ALSOFT_LOGLEVEL");
+        ProgramRun run = RunProgram(
+            TESSELBSP_BIN, {"--frames", "2", "--exec", "soundtest", "--at", "2", "echo still here"},
+            dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Has(run, "still here"));
+        if (run.err.find("no audio device") == std::string::npos) continue; // a card was found
+        std::vector<std::string> other;
+        std::string line;
+        for (size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
+            line = run.err.substr(at, run.err.find('\n', at) - at);
+            if (line.find("no TesselBSP.cfg in ") == std::string::npos) other.push_back(line);
+            if (run.err.find('\n', at) == std::string::npos) break;
+        }
+        ASSERT_EQ(other.size(), 1u) << driver << ":\n" << run.err;
+        EXPECT_EQ(other[0].rfind("no audio device, running without sound", 0), 0u) << other[0];
+        EXPECT_LT(other[0].size(), 100u) << other[0];
+    }
 }
 
 } // namespace

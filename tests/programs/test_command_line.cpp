@@ -187,6 +187,7 @@ const char* kCommonNames[] = {
     "movejump",
     "moveturn",
     "movetilt",
+    "turnspeed",
     "mlook",
     "mouse_sensitivity",
     "movecam",
@@ -354,26 +355,29 @@ TEST(Registration, HostileParametersGetAnAnswer) {
         ProgramRun run = RunProgram(ProgramBinary(program), args, dir);
         EXPECT_EQ(run.exitCode, 0) << program << run.err.substr(0, 2000);
         EXPECT_FALSE(run.CheckFailed()) << program << run.err.substr(0, 2000);
-        // Each line answered (a zero vector's message may come in between).
-        EXPECT_GE((int)run.Lines().size(), lines) << program;
+        // Each line answered with exactly one line (a zero vector's message
+        // goes to standard error).
+        EXPECT_EQ((int)run.Lines().size(), lines) << program;
     }
 }
 
+// The first line at once, the next two seconds later; a clock set back
+// restarts the pacing from there.
 TEST(HelpFeeder, PacesLinesAndFinishes) {
     std::string dir = FreshDirectory("help");
     WriteTextFile(dir + "/help.txt", "first line\nsecond line\n");
     ProgramRun run = RunProgram(
         ProgramBinary("tesselcsg"),
-        {"--headless",   "--frames", "7", "--exec", "FixDeltaT 1", "--exec", "help", "--at", "2",
-         "help",         "--at",     "3", "help",   "--at",        "4",      "help", "--at", "4",
-         "GlobalTime 0", "--at",     "4", "help",   "--at",        "7",      "help", "--at", "7",
-         "help",         "--at",     "7", "help"},
+        {"--headless",   "--frames", "6", "--exec", "FixDeltaT 1", "--exec", "help", "--at", "1",
+         "help",         "--at",     "2", "help",   "--at",        "3",      "help", "--at", "3",
+         "GlobalTime 0", "--at",     "3", "help",   "--at",        "4",      "help", "--at", "5",
+         "help",         "--at",     "6", "help"},
         dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.Lines(),
-              (std::vector<std::string>{"1.000000", "", "first line", "first line", "second line",
-                                        "0.000000", "reset clock", "closed help",
-                                        "finished with help", "finished with help"}));
+              (std::vector<std::string>{"1.000000", "first line", "first line", "second line",
+                                        "second line", "0.000000", "reset clock", "second line",
+                                        "closed help", "finished with help"}));
 }
 
 TEST(HelpFeeder, MissingHelpFileClosesAtOnce) {
@@ -413,30 +417,69 @@ TEST(ShippedData, BothProgramsStartOnTheirConfiguration) {
 
 namespace {
 
-// R in the shipped configurations: its line clears the boxes and debris and
-// loads the level again (holes filled); the crate and the player stay.
+std::string StateNameOf(const std::string& program) {
+    return program == "tesselbsp" ? "player.velocity" : "player.momentum";
+}
+
+// R in the shipped configurations: its line clears the boxes and debris,
+// loads the level again (holes filled) and puts the player back at its
+// start, standing still; the crate and the player stay.
 TEST(ShippedData, RReloadsTheLevelAndClearsTheBodies) {
     const std::string resetLine =
-        "\"echo [clearbodies] [AreaLoad hall.area] [compile_display_list]\"";
+        "\"echo [clearbodies] [AreaLoad hall.area] [compile_display_list] [playerstart]\"";
     for (const char* program : {"tesselcsg", "tesselbsp"}) {
         std::string dir = FreshDirectory(std::string("shipped-reset-") + program);
         std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";
         ASSERT_EQ(std::system(copy.c_str()), 0);
-        ProgramRun run =
-            RunProgram(ProgramBinary(program),
-                       {"--headless", "--frames",     "3",    "--exec", "bind R",       "--at",
-                        "1",          "spawnbox",     "--at", "2",      resetLine,      "--at",
-                        "2",          "box.position", "--at", "3",      "crate.render", "--at",
-                        "3",          "player.render"},
-                       dir);
+        const std::string state = StateNameOf(program);
+        ProgramRun run = RunProgram(ProgramBinary(program),
+                                    {"--headless",
+                                     "--frames",
+                                     "3",
+                                     "--exec",
+                                     "bind R",
+                                     "--at",
+                                     "1",
+                                     "spawnbox",
+                                     "--at",
+                                     "1",
+                                     "player.position 4 -6 0.01",
+                                     "--at",
+                                     "1",
+                                     "player.headtilt -40",
+                                     "--at",
+                                     "2",
+                                     resetLine,
+                                     "--at",
+                                     "2",
+                                     "box.position",
+                                     "--at",
+                                     "2",
+                                     "player.position",
+                                     "--at",
+                                     "2",
+                                     "player.headtilt",
+                                     "--at",
+                                     "2",
+                                     state,
+                                     "--at",
+                                     "3",
+                                     "crate.render",
+                                     "--at",
+                                     "3",
+                                     "player.render"},
+                                    dir);
         EXPECT_EQ(run.exitCode, 0) << program << run.err;
         std::vector<std::string> lines = run.Lines();
-        ASSERT_EQ(lines.size(), 6u) << program << run.out;
+        ASSERT_EQ(lines.size(), 11u) << program << run.out;
         EXPECT_EQ(lines[0], "R bound to " + resetLine + " (once)") << program;
-        EXPECT_EQ(lines[2], "removed 1 body OK \"") << program;
-        EXPECT_EQ(lines[3], "Function box.position not found") << program;
-        EXPECT_EQ(lines[4], "1") << program;
-        EXPECT_EQ(lines[5], "0") << program;
+        EXPECT_EQ(lines[4], "removed 1 body OK  player at its start\"") << program;
+        EXPECT_EQ(lines[5], "Function box.position not found") << program;
+        EXPECT_EQ(lines[6], "0.000000 1.000000 2.500000") << program;
+        EXPECT_EQ(lines[7], "0.000000") << program;
+        EXPECT_EQ(lines[8], "0.000000 0.000000 0.000000") << program;
+        EXPECT_EQ(lines[9], "1") << program;
+        EXPECT_EQ(lines[10], "0") << program;
     }
 }
 

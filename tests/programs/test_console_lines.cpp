@@ -210,6 +210,51 @@ TEST(ConsoleLines, ScriptsCannotRunAway) {
     EXPECT_NE(run.err.find("long.cfg:2: line longer than 199 characters"), std::string::npos);
 }
 
+// Script lines end at 199 characters: writeconfig writes a binding line of
+// exactly 199 and leaves one of 200 out; dofile runs a line of 199 and skips
+// one of 200.
+TEST(ConsoleLines, ScriptLineLimitsAtExactly200Characters) {
+    std::string dir = FreshDirectory("console-limit200");
+    const std::string fits = "echo " + std::string(187, 'a'); // "bind Q " + it: 199
+    const std::string over = "echo " + std::string(188, 'b'); // "bind Z " + it: 200
+    WriteTextFile(dir + "/l199.cfg", "stringy " + std::string(187, ' ') + "fits\n");
+    WriteTextFile(dir + "/l200.cfg", "stringy " + std::string(188, ' ') + "over\n");
+    ProgramRun run = RunLines("tesselcsg",
+                              {"bind Q " + fits, "bind Z " + over, "writeconfig saved.cfg",
+                               "dofile l199.cfg", "stringy", "dofile l200.cfg", "stringy"},
+                              dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> answers = run.Lines();
+    ASSERT_EQ(answers.size(), 7u) << run.out;
+    std::string saved = ReadTextFile(dir + "/saved.cfg");
+    EXPECT_NE(saved.find("\nbind Q " + fits + "\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("bind Z"), std::string::npos) << saved;
+    EXPECT_NE(answers[2].find("; 1 lines longer than 199 characters left out"), std::string::npos)
+        << answers[2];
+    EXPECT_EQ(answers[3], "done dofile");
+    EXPECT_EQ(answers[4], "fits");
+    EXPECT_EQ(answers[5], "dofile: l200.cfg:1: line longer than 199 characters, skipped");
+    EXPECT_EQ(answers[6], "fits") << "the long line did not run";
+
+    // Names in the answers are shown up to 200 characters.
+    const std::string name(200, 'n'), folder(200, 'f');
+    ASSERT_EQ(
+        std::system(("mkdir '" + dir + "/" + folder + "' '" + dir + "/" + folder + "g'").c_str()),
+        0);
+    ProgramRun names = RunLines("tesselcsg",
+                                {"writeconfig " + name, "writeconfig " + name + "X",
+                                 "dofile " + folder, "dofile " + folder + "g"},
+                                dir);
+    ASSERT_EQ(names.exitCode, 0) << names.err;
+    std::vector<std::string> shown = names.Lines();
+    ASSERT_EQ(shown.size(), 4u) << names.out;
+    EXPECT_EQ(shown[0].rfind("wrote ", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[0].substr(shown[0].size() - 204), " to " + name);
+    EXPECT_EQ(shown[1], shown[0]) << "cut after 200 characters";
+    EXPECT_EQ(shown[2], "dofile: " + folder + " is not a regular file");
+    EXPECT_EQ(shown[3], shown[2]);
+}
+
 } // namespace
 
 namespace {
@@ -230,12 +275,19 @@ std::string Lower(std::string s) {
 }
 
 TEST(ConsoleLines, FindListsNamesContainingTheTextInAnyCase) {
-    ProgramRun run =
-        RunLines("tesselcsg", {"find RENDER", "find render", "find e", "find zqx", "find"},
-                 FreshDirectory("console-find"));
+    ProgramRun run = RunLines("tesselcsg",
+                              {"find RENDER", "find render", "find e", "find zqx", "find",
+                               "find savearea", "find SAVEAREA", "find fixdeltat", "find aReAlOaD"},
+                              FreshDirectory("console-find"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> answers = run.Lines();
-    ASSERT_EQ(answers.size(), 5u) << run.out;
+    ASSERT_EQ(answers.size(), 9u) << run.out;
+    // The names are folded as well as the text: mixed-case names are found
+    // by text in any case.
+    EXPECT_EQ(answers[5], "SaveArea");
+    EXPECT_EQ(answers[6], "SaveArea");
+    EXPECT_EQ(answers[7], "FixDeltaT");
+    EXPECT_EQ(answers[8], "AreaLoad");
     EXPECT_EQ(answers[0], answers[1]);
     std::vector<std::string> names = Words(answers[0]);
     for (const char* n : {"bsprender", "bsprendersolid", "cellrender", "camholder.render"})

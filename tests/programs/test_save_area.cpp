@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,14 +77,46 @@ TEST(SaveArea, RepeatedCarvesLeaveThePolygonsAlone) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> answers = run.Lines();
     ASSERT_EQ(answers.size(), lines.size()) << run.out << run.err;
-    for (const std::string& a : answers)
-        if (a.find("OK") == std::string::npos) {
-            EXPECT_EQ(a, "0.000000 5.900000 2.000000");
-        }
+    // Each line's own answer: the see-point set echoes it, every other line
+    // answers exactly "OK".
+    for (size_t i = 0; i < answers.size(); i++)
+        EXPECT_EQ(answers[i], lines[i] == "seepoint 0 5.9 2" ? "0.000000 5.900000 2.000000" : "OK")
+            << lines[i];
     std::string ten = ReadTextFile(dir + "/ten.area");
     EXPECT_GT(CountPolygons(ten), 12) << "the room's sides and the hole's walls";
     EXPECT_EQ(ReadTextFile(dir + "/twenty.area"), ten);
     EXPECT_EQ(ReadTextFile(dir + "/hundred.area"), ten);
+}
+
+// A big carve over a small one in the demo's hall (the same view): every
+// polygon of the saved level has a material and a texture mapping.
+TEST(SaveArea, OverlappingCarvesLeaveNoPolygonWithoutASurface) {
+    std::string dir = FreshDirectory("savearea-overlap");
+    std::string copy = std::string("cp -r '") + TESSEL_SOURCE_DIR + "/data/.' '" + dir + "/'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    ProgramRun run =
+        RunProgram(ProgramBinary("tesselcsg"),
+                   {"--headless", "--frames", "25", "--exec", "FixDeltaT 0.01", "--at", "5",
+                    "boolop 2", "--at", "10", "boolop 8", "--at", "25", "SaveArea overlap.area"},
+                   dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.Lines(), std::vector<std::string>({"0.010000", "OK", "OK", "OK"}));
+    std::string saved = ReadTextFile(dir + "/overlap.area");
+    int polygons = 0, bare = 0;
+    for (size_t at = saved.find("\npoly "); at != std::string::npos;
+         at = saved.find("\npoly ", at + 1)) {
+        polygons++;
+        std::istringstream line(saved.substr(at + 6, saved.find('\n', at + 1) - at - 6));
+        int material, corners;
+        float n[4], u[3], v[3];
+        line >> material >> corners >> n[0] >> n[1] >> n[2] >> n[3] >> u[0] >> u[1] >> u[2] >>
+            v[0] >> v[1] >> v[2];
+        ASSERT_TRUE(line) << saved.substr(at, 80);
+        bool flat = u[0] == 0 && u[1] == 0 && u[2] == 0 && v[0] == 0 && v[1] == 0 && v[2] == 0;
+        if (material == 0 || flat) bare++;
+    }
+    EXPECT_GT(polygons, 100) << "the hall and its holes";
+    EXPECT_EQ(bare, 0) << "of " << polygons << " polygons";
 }
 
 void Carves(std::vector<std::string>& lines, int from, int to) {

@@ -1,4 +1,4 @@
-// The level drawn straight from the BSP tree: the fixed three-light colours,
+// The level drawn straight from the BSP tree: the scene light's colours,
 // back sides under transparency, shrunken polygons, back-to-front order and
 // the counters, on hand-made trees in a real window.
 #include "bsp/area.h"
@@ -42,34 +42,51 @@ class BSPRender : public GLScene {
         EvaluateCommand("bsprenderalpha 1");
         EvaluateCommand("bsprenderfaceseparate 0");
         EvaluateCommand("cellrender 0");
-        // The pixel this GL makes of the base colour (Mesa: 76, 76, 102).
-        base = ReferencePixel(0, 0, 0.3f, 0.3f, 0.4f, 1.0f);
+        // The pixel this GL makes of a polygon facing down, away from the sun.
+        float3 down = BSPPolygonColour(float3(0, 0, -1), 0.5f);
+        base = ReferencePixel(0, 0, down.x, down.y, down.z, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     void Draw() { DrawLevel(camera->position); }
     Pixel base;
 };
 
-TEST(BSPColour, LightsAddUpAndSaturate) {
-    // Facing away from all three lights: the base colour.
-    float3 c = BSPPolygonColour(float3(0, 0, -1), 0.5f);
-    EXPECT_FLOAT_EQ(c.x, 0.3f);
-    EXPECT_FLOAT_EQ(c.y, 0.3f);
-    EXPECT_FLOAT_EQ(c.z, 0.4f);
-    // A wall facing +X is lit by the second light only: 0.5 * 0.8 of (0.5, 0.5, 1).
-    c = BSPPolygonColour(float3(1, 0, 0), 0.5f);
-    EXPECT_FLOAT_EQ(c.x, 0.5f);
-    EXPECT_FLOAT_EQ(c.y, 0.5f);
-    EXPECT_FLOAT_EQ(c.z, 0.8f);
-    // Facing up, every light adds: 1.3, 1.0, 1.4 limited to white.
-    c = BSPPolygonColour(float3(0, 0, 1), 0.5f);
-    EXPECT_EQ(c.x, 1.0f);
-    EXPECT_EQ(c.y, 1.0f);
-    EXPECT_EQ(c.z, 1.0f);
-    // Back sides use the weaker factor: 0.3 + 0.3 * (1 + 0.5 + 0.5) on red.
-    c = BSPPolygonColour(float3(0, 0, 1), 0.3f);
-    EXPECT_FLOAT_EQ(c.x, 0.9f);
-    EXPECT_FLOAT_EQ(c.z, 1.0f);
+// The scene light: grey, the ambient share plus the sun's and the fill's
+// for the normal; back sides at 0.6 of it.
+TEST(BSPColour, TheSceneLightInGrey) {
+    struct Case {
+        float3 n;
+        float shade;
+    } cases[] = {
+        {float3(0, 0, -1), 0.45f + 0.25f * 0.4082483f}, // a ceiling: ambient and fill
+        {float3(-1, 0, 0), 0.45f},                      // neither light: ambient only
+        {float3(1, 0, 0), 0.45f + 0.75f * 0.4082483f},  // both lights
+        {float3(0, 0, 1), 0.45f + 0.5f * 0.8164966f},   // a floor: sun only
+        {SCENE_SUN_DIRECTION, 0.95f},                   // facing the sun
+    };
+    for (const Case& c : cases) {
+        float3 front = BSPPolygonColour(c.n, 0.5f), back = BSPPolygonColour(c.n, 0.3f);
+        EXPECT_NEAR(front.x, c.shade, 1e-5f) << c.n.x << " " << c.n.y << " " << c.n.z;
+        EXPECT_EQ(front.y, front.x);
+        EXPECT_EQ(front.z, front.x);
+        EXPECT_NEAR(back.x, c.shade * 0.6f, 1e-5f);
+        EXPECT_NEAR(SceneShade(c.n), c.shade, 1e-5f);
+    }
+    // Every face of an upright box differs from each neighbour by a tenth
+    // of its texture or more, and any surface shows at least a quarter.
+    const float3 axes[6] = {float3(1, 0, 0),  float3(-1, 0, 0), float3(0, 1, 0),
+                            float3(0, -1, 0), float3(0, 0, 1),  float3(0, 0, -1)};
+    for (const float3& a : axes)
+        for (const float3& b : axes)
+            if (dot(a, b) == 0) {
+                EXPECT_GE(std::fabs(SceneShade(a) - SceneShade(b)), 0.1f - 1e-5f);
+            }
+    for (int i = 0; i < 2000; i++) {
+        float z = -1 + 2 * (i + 0.5f) / 2000, r = std::sqrt(1 - z * z), t = i * 2.3999632f;
+        float s = SceneShade(float3(r * std::cos(t), r * std::sin(t), z));
+        EXPECT_GE(s, 0.25f);
+        EXPECT_LE(s, 1.0f);
+    }
 }
 
 TEST_F(BSPRender, PolygonFacingAwayFromTheLightsHasTheBaseColour) {
@@ -148,8 +165,9 @@ TEST_F(BSPRender, TreeIsDrawnBackToFrontAndCounted) {
     // The far polygon first, the near one blended over it; the other way
     // round the far one would fail the depth test.
     glClear(GL_COLOR_BUFFER_BIT);
-    ReferencePixel(kCentre, kCentre, 0.3f, 0.3f, 0.4f, 0.5f);
-    EXPECT_EQ(drawn, ReferencePixel(kCentre, kCentre, 0.3f, 0.3f, 0.4f, 0.5f));
+    float3 down = BSPPolygonColour(float3(0, 0, -1), 0.5f);
+    ReferencePixel(kCentre, kCentre, down.x, down.y, down.z, 0.5f);
+    EXPECT_EQ(drawn, ReferencePixel(kCentre, kCentre, down.x, down.y, down.z, 0.5f));
 }
 
 TEST_F(BSPRender, CellRenderDrawsNothingAndBSPRenderTakesPrecedence) {

@@ -100,9 +100,11 @@ TEST_F(ProgramPictures, TechnicalTestDrawsTheLevelFromItsDisplayListOverRed) {
     EXPECT_EQ(differ, 0);
 }
 
-TEST_F(ProgramPictures, TreeDrawingShowsTheCeilingInTheBaseColour) {
+TEST_F(ProgramPictures, TreeDrawingLightsTheCeilingAsTheTexturedDrawingDoes) {
     // Inside the room looking straight up: the ceiling faces down, away from
-    // all three lights. cellrender then hides the level, unless bsprender.
+    // the sun, lit by the ambient share and the fill, in grey. cellrender
+    // then hides the level, unless bsprender; the textured drawing lights it
+    // the same (the level's images are missing, so both show the light).
     std::string dir = Level("render-bsptree");
     ProgramRun run = Run(
         TESSELCSG_BIN, dir, {"camera.position 0 0 3", "camera.orientation 0 180 0", "bsprender 1"},
@@ -119,10 +121,10 @@ TEST_F(ProgramPictures, TreeDrawingShowsTheCeilingInTheBaseColour) {
     Snapshot tree = ReadSnapshot(dir + "/tree.tga");
     ASSERT_TRUE(tree.Ok());
     RGB c = At(tree, 320, 320);
-    // 0.3 and 0.4 of 255: GL may round 76.5 either way.
-    EXPECT_TRUE(c.r == 76 || c.r == 77) << c.r;
+    // 0.45 + 0.25 * 0.408 of 255 is 140.8: GL may round either way.
+    EXPECT_TRUE(c.r == 140 || c.r == 141) << c.r;
     EXPECT_EQ(c.g, c.r);
-    EXPECT_EQ(c.b, 102);
+    EXPECT_EQ(c.b, c.r);
 
     Snapshot hidden = ReadSnapshot(dir + "/hidden.tga");
     ASSERT_TRUE(hidden.Ok());
@@ -132,8 +134,9 @@ TEST_F(ProgramPictures, TreeDrawingShowsTheCeilingInTheBaseColour) {
     Snapshot textured = ReadSnapshot(dir + "/textured.tga");
     ASSERT_TRUE(textured.Ok());
     RGB t = At(textured, 320, 320);
-    EXPECT_GT(t.r, 100);
-    EXPECT_EQ(t.r, t.b) << "lit grey, not the tree's colours";
+    EXPECT_NEAR(t.r, c.r, 1) << "lit as the tree drawing is";
+    EXPECT_EQ(t.g, t.r);
+    EXPECT_EQ(t.b, t.r);
 }
 
 TEST(HeadlessPrograms, DrawingCommandsRunWithoutAWindow) {

@@ -95,27 +95,100 @@ TEST_P(BodiesInBoth, PickAndDragABox) {
     EXPECT_EQ(m.x, 0.0f);
     EXPECT_EQ(m.z, 0.0f);
     EXPECT_EQ(r["released"], "unselecting");
-    EXPECT_EQ(r["grabmode"], "1");
+    EXPECT_EQ(r["grabmode"], "2") << "the mode chosen stays after the release";
 }
 
-// Two boxes on the view axis, the far one made first: tesselcsg takes the
-// first body in creation order that the segment hits, tesselbsp the nearest.
-TEST_P(BodiesInBoth, PickChoosesFirstOrNearest) {
+// Two boxes on the view axis, the far one made first: the nearest is
+// picked, in both programs. The anchor is drawn only while a body is held:
+// not before the first grab, not after letting go, not after a grab at
+// nothing.
+TEST_P(BodiesInBoth, PickChoosesTheNearestAndDrawsTheAnchorOnlyWhileHeld) {
     WorldScript s;
     s.program = GetParam();
     s.level = "floor.area";
-    s.frames = 102;
+    s.frames = 112;
     s.At(0, "solidsearchlimit 3");
     s.At(60, "spawnbox far");
     s.At(60, "spawnbox near");
     s.At(100, "far.position 0 7 1.401");
     s.At(100, "near.position 0 4 1.401");
     s.At(100, "MouseLeft 1");
+    s.At(100, "anchor.render", "before");
     s.At(101, "selbuf", "picked");
+    s.At(101, "anchor.render", "held");
+    s.At(105, "MouseLeft 0");
+    s.At(106, "anchor.render", "released");
+    s.At(105, "player.headtilt 60"); // at the ceiling, above both boxes
+    s.At(106, "MouseLeft 1");
+    s.At(108, "selbuf", "missed");
+    s.At(108, "anchor.render", "missedrender");
     WorldResult r = RunWorld(s, std::string("pick_order_") + GetParam());
     ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
-    EXPECT_EQ(r["picked"],
-              std::string(GetParam()) == "tesselbsp" ? "Hit Body near" : "Hit Body far");
+    EXPECT_EQ(r["picked"], "Hit Body near");
+    EXPECT_EQ(r["before"], "0");
+    EXPECT_EQ(r["held"], "1");
+    EXPECT_EQ(r["released"], "0");
+    EXPECT_EQ(r["missed"], "Hit Body NULL");
+    EXPECT_EQ(r["missedrender"], "0");
+}
+
+// clearbodies while a body is held lets it go: the frames after it, with
+// the button still down, pick anew and never reach the removed body.
+TEST_P(BodiesInBoth, ClearbodiesWhileABodyIsHeld) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.frames = 140;
+    s.At(0, "solidsearchlimit 3");
+    s.At(60, "spawnbox held");
+    s.At(100, "held.position 0 4 1.401");
+    s.At(100, "MouseLeft 1");
+    s.At(101, "selbuf", "picked");
+    for (const char* mode : {"2", "3", "1"})
+        s.At(102, std::string("grabmode ") + mode); // the last one stays
+    s.At(110, "clearbodies", "clear");
+    s.At(111, "anchor.render", "anchor");
+    s.At(112, "spawnbox again");
+    s.At(112, "again.position 0 4 1.401");
+    s.At(114, "selbuf", "again");
+    s.At(130, "again.position", "pulled");
+    WorldResult r = RunWorld(s, std::string("clear_held_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    EXPECT_FALSE(r.run.CheckFailed()) << r.run.err;
+    EXPECT_EQ(r["picked"], "Hit Body held");
+    EXPECT_EQ(r["clear"], "removed 1 body");
+    EXPECT_EQ(r["anchor"], "0") << "nothing is held";
+    EXPECT_EQ(r["again"], "Hit Body again");
+    EXPECT_NE(ParseVec3(r["pulled"]).x, -12345.0f) << r["pulled"];
+}
+
+// A body counts as touching only after it touched something: spawned in
+// the air in the first second, one at rest 50 still reads 50 after a step,
+// and one at rest 99 falls on instead of freezing in mid-air.
+TEST_P(BodiesInBoth, NoRestCountedBeforeTheFirstTouch) {
+    WorldScript s;
+    s.program = GetParam();
+    s.level = "floor.area";
+    s.deltat = 0.1f;
+    s.frames = 5;
+    s.At(1, "spawnbox a", "a");
+    s.At(1, "a.position -3 3 3");
+    s.At(1, "a.rest 50");
+    s.At(1, "spawnbox b", "b");
+    s.At(1, "b.position 3 3 3");
+    s.At(1, "b.rest 99");
+    s.At(2, "a.rest", "arest");
+    s.At(2, "b.rest", "brest");
+    s.At(2, "b.position", "b1");
+    s.At(5, "b.position", "b4");
+    s.At(5, "b.rest", "brest4");
+    WorldResult r = RunWorld(s, std::string("first_touch_") + GetParam());
+    ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+    ASSERT_EQ(r["a"].rfind("Spawned box a", 0), 0u) << r["a"];
+    EXPECT_EQ(r["arest"], "50");
+    EXPECT_EQ(r["brest"], "99");
+    EXPECT_EQ(r["brest4"], "99");
+    EXPECT_LT(ParseVec3(r["b4"]).z, ParseVec3(r["b1"]).z - 1e-3) << "still falling";
 }
 
 // pullpush 2 over frames adding up to one second doubles the grab distance;
@@ -319,6 +392,40 @@ TEST(Carving, ABoxFallsIntoAHoleCarvedUnderIt) {
         EXPECT_EQ(r["far"], "100");
         EXPECT_LT(ParseVec3(r["after"]).z, 0.0f) << "in the hole, below the floor";
         EXPECT_FLOAT_EQ(ParseVec3(r["farafter"]).z, 0.1f);
+    }
+}
+
+// In the shipped hall, a hole of size 2 carved in front of the player takes
+// in a box resting over it, whatever the box's size and whether it was
+// asleep or still settling when the carve came: its corners straddle the
+// floor's plane and the planes of the hole's slanted sides, and none of
+// that holds it up.
+TEST(Carving, BoxesOfEverySizeFallIntoAHoleCarvedUnderThem) {
+    struct Case {
+        float half;
+        int carveat; // frame; the box is asleep from about frame 150
+    } cases[] = {{0.3f, 200}, {0.3f, 20}, {0.2f, 200}, {0.4f, 200}, {0.25f, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("half " + std::to_string(c.half) + " carve at " + std::to_string(c.carveat));
+        WorldScript s;
+        s.deltat = 0.01f;
+        s.frames = c.carveat + 300;
+        s.files["hall.area"] = WorldSource("data/hall.area");
+        s.At(0, "AreaLoad hall.area");
+        s.At(1, "player.position 0 -6 0.01");
+        s.At(1, "player.headtilt -30"); // the view meets the floor at y -3.57
+        const std::string h = std::to_string(c.half);
+        s.At(1, "spawnbox k " + h + " " + h + " " + h);
+        s.At(1, "k.position 0 -3.6 " + std::to_string(c.half + 0.01f));
+        s.At(c.carveat, "k.position", "before");
+        s.At(c.carveat, "boolop 2.0", "boolop");
+        s.At(c.carveat + 300, "k.position", "after");
+        WorldResult r = RunWorld(s, "carve_small_box");
+        ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+        EXPECT_FALSE(r.run.CheckFailed()) << r.run.err;
+        ASSERT_EQ(r["boolop"], "OK");
+        EXPECT_GT(ParseVec3(r["before"]).z, c.half - 0.01f);
+        EXPECT_LT(ParseVec3(r["after"]).z, c.half - 0.5f) << "down in the hole";
     }
 }
 

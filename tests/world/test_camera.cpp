@@ -162,12 +162,13 @@ TEST_P(CameraInBoth, SpawnBoxNeverGoesIntoTheLevel) {
     } cases[] = {
         // Nothing within reach: 2 ahead at eye height, where it falls.
         {"free view", "floor.area", "0 1 0.001", "0", "", 3.0f, 1.401f, 0.1f},
-        // The view meets the floor 1.5 ahead: on the view line, 0.01 above
-        // the floor with its half height 0.1.
-        {"floor 1.5 ahead", "floor.area", "0 1 0.001", "-69", "", 1.4955f, 0.11f, 0.1f},
-        {"floor, a cube", "floor.area", "0 1 0.001", "-69", "c 0.3 0.3 0.3", 1.418f, 0.31f, 0.3f},
-        // A wall 1 ahead: its half depth 0.3 and 0.01 in front of it.
-        {"wall 1 ahead", "wall.area", "0 3 0.001", "0", "", 3.69f, 1.401f, 0.1f},
+        // The view meets the floor 1.8 ahead: on the view line, 0.01 above
+        // the floor with its half height 0.1 (and clear of the player, which
+        // a box nearer its feet would reach into).
+        {"floor 1.8 ahead", "floor.area", "0 1 0.001", "-50", "", 2.0833f, 0.11f, 0.1f},
+        {"floor, a cube", "floor.area", "0 1 0.001", "-50", "c 0.3 0.3 0.3", 1.9155f, 0.31f, 0.3f},
+        // A wall 1.6 ahead: its half depth 0.3 and 0.01 in front of it.
+        {"wall 1.6 ahead", "wall.area", "0 2.4 0.001", "0", "", 3.69f, 1.401f, 0.1f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -54,6 +54,38 @@ TEST_P(PlayerInBoth, DiagonalInputIsFasterAndTurningIsAQuarterTurnFor90) {
     EXPECT_FLOAT_EQ(ParseFloat(r["tilt"]), 90);
 }
 
+// A held arrow key sets turnspeed every frame (the configuration binds 300
+// degrees a second, the 3 degrees a frame of old at 100 frames a second):
+// half a second of it turns 150 degrees at every frame time, with mouse look
+// on as well as off.
+TEST_P(PlayerInBoth, KeysTurnByDegreesPerSecondAtEveryFrameTime) {
+    for (float dt : {0.005f, 0.01f, 0.02f})
+        for (int mlook : {0, 1}) {
+            const int held = (int)std::lround(0.5f / dt);
+            WorldScript s;
+            s.program = GetParam();
+            s.level = "floor.area";
+            s.deltat = dt;
+            s.frames = 12 + held;
+            s.At(1, "mlook " + std::to_string(mlook));
+            s.At(10, "player.orientation", "before");
+            s.Every(10, 10 + held, "turnspeed 300");
+            s.At(10 + held + 1, "player.orientation", "after");
+            s.At(10 + held + 1, "turnspeed", "input");
+            WorldResult r = RunWorld(s, std::string("turn_") + GetParam());
+            ASSERT_EQ(r.run.exitCode, 0) << r.run.err;
+            std::string what = "dt " + std::to_string(dt) + " mlook " + std::to_string(mlook);
+            EXPECT_NEAR(ParseVec3(r["after"]).x - ParseVec3(r["before"]).x, 150.0f, 0.01f) << what;
+            EXPECT_FLOAT_EQ(ParseFloat(r["input"]), 0) << what << ": the input is consumed";
+        }
+    // The configurations bind the arrows to that rate.
+    for (const char* cfg : {"data/TesselCSG.cfg", "data/TesselBSP.cfg"}) {
+        std::string text = WorldSource(cfg);
+        EXPECT_NE(text.find("bind LEFT +turnspeed 300\n"), std::string::npos) << cfg;
+        EXPECT_NE(text.find("bind RIGHT +turnspeed -300\n"), std::string::npos) << cfg;
+    }
+}
+
 TEST_P(PlayerInBoth, StopsAtAWall) {
     WorldScript s = Walk(GetParam(), "wall.area", 300); // wall from y = 4
     s.At(300, "player.position", "end");

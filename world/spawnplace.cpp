@@ -1,0 +1,86 @@
+#include "world/spawnplace.h"
+
+#include "bsp/area.h"
+#include "bsp/bsphit.h"
+#include "physics/physics.h"
+#include "world/zrcamholder.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The box's corners, grown by the clearance, at rest at c: a motion that
+// does not move meets the level only where the box reaches into solid.
+static bool InLevel(const float3& c, const float3& half) {
+    if (!area.bsp) return false;
+    List<float3> corners;
+    float3 h = half + float3(1, 1, 1) * SPAWN_CLEARANCE;
+    for (int k = 0; k < 8; k++)
+        corners.Add(float3(k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z));
+    BodyMotion still = {c, Quaternion(), c, Quaternion()};
+    return HitCheckBody(corners, area.bsp, still, nullptr, nullptr, float3(0, 0, 1), 0) != 0;
+}
+
+// Against each body's world bounding box, from its pose now (a body just
+// placed from the console has not had its world vertices made again):
+// bodies that are turned are taken a little larger than they are, which
+// only keeps spawns further off.
+static bool InABody(const float3& c, const float3& half) {
+    float3 lo = c - half - float3(1, 1, 1) * SPAWN_CLEARANCE;
+    float3 hi = c + half + float3(1, 1, 1) * SPAWN_CLEARANCE;
+    for (int i = 0; i < bodies.num; i++) {
+        const RigidBody* b = bodies[i];
+        const List<float3>& verts = BodyVertices(b);
+        if (!b->collide || verts.num == 0) continue;
+        float3 blo = b->position + b->orientation * verts[0], bhi = blo;
+        for (int k = 1; k < verts.num; k++) {
+            float3 v = b->position + b->orientation * verts[k];
+            blo = float3(std::min(blo.x, v.x), std::min(blo.y, v.y), std::min(blo.z, v.z));
+            bhi = float3(std::max(bhi.x, v.x), std::max(bhi.y, v.y), std::max(bhi.z, v.z));
+        }
+        if (blo.x < hi.x && bhi.x > lo.x && blo.y < hi.y && bhi.y > lo.y && blo.z < hi.z &&
+            bhi.z > lo.z)
+            return true;
+    }
+    return false;
+}
+
+bool SpawnPlaceFree(const float3& c, const float3& half) {
+    return !InABody(c, half) && !InLevel(c, half);
+}
+
+bool FreeSpawnPlace(const float3& first, const float3& view, const float3& half, float3* place,
+                    SpawnMove* moved, float* distance) {
+    *place = first;
+    *moved = SPAWN_AS_MEANT;
+    *distance = 0;
+    if (SpawnPlaceFree(first, half)) return true;
+    // Aside is across the view, level; looking straight up or down, along x.
+    float3 across = cross(view, float3(0, 0, 1));
+    across = dot(across, across) > 1e-6f ? normalize(across) : float3(1, 0, 0);
+    const float3 up(0, 0, 1);
+    const float s = std::sqrt(0.5f);
+    struct Way {
+        float3 d;
+        SpawnMove move;
+    } ways[] = {{up, SPAWN_MOVED_UP},
+                {across, SPAWN_MOVED_ASIDE},
+                {-across, SPAWN_MOVED_ASIDE},
+                {(up + across) * s, SPAWN_MOVED_UP_AND_ASIDE},
+                {(up - across) * s, SPAWN_MOVED_UP_AND_ASIDE}};
+    int steps = (int)(SPAWN_SEARCH_REACH / SPAWN_SEARCH_STEP + 0.5f);
+    for (int k = 1; k <= steps; k++) {
+        float d = k * SPAWN_SEARCH_STEP;
+        for (const Way& w : ways) {
+            float3 c = first + w.d * d;
+            if (!SpawnPlaceFree(c, half)) continue;
+            // Not through a wall or a ceiling into the room beyond.
+            float3 hit;
+            if (area.bsp && HitCheck(area.bsp, first, c, &hit)) continue;
+            *place = c;
+            *moved = w.move;
+            *distance = d;
+            return true;
+        }
+    }
+    return false;
+}
