@@ -1,11 +1,14 @@
 // Carving soak: thousands of boolop carves on the shipped levels, ten a
-// frame, each followed by a world frame as the program runs it headless
+// frame, each followed by a frame: the world as the program runs it
 // (picking, the player, the physics step with a few boxes, the camera
-// holder: the camera's and the bodies' hit queries). Prints one line per
-// figure: "W5 engine scene=<name> <key> <value>".
+// holder: the camera's and the bodies' hit queries) and the drawing data of
+// the level as tesselcsg draws it (bsprender 1: the tree's drawn copy),
+// without the GL calls. Prints one line per figure: "W5 engine
+// scene=<name> <key> <value>"; comments give the world's share alone.
 #include "bench/bench_report.h"
 #include "bsp/area.h"
 #include "bsp/bsp.h"
+#include "bsp/bsprender.h"
 #include "bsp/cutters.h"
 #include "geometry/polyhedron.h"
 #include "physics/physics.h"
@@ -86,6 +89,7 @@ void StartWorld() {
     FixDeltaT = 0.02f;
     DeltaT = 0.02f;
     GlobalTime = 0;
+    bsprender = 1; // as the program's configuration sets it
 }
 
 void EndWorld() {
@@ -95,8 +99,8 @@ void EndWorld() {
     area.Clear();
 }
 
-// The headless world frame; the player stands and turns slowly.
-void Frame() {
+// The world's share of a frame; the player stands and turns slowly.
+void WorldFrame() {
     Camera* cam = maincamera;
     float3 start = cam->position;
     DragUpdate(0, start, start - cam->orientation.ZAxis() * 100.0f);
@@ -106,6 +110,14 @@ void Frame() {
     PlayerCollide();
     CamHolderUpdate();
     GlobalTime += DeltaT;
+}
+
+// A frame, and the time of its world share in *world.
+void Frame(double* world = nullptr) {
+    auto start = std::chrono::steady_clock::now();
+    WorldFrame();
+    if (world) *world = Ms(start);
+    UpdateLevelDrawData();
 }
 
 int MostPolygonsInALeaf(const BSPNode* n) {
@@ -131,7 +143,7 @@ void Run(const Soak& s) {
     // The boxes come to rest before the carving starts.
     for (int f = 0; f < 100; f++)
         Frame();
-    std::vector<double> carve, frame, idle, framecarves;
+    std::vector<double> carve, frame, world, idle, framecarves;
     for (int k = 1; k <= s.carves; k++) {
         seepoint = CarvePoint(s, k);
         const std::string size = std::to_string(CarveSize(s, k));
@@ -140,8 +152,10 @@ void Run(const Soak& s) {
         carve.push_back(Ms(start));
         if (k % kCarvesPerFrame && k != s.carves) continue;
         start = std::chrono::steady_clock::now();
-        Frame();
+        double worldms = 0;
+        Frame(&worldms);
         frame.push_back(Ms(start));
+        world.push_back(worldms);
         framecarves.push_back(Mean(carve, carve.size() - kCarvesPerFrame, carve.size()) *
                               kCarvesPerFrame);
         // Now and then a frame with no carve before it, for comparison.
@@ -174,6 +188,10 @@ void Run(const Soak& s) {
                 Mean(idle, idle.size() - std::min<size_t>(idle.size(), 10), idle.size()),
                 Mean(frame, frame.size() - last, frame.size()),
                 Mean(framecarves, framecarves.size() - last, framecarves.size()));
+    std::printf("# scene=%s world share: frame_ms_after_carve_max %.4f frame_ms_after_carve_mean "
+                "%.4f\n",
+                s.name, *std::max_element(world.begin(), world.end()),
+                Mean(world, 0, world.size()));
     EndWorld();
 }
 
