@@ -4,6 +4,7 @@
 #include "bsp/bsp.h"
 #include "bsp/bspfile.h"
 #include "bsp/convex.h"
+#include "bsp/levelbuild.h"
 #include "bsp/levelreader.h"
 #include "console/zrconsole.h"
 #include "core/math3d.h"
@@ -12,6 +13,7 @@
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 #include "platform/image.h"
+#include "platform/wadimages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +21,11 @@
 #include <vector>
 
 Area area;
+unsigned int arealoads = 0;
+float playerstep = 0.4f;
+LastLevel lastlevel;
+
+static ConsoleFunc playerstepFunc("playerstep", &playerstep);
 
 // ------------------------------------------------------------------- area
 
@@ -41,6 +48,8 @@ void Area::Clear() {
     brushes.SetSize(0);
     materials.SetSize(0);
     displaylist = 0;
+    start = LevelStart();
+    playerstep = 0.4f;
 }
 
 // Moves everything from one area into another, empty one.
@@ -51,6 +60,8 @@ static void TakeArea(Area& to, Area& from) {
         to.brushes.Add(from.brushes[i]);
     for (int i = 0; i < from.materials.num; i++)
         to.materials.Add(from.materials[i]);
+    to.start = from.start;
+    to.playerstep = from.playerstep;
     from.shell = nullptr;
     from.bsp = nullptr;
     from.brushes.SetSize(0);
@@ -252,6 +263,15 @@ static void ReadAreaLines(LevelReader& r, Area& out, std::vector<PolyBlock>& blo
             delete out.bsp; // a later tree replaces an earlier one
             out.bsp = tree;
             *fulltree = false;
+        } else if (FirstWordEquals("playerstart")) {
+            SkipWord();
+            if (!r.Vector(&out.start.position, "player start") ||
+                !r.Float(&out.start.heading, "player start heading", 360.0f))
+                return;
+            out.start.set = true;
+        } else if (FirstWordEquals("playerstep")) {
+            SkipWord();
+            if (!r.Float(&out.playerstep, "player step", 100.0f)) return;
         } else if (FirstWordEquals("area_tree")) {
             BSPNode* tree = ReadAreaTree(r);
             delete out.bsp;
@@ -311,57 +331,13 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree) {
 
 // ------------------------------------------------------------- loading
 
-// Cells of the level tree: tesselcsg gives every tree a cube around the
-// level (so that trees of different shapes share cells for merging);
-// tesselbsp uses the level box itself.
-// The box the level's cells fill: in tesselbsp the level box itself, in
-// tesselcsg a cube around it, so that carves reach past the walls.
-static void CellBounds(const float3& lo, const float3& hi, float3* cellLo, float3* cellHi) {
-#if TESSEL_BSP
-    *cellLo = lo;
-    *cellHi = hi;
-#else
-    float L = std::fmin(std::fmin(lo.x, lo.y), lo.z) - 10;
-    float H = std::fmax(std::fmax(hi.x, hi.y), hi.z) + 10;
-    *cellLo = float3(L, L, L);
-    *cellHi = float3(H, H, H);
-#endif
-}
-
-static Convex* LevelCells(const float3& lo, const float3& hi) {
-#if TESSEL_BSP
-    return ConvexBox(lo, hi);
-#else
-    float3 L, H;
-    CellBounds(lo, hi, &L, &H);
-    return ConvexCube(L.x, H.x);
-#endif
-}
-
-static float3 RoundTo(const float3& v, float step) {
-    return float3(RoundTo(v.x, step), RoundTo(v.y, step), RoundTo(v.z, step));
-}
-
-static const float3 LEVEL_MARGIN(10, 10, 10);
-
-static void LevelBox(const Polyhedron* shell, float3* lo, float3* hi) {
-    *lo = RoundTo(BoundsMin(shell->vertices) - LEVEL_MARGIN, 1);
-    *hi = RoundTo(BoundsMax(shell->vertices) + LEVEL_MARGIN, 1);
-}
-
 bool LevelCube(float3* lo, float3* hi) {
     if (!area.shell || !area.bsp) return false;
     float3 boxLo, boxHi;
-    LevelBox(area.shell, &boxLo, &boxHi);
-    CellBounds(boxLo, boxHi, lo, hi);
+    LevelBox(area.shell->vertices, &boxLo, &boxHi);
+    LevelCellBounds(boxLo, boxHi, lo, hi);
     return true;
 }
-
-#if TESSEL_BSP
-static const int EMPTY_LIST_KIND = OVER;
-#else
-static const int EMPTY_LIST_KIND = UNDER;
-#endif
 
 static void (*releaseGraphics)() = nullptr;
 
@@ -369,52 +345,40 @@ void SetAreaGraphicsRelease(void (*release)()) {
     releaseGraphics = release;
 }
 
-const char* AreaLoad(const char* filename) {
+void ReplaceArea(Area& built) {
     if (releaseGraphics) releaseGraphics();
     area.Clear();
+    TakeArea(area, built);
+    playerstep = area.playerstep;
+    arealoads++;
+}
+
+const char* AreaLoad(const char* filename) {
     Area loaded;
     bool fulltree = false;
-    const char* answer = ReadAreaFile(filename, loaded, &fulltree);
-    if (std::strcmp(answer, "OK") != 0) return answer;
-    TakeArea(area, loaded);
+    const char* read = ReadAreaFile(filename, loaded, &fulltree);
+    if (std::strcmp(read, "OK") != 0) return read;
 
-    for (int i = 0; i < area.materials.num; i++)
-        area.materials[i].texture = LoadTexture(area.materials[i].name);
-
+    // A map's texture collections end with it (a saved map level has its
+    // pictures beside it as image files).
+    ClearWadImages();
+    LevelParts parts;
+    parts.shell = &loaded.shell->brepfaces;
+    for (int i = 0; i < loaded.brushes.num; i++)
+        parts.brushes.push_back(&loaded.brushes[i]->brepfaces);
+    parts.stored = loaded.bsp;
+    loaded.bsp = nullptr;
+    parts.fulltree = fulltree;
+    parts.standins = loaded.start.set; // a level made from a map
+    if (loaded.start.set) parts.seeds.push_back(loaded.start.position + float3(0, 0, 0.5f));
+    parts.sealLo = BoundsMin(loaded.shell->vertices);
+    parts.sealHi = BoundsMax(loaded.shell->vertices);
     float3 lo, hi;
-    LevelBox(area.shell, &lo, &hi);
-    if (area.bsp && fulltree) {
-        // A saved level's tree comes with its leaf kinds and polygons as they
-        // were: only its cells are made again.
-        BSPAssignCells(area.bsp, LevelCells(lo, hi));
-    } else if (area.bsp) {
-        // A stored tree stands for shell and brushes alike.
-        BSPAssignCells(area.bsp, LevelCells(lo, hi));
-        BSPExtractBrep(area.bsp, area.shell->brepfaces);
-    } else {
-        BSPNode* tree = BSPCompile(area.shell->brepfaces, ConvexBox(lo, hi), EMPTY_LIST_KIND);
-        BSPAssignCells(tree, LevelCells(lo, hi));
-        BSPExtractBrep(tree, area.shell->brepfaces);
-        for (int i = 0; i < area.brushes.num; i++) {
-            Polyhedron* brush = area.brushes[i];
-            BSPNode* t = BSPCompile(brush->brepfaces, ConvexBox(lo, hi), EMPTY_LIST_KIND);
-            BSPAssignCells(t, LevelCells(lo, hi));
-            BSPExtractBrep(t, brush->brepfaces);
-            tree = BSPUnion(t, tree);
-        }
-        area.bsp = tree;
-        // Only a look at what was compiled: not worth a sync, and a failure
-        // leaves the last one whole.
-        WholeFile file;
-        if (file.Begin("deletme.bsp", false)) {
-            WriteBSPFile(file.fp, area.bsp);
-            file.Finish();
-        }
-    }
-#if TESSEL_BSP
-    if (bevelbsptree && !fulltree) BSPBevel(area.bsp); // a saved tree has its bevels
-#endif
-    BSPTreeChanged();
+    LevelBox(loaded.shell->vertices, &lo, &hi);
+    BuildLevel(loaded, parts, lo, hi, nullptr);
+    ReplaceArea(loaded);
+    lastlevel.map = false;
+    std::snprintf(lastlevel.file, sizeof lastlevel.file, "%s", filename);
     return "OK";
 }
 

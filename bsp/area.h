@@ -13,16 +13,20 @@
 // a line. "area_bsp" starts a stored tree (bsp/bspfile.h).
 //
 // Bad data is refused as a whole: the answer names the file, the line and
-// what is wrong, and the area is left empty, as after a file that cannot be
-// opened. Refused: a file without a shell, a shell without vertices, a list
-// element without its numbers, a count below zero, numbers that are not
-// finite or lie beyond LEVEL_MAX_COORDINATE, a face whose vertex,
+// what is wrong, and the level that was loaded stays loaded, as after a file
+// that cannot be opened (losing a carved level to a typo would lose work). Refused: a file without
+// a shell, a shell without vertices, a list element without its numbers, a count below zero,
+// numbers that are not finite or lie beyond LEVEL_MAX_COORDINATE, a face whose vertex,
 // texture-vertex or material index is out of range for the lists read (the
 // materials may come after the face in the file), a face repeating a vertex
 // and a bad stored tree.
 //
 // "area_tree" starts a tree saved with its leaf kinds and boundary polygons
 // (bsp/areasave.h), which is loaded as it is.
+//
+// "playerstart x y z heading" (heading in degrees) is where the player
+// starts, "playerstep h" the highest ledge it steps onto; both are written
+// for levels made from brush maps, and older programs skip them.
 #pragma once
 
 #include "core/math3d.h"
@@ -41,6 +45,15 @@ struct Material {
     unsigned int texture = 0; // GL texture name; 0 when the image was not loaded
 };
 
+// Where the player starts in a level that says so: the bottom of the
+// player's cylinder, and its heading in degrees (0 faces +y, positive turns
+// left). The world moves the player there after each load that sets it.
+struct LevelStart {
+    bool set = false;
+    float3 position;
+    float heading = 0;
+};
+
 // The area owns its shell, brushes and tree, and the polygons in the
 // brepfaces of its shell and brushes (one a face, the compiler's input and
 // the sources of the boundary polygons' materials).
@@ -51,6 +64,8 @@ class Area {
     unsigned int displaylist = 0; // 0 until a display list is compiled
     List<Polyhedron*> brushes;    // in file order
     List<Material> materials;     // face material m >= 1 is materials[m-1]
+    LevelStart start;
+    float playerstep = 0.4f; // the level's step height ("playerstep" line)
 
     // Deletes the tree, shell and brushes (with their polygons), empties the
     // lists and forgets the display list (neither it nor the textures are
@@ -60,6 +75,20 @@ class Area {
 };
 
 extern Area area;
+
+// Counts successful level loads, so the world can tell a new level.
+extern unsigned int arealoads;
+// The console variable "playerstep": the highest ledge the player steps
+// onto. Every level load sets it, to 0.4 or to what the level asks.
+extern float playerstep;
+// The level loaded last (AreaLoad or MapLoad), for reloadlevel: its file
+// and, for a map, its scale.
+struct LastLevel {
+    bool map = false;
+    char file[1024] = "";
+    float scale = 0;
+};
+extern LastLevel lastlevel;
 
 // Reads an area file into out (which must be empty): shell, brushes,
 // materials (names only, no textures) and a stored tree without cells.
@@ -71,12 +100,15 @@ const char* ReadAreaFile(const char* filename, Area& out, bool* fulltree = nullp
 // The AreaLoad command: replaces the current area by the file's level,
 // loads its textures and builds (or takes the stored) tree with cells and
 // boundary polygons; a compiled tree is also saved as "deletme.bsp". On any
-// failure the area is left empty.
+// failure the loaded level stays as it was.
 const char* AreaLoad(const char* filename);
 // What AreaLoad calls first to give the display list and the textures back
 // to GL: installed by the level drawing (bsp/areadraw.cpp) when the program
 // starts. Where none is linked nothing was drawn, so nothing is given back.
 void SetAreaGraphicsRelease(void (*release)());
+// Gives the graphics back and moves a built level into the global area,
+// whose old level is deleted; counts the load.
+void ReplaceArea(Area& built);
 // The box the level's cells fill (a cube around the level in tesselcsg, the
 // level box in tesselbsp): nothing of the level lies outside it. False
 // when no level is loaded.

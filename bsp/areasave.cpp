@@ -116,6 +116,12 @@ const char* SaveArea(const char* filename) {
     std::fprintf(fp, "multimaterial %d\n", area.materials.num);
     for (int i = 0; i < area.materials.num; i++)
         std::fprintf(fp, "%s\n", area.materials[i].name);
+    if (area.start.set) {
+        // Lines that older programs skip.
+        std::fputs("playerstart ", fp);
+        WriteVector(fp, area.start.position);
+        std::fprintf(fp, " %.9g\nplayerstep %.9g\n", area.start.heading, area.playerstep);
+    }
     if (area.bsp) {
         std::fputs("area_tree\n", fp);
         WriteTree(fp, area.bsp);

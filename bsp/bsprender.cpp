@@ -332,12 +332,18 @@ static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
     const float3* corner = &drawn.corners[f.first];
 
     glBindTexture(GL_TEXTURE_2D, MaterialTexture(f.material));
-    glBegin(GL_POLYGON);
+    // A fan about the centre: every edge of the polygon is an edge of a
+    // triangle, so a seam that has a corner in line with two others (welded
+    // levels have them) is drawn along the same pieces on both sides.
+    glBegin(GL_TRIANGLE_FAN);
     glNormal3f(f.normal.x, f.normal.y, f.normal.z);
     float3 c = BSPPolygonColour(f.normal, k);
     glColor4f(c.x, c.y, c.z, bsprenderalpha);
-    for (int j = 0; j < n; j++) {
-        const float3& p = corner[reversed ? n - 1 - j : j];
+    const float3& m = f.centroid;
+    glTexCoord2f(dot(m, f.ugradient) + f.uvoffset.x, dot(m, f.vgradient) + f.uvoffset.y);
+    glVertex3f(m.x, m.y, m.z);
+    for (int j = 0; j <= n; j++) {
+        const float3& p = corner[reversed ? n - 1 - j % n : j % n];
         glTexCoord2f(dot(p, f.ugradient) + f.uvoffset.x, dot(p, f.vgradient) + f.uvoffset.y);
         float3 q = p * (1.0f - s) + f.centroid * s;
         glVertex3f(q.x, q.y, q.z);

@@ -37,8 +37,10 @@ Face::~Face() {
         }
     }
     if (group) {
+        // From the end: a whole polyhedron is deleted last face first, so
+        // that the search is short (level shells hold tens of thousands).
         List<Face*>& faces = group->face;
-        for (int i = 0; i < faces.num; i++) {
+        for (int i = faces.num - 1; i >= 0; i--) {
             if (faces[i] == this) {
                 faces.DelIndex(i);
                 break;

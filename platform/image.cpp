@@ -152,6 +152,11 @@ unsigned char* LoadImage(const char* name, int* width, int* height, int* bpp) {
     return nullptr;
 }
 
+unsigned int MakeTexture(const unsigned char* pixels, int width, int height, int bpp) {
+    if (!HaveGLContext() || !pixels) return 0;
+    return Machine().uploadTexture(pixels, width, height, bpp);
+}
+
 unsigned int LoadTexture(const char* name) {
     if (!HaveGLContext()) return 0;
     int width = 0, height = 0, bpp = 0;

@@ -24,6 +24,9 @@ unsigned char* LoadImage(const char* name, int* width, int* height, int* bpp);
 // A mipmapped, repeating texture made from LoadImage's result, or 0 when the
 // image is missing (said on standard error, naming it) and always 0 headless.
 unsigned int LoadTexture(const char* name);
+// A mipmapped, repeating texture of the pixels (bottom row first), or 0
+// without a GL context.
+unsigned int MakeTexture(const unsigned char* pixels, int width, int height, int bpp);
 
 void FlipRows(unsigned char* pixels, int width, int height, int bpp);
 void SwapRedBlue(unsigned char* pixels, int width, int height, int bpp);

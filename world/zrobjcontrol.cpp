@@ -84,18 +84,38 @@ void PlayerCreate() {
     UpdateWorldGeometry(player);
 }
 
-// The player where PlayerCreate puts it, standing still, looking ahead:
-// the start again of the R key, which also loads the level anew (the player
-// might otherwise be buried in what the load fills back in).
+// Where the player starts: the level's start when it gives one, else where
+// PlayerCreate puts it.
+static void PlaceAtStart(Object* p) {
+    if (area.start.set) {
+        p->position = p->oldposition = area.start.position;
+        p->orientation = p->oldorientation =
+            Quaternion(float3(0, 0, 1), area.start.heading * DEG_TO_RAD);
+    } else {
+        p->position = p->oldposition = PLAYER_START;
+        p->orientation = p->oldorientation = Quaternion();
+    }
+    Velocity(p) = float3(0, 0, 0);
+    UpdateWorldGeometry(p);
+}
+
+// A level that says where the player starts puts it there once, when it is
+// loaded; other levels leave the player where it is.
+static void PlaceAtLevelStart(Object* p) {
+    static unsigned int placed = 0;
+    if (placed == arealoads) return;
+    placed = arealoads;
+    if (area.start.set) PlaceAtStart(p);
+}
+
+// The player at its start, standing still, looking ahead: the start again
+// of the R key, which also loads the level anew (the player might otherwise
+// be buried in what the load fills back in).
 static const char* PlayerStart(const char*) {
     if (!player) return "no player yet";
-    Object* p = player;
-    p->position = p->oldposition = PLAYER_START;
-    p->orientation = p->oldorientation = Quaternion();
-    Velocity(p) = float3(0, 0, 0);
-    SetProperty(p, "headtilt", 0.0f);
-    SetProperty(p, "groundcontact", 0);
-    UpdateWorldGeometry(p);
+    PlaceAtStart(player);
+    SetProperty(player, "headtilt", 0.0f);
+    SetProperty(player, "groundcontact", 0);
     return "player at its start";
 }
 
@@ -104,6 +124,7 @@ static ConsoleFunc cf_playerstart("playerstart", PlayerStart);
 void PlayerMove() {
     if (!player) PlayerCreate();
     Object* p = player;
+    PlaceAtLevelStart(p);
     float dt = DeltaT;
 
     float headtilt = PropertyFloat(p, "headtilt");
@@ -188,11 +209,11 @@ static bool Sweep(const float3& v0, const float3& v1, float3* I) {
 
 #if TESSEL_CSG
 // Lifts the player onto a ledge it walked into, when the ledge is at most
-// PLAYER_STEP high and there is room above it. P is the position the move
+// playerstep high and there is room above it. P is the position the move
 // wanted; returns the number of sweeps used so far, counted on from 1.
 static int StepUp(RigidBody* p, const float3& P) {
     float3 I;
-    float3 up = p->position + float3(0, 0, PLAYER_STEP);
+    float3 up = p->position + float3(0, 0, playerstep);
     int i = 1;
     for (; i < PLAYER_SWEEPS; i++) {
         if (!Sweep(p->position, up, &I)) break;

@@ -3,7 +3,9 @@
 // velocity before the physics step, and PlayerCollide, after it, sweeps an
 // upright cylinder (radius 0.5, height 1.5, reference point at the centre of
 // its bottom disc) from the old position to the new one through the level,
-// sliding along what it meets (tesselcsg also steps up ledges up to 0.4).
+// sliding along what it meets (tesselcsg also steps up ledges up to
+// playerstep high, 0.4 unless the level asks for another). A level that
+// gives a player start (area.start) puts the player there when it loads.
 // The body's third state field holds its velocity, not a momentum.
 #pragma once
 
@@ -41,7 +43,8 @@ enum { PLAYER_SWEEPS = 5 };
 const float3 PLAYER_START(0, 1, 2.5f);
 const float PLAYER_RADIUS = 0.5f;
 const float PLAYER_HEIGHT = 1.5f;
-const float PLAYER_STEP = 0.4f; // highest ledge the player steps onto (tesselcsg)
+// The highest ledge the player steps onto (tesselcsg) is the console
+// variable playerstep (bsp/area.h): 0.4, or what a level asks.
 // Ground this far below the player still counts as ground contact.
 const float PLAYER_GROUND_PROBE = 0.01f;
 // A player caught in solid is moved to the nearest free place at most this

@@ -352,19 +352,25 @@ TEST(AreaLoad, StoredTreeIsUsedAndBrushesIgnored) {
     EXPECT_EQ(access("deletme.bsp", F_OK), -1);
 }
 
-TEST(AreaLoad, FailuresLeaveNoLevel) {
+// A refused file, or one that is not there, leaves the level that was loaded
+// as it was: losing a carved level to a typo would lose work.
+TEST(AreaLoad, FailuresKeepTheLoadedLevel) {
     InDirectory d("area-failures");
     ASSERT_EQ(Load("room.area", RoomText()), "OK");
+    BSPNode* tree = area.bsp;
+    Polyhedron* shell = area.shell;
+    const int materials = area.materials.num;
     EXPECT_EQ(std::string(AreaLoad("missing.area")), "File Not Found");
-    EXPECT_EQ(area.shell, nullptr);
-    EXPECT_EQ(area.bsp, nullptr);
-    ASSERT_EQ(Load("room.area", RoomText()), "OK");
+    EXPECT_EQ(area.shell, shell);
+    EXPECT_EQ(area.bsp, tree);
     EXPECT_EQ(Load("bad.area", "shell\nverts 1\n0 0 0\nfaces 1\n0 0 5 0 0 0 0 0\n"),
               "bad.area line 5: face vertex index 5 out of range (the shell has 1 vertices)");
-    EXPECT_EQ(area.shell, nullptr);
-    EXPECT_EQ(area.bsp, nullptr);
-    EXPECT_EQ(area.brushes.num, 0);
-    EXPECT_EQ(area.materials.num, 0);
+    EXPECT_EQ(area.shell, shell);
+    EXPECT_EQ(area.bsp, tree);
+    EXPECT_EQ(area.materials.num, materials);
+    // Not a regular file: refused at once, without reading.
+    EXPECT_EQ(std::string(AreaLoad("/dev/zero")), "/dev/zero is not a regular file");
+    EXPECT_EQ(area.bsp, tree);
 }
 
 TEST(AreaLoad, ShellWithoutFacesGivesOneLeaf) {
@@ -416,9 +422,8 @@ TEST(AreaLoadProgram, LoadAndSaveThroughTheConsole) {
         ASSERT_NE(compiled.find("area_bsp  "), std::string::npos);
         // The room's cells are boxes: bevelling adds nothing.
         EXPECT_EQ(out, compiled);
-        std::string empty = ReadTextFile(dir + "/empty.bsp");
-        ASSERT_GE(empty.size(), 15u);
-        EXPECT_EQ(empty.substr(empty.size() - 15), "area_bsp  NULL\n");
+        // The missing file left the room loaded.
+        EXPECT_EQ(ReadTextFile(dir + "/empty.bsp"), out);
     }
 }
 

@@ -422,11 +422,11 @@ std::string StateNameOf(const std::string& program) {
 }
 
 // R in the shipped configurations: its line clears the boxes and debris,
-// loads the level again (holes filled) and puts the player back at its
-// start, standing still; the crate and the player stay.
+// loads the level loaded last again (holes filled) and puts the player back
+// at its start, standing still; the crate and the player stay.
 TEST(ShippedData, RReloadsTheLevelAndClearsTheBodies) {
     const std::string resetLine =
-        "\"echo [clearbodies] [AreaLoad hall.area] [compile_display_list] [playerstart]\"";
+        "\"echo [clearbodies] [reloadlevel] [compile_display_list] [playerstart]\"";
     for (const char* program : {"tesselcsg", "tesselbsp"}) {
         std::string dir = FreshDirectory(std::string("shipped-reset-") + program);
         std::string copy = "cp -r '" TESSEL_SOURCE_DIR "/data/.' '" + dir + "'";

@@ -5,6 +5,7 @@
 #include "bsp/bsprender.h"
 #include "geometry/polyhedron.h"
 #include "tests/render/gl_scene.h"
+#include "tests/support/run_program.h"
 #include "world/zrcamera.h"
 
 #include <GL/gl.h>
@@ -116,7 +117,8 @@ TEST_F(AreaDraw, DisplayListLeavesOutFacesOfUnknownMaterials) {
 } // namespace
 
 // Loading another level gives the old display list and textures back, so a
-// player who reloads the level again and again leaks nothing of GL's.
+// player who reloads the level again and again leaks nothing of GL's; a
+// load that fails keeps the level, and its graphics with it.
 TEST_F(AreaDraw, LoadingALevelReleasesTheDisplayListAndTextures) {
     area.displaylist = glGenLists(1);
     unsigned int list = area.displaylist;
@@ -125,6 +127,12 @@ TEST_F(AreaDraw, LoadingALevelReleasesTheDisplayListAndTextures) {
     ASSERT_TRUE(glIsList(list));
     ASSERT_TRUE(glIsTexture(red) && glIsTexture(green));
     EXPECT_STRNE(AreaLoad("no such level.area"), "OK");
+    EXPECT_TRUE(glIsList(list));
+    EXPECT_TRUE(glIsTexture(red) && glIsTexture(green));
+    const std::string level = FreshDirectory("areadraw-reload") + "/one.area";
+    WriteTextFile(level,
+                  "shell\nverts 3\n0 0 0\n1 0 0\n0 1 0\nfaces 1\n0 1 2 0 0 0 0 0\nendnode\n");
+    EXPECT_STREQ(AreaLoad(level.c_str()), "OK");
     EXPECT_FALSE(glIsList(list));
     EXPECT_FALSE(glIsTexture(red));
     EXPECT_FALSE(glIsTexture(green));

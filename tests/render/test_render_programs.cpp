@@ -2,6 +2,7 @@
 // level from its display list over tesselbsp's red, the level from the tree
 // in the fixed colours, and a body's shadow on the floor.
 #include "tests/platform/window_fixture.h"
+#include "tests/support/map_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,66 @@ TEST_F(ProgramPictures, HeavilyCarvedClosedLevelShowsNoClearColour) {
                 if (c.r == 255 && c.g == 0 && c.b == 255) magenta++;
             }
         EXPECT_EQ(magenta, 0) << "view " << views[v].position << " / " << views[v].orientation;
+    }
+}
+
+// A map whose brushes overlap, touch and repeat, with a slanted pillar: from
+// inside the sealed room every pixel is level, drawn from the tree
+// (tesselcsg) or from the display list of the level as loaded (both
+// programs), so the magenta clear colour would show only through cracks.
+TEST_F(ProgramPictures, MapWithOverlappingBrushesShowsNoClearColour) {
+    struct View {
+        const char *position, *orientation;
+    };
+    const View views[] = {{"-6 6 1.5", "-135 100 0"},
+                          {"-7 -7 3", "-45 80 0"},
+                          {"6 -6 0.5", "45 95 0"},
+                          {"0 -7 4", "0 60 0"},
+                          {"4 6 2.5", "170 110 0"}};
+    const int nviews = sizeof views / sizeof views[0];
+    struct Run {
+        const char* binary;
+        const char* drawing;
+    };
+    const Run runs[] = {
+        {TESSELCSG_BIN, "bsprender 1"}, {TESSELCSG_BIN, "bsprender 0"}, {TESSELBSP_BIN, "echo"}};
+    for (const Run& r : runs) {
+        std::string dir = FreshDirectory("render-map-cracks");
+        WriteTextFile(dir + "/overlap.map", mapfixture::OverlapMap());
+        std::vector<std::string> args = {"--frames", std::to_string(nviews),
+                                         "--exec",   "MapLoad overlap.map",
+                                         "--exec",   "compile_display_list",
+                                         "--exec",   "camholder.target nobody",
+                                         "--exec",   r.drawing,
+                                         "--exec",   "glclearcolor 1 0 1"};
+        for (int v = 0; v < nviews; v++) {
+            for (const std::string& l :
+                 {std::string("camera.position ") + views[v].position,
+                  std::string("camera.orientation ") + views[v].orientation}) {
+                args.push_back("--at");
+                args.push_back(std::to_string(v));
+                args.push_back(l);
+            }
+            args.push_back("--at");
+            args.push_back(std::to_string(v + 1));
+            args.push_back("snapshot view" + std::to_string(v) + ".tga");
+        }
+        ProgramRun run = RunProgram(r.binary, args, dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_EQ(run.Lines().at(0).substr(0, 3), "OK:") << run.out;
+        for (int v = 0; v < nviews; v++) {
+            Snapshot s = ReadSnapshot(dir + "/view" + std::to_string(v) + ".tga");
+            ASSERT_TRUE(s.Ok());
+            int magenta = 0;
+            for (int y = 0; y < s.height; y++)
+                for (int x = 0; x < s.width; x++) {
+                    if (std::abs(x - s.width / 2) <= 28 && std::abs(y - s.height / 2) <= 2)
+                        continue; // the crosshair's stroke is magenta too
+                    RGB c = At(s, x, y);
+                    if (c.r == 255 && c.g == 0 && c.b == 255) magenta++;
+                }
+            EXPECT_EQ(magenta, 0) << r.drawing << ", view " << views[v].position;
+        }
     }
 }
 

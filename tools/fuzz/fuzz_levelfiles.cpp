@@ -7,12 +7,16 @@
 //   3  AreaLoad, and for a level that loads, SaveArea and AreaLoad of what
 //      it wrote: the same level must come back (SaveBSP and SaveArea of
 //      both alike)
+//   4  the brush-map reader alone (ReadMapFile)
+//   5  the whole MapLoad, and for a map that loads, the round trip of 3
 // After every input the parser's stack must be empty again and the area
 // clear; leaks are found by the address sanitizer's leak check.
 #include "bsp/area.h"
 #include "bsp/areasave.h"
 #include "bsp/bsp.h"
 #include "bsp/bspfile.h"
+#include "bsp/mapfile.h"
+#include "bsp/mapload.h"
 #include "core/zrparse.h"
 
 #include <cstdint>
@@ -76,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data + 1, 1, size - 1, fp);
     std::fclose(fp);
 
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
     case 0: {
         Area a;
         ReadAreaFile(path.c_str(), a);
@@ -94,8 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AreaLoad(path.c_str());
         area.Clear();
         break;
-    default:
+    case 3:
         if (std::string(AreaLoad(path.c_str())) == "OK") RoundTrip(path);
+        area.Clear();
+        break;
+    case 4: {
+        MapFile map;
+        ReadMapFile(path.c_str(), map);
+        break;
+    }
+    default:
+        if (std::string(MapLoad(path.c_str(), 0)).compare(0, 3, "OK:") == 0) RoundTrip(path);
         area.Clear();
         break;
     }

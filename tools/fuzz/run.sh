@@ -38,6 +38,15 @@ for f in "$root"/data/*.area "$root"/tests/data/*.area "$root"/tests/data/*/*.ar
     done
 done
 
+# Brush maps, for the map reader and MapLoad.
+for f in "$root"/tools/fuzz/maps/*.map; do
+    [ -f "$f" ] || continue
+    base="$(basename "$f")"
+    for mode in 4 5; do
+        { printf "\\x0$mode"; cat "$f"; } >"$corpus/seed-$mode-$base"
+    done
+done
+
 cd "$build"
 # Small inputs keep the whole AreaLoad quick; a slow input is a hang.
 ./fuzz_levelfiles_$state -max_total_time="$seconds" -max_len=4096 -timeout=20 \
