@@ -204,58 +204,12 @@ struct AxisOrder {
     }
 };
 
-// The welded points filed in a grid of cubes, to find those near an edge:
-// an edge along a corner of the level has thousands of points within its
-// range on every axis (the walls' own), but few in the cubes it passes.
-struct PointGrid {
-    static constexpr float kCell = 0.25f;
-    std::unordered_map<uint64_t, std::pair<int, int>> cells; // first, count in order
-    std::vector<int> order;
-
-    static int64_t Cell(float v) { return (int64_t)std::floor(v / kCell); }
-    static uint64_t Key(int64_t x, int64_t y, int64_t z) {
-        return (uint64_t)(x & 0x1fffff) | (uint64_t)(y & 0x1fffff) << 21 |
-               (uint64_t)(z & 0x1fffff) << 42;
-    }
-    explicit PointGrid(const std::vector<float3>& points) {
-        std::vector<std::pair<uint64_t, int>> keyed(points.size());
-        for (size_t i = 0; i < points.size(); i++)
-            keyed[i] = {Key(Cell(points[i].x), Cell(points[i].y), Cell(points[i].z)), (int)i};
-        std::sort(keyed.begin(), keyed.end());
-        order.resize(keyed.size());
-        cells.reserve(keyed.size());
-        for (size_t i = 0; i < keyed.size(); i++) {
-            order[i] = keyed[i].second;
-            auto& range = cells.emplace(keyed[i].first, std::make_pair((int)i, 0)).first->second;
-            range.second++;
-        }
-    }
-    // Hands every point in the cubes the box [lo, hi] reaches to take;
-    // false, handing none, when that is more than a few hundred cubes.
-    template <class F> bool Near(const float3& lo, const float3& hi, F take) const {
-        const int64_t x0 = Cell(lo.x), x1 = Cell(hi.x), y0 = Cell(lo.y), y1 = Cell(hi.y),
-                      z0 = Cell(lo.z), z1 = Cell(hi.z);
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1) > 512) return false;
-        for (int64_t x = x0; x <= x1; x++)
-            for (int64_t y = y0; y <= y1; y++)
-                for (int64_t z = z0; z <= z1; z++) {
-                    auto it = cells.find(Key(x, y, z));
-                    if (it == cells.end()) continue;
-                    for (int i = 0; i < it->second.second; i++)
-                        take(order[it->second.first + i]);
-                }
-        return true;
-    }
-};
-
 // Rebuilds the copy's corners: welded, and with the corners of other
 // polygons that lie on an edge inserted there, in order along it.
 static void RemoveTJunctions() {
     std::vector<int> weld;
     std::vector<float3> points = WeldCorners(&weld);
-    const PointGrid grid(points);
-    // For the edges that reach across many cubes, made when first wanted.
-    std::vector<AxisOrder> order;
+    AxisOrder order[3] = {AxisOrder(points, 0), AxisOrder(points, 1), AxisOrder(points, 2)};
     std::vector<float3> corners;
     corners.reserve(drawn.corners.size() * 2);
     std::vector<std::pair<float, int>> onedge;
@@ -268,33 +222,26 @@ static void RemoveTJunctions() {
             const float3 &a = points[ia], &b = points[ib];
             float3 ab = b - a;
             float len2 = dot(ab, ab);
+            // The axis along which the fewest points lie within the edge's box.
+            std::pair<size_t, size_t> best;
+            int bestaxis = -1;
+            for (int k = 0; k < 3; k++) {
+                float lo = std::min(a[k], b[k]) - kSeamWidth;
+                float hi = std::max(a[k], b[k]) + kSeamWidth;
+                std::pair<size_t, size_t> r = order[k].Range(lo, hi);
+                if (bestaxis < 0 || r.second - r.first < best.second - best.first)
+                    best = r, bestaxis = k;
+            }
             onedge.clear();
-            auto take = [&](int ip) {
-                if (ip == ia || ip == ib) return;
+            for (size_t i = best.first; i < best.second; i++) {
+                int ip = order[bestaxis].keys[i].second;
+                if (ip == ia || ip == ib) continue;
                 float3 ap = points[ip] - a;
                 float t = dot(ap, ab);
-                if (t <= 0 || t >= len2) return;
+                if (t <= 0 || t >= len2) continue;
                 float3 off = ap - ab * (t / len2);
-                if (dot(off, off) > kSeamWidth * kSeamWidth) return;
+                if (dot(off, off) > kSeamWidth * kSeamWidth) continue;
                 onedge.push_back({t, ip});
-            };
-            const float3 seam(kSeamWidth, kSeamWidth, kSeamWidth);
-            if (!grid.Near(Lower(a, b) - seam, Upper(a, b) + seam, take)) {
-                // The axis along which the fewest points lie within the edge's box.
-                if (order.empty())
-                    for (int k = 0; k < 3; k++)
-                        order.emplace_back(points, k);
-                std::pair<size_t, size_t> best;
-                int bestaxis = -1;
-                for (int k = 0; k < 3; k++) {
-                    float lo = std::min(a[k], b[k]) - kSeamWidth;
-                    float hi = std::max(a[k], b[k]) + kSeamWidth;
-                    std::pair<size_t, size_t> r = order[k].Range(lo, hi);
-                    if (bestaxis < 0 || r.second - r.first < best.second - best.first)
-                        best = r, bestaxis = k;
-                }
-                for (size_t i = best.first; i < best.second; i++)
-                    take(order[bestaxis].keys[i].second);
             }
             std::sort(onedge.begin(), onedge.end());
             for (const auto& e : onedge)
