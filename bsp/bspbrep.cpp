@@ -90,13 +90,21 @@ void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* 
     if (face) reach(node, face, data);
 }
 
+// A polygon kept in a leaf holds its corners in an array of their number:
+// clipping leaves room for more, and a carved level keeps many polygons.
+template <class T> static void FitList(List<T>& list) {
+    if (list.num && list.array_size > list.num) list.SetSize(list.num);
+}
+
 // A sliver with fewer than three corners bounds nothing (and no reader
 // takes it back).
 static void KeepOnSolid(BSPNode* leaf, BrepFace* piece, void*) {
-    if (leaf && leaf->isleaf == UNDER && piece->vertex.num >= 3)
+    if (leaf && leaf->isleaf == UNDER && piece->vertex.num >= 3) {
+        FitList(piece->vertex);
         leaf->brep.Add(piece);
-    else
+    } else {
         delete piece;
+    }
 }
 
 void BSPFacePush(BSPNode* node, BrepFace* face) {
@@ -404,10 +412,12 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
                     delete pieces[k];
                     continue;
                 }
+                FitList(pieces[k]->vertex);
                 leaf->brep.Add(pieces[k]);
                 if (!OfferAll(own, pieces[k])) unsourced.Add(pieces[k]);
             }
         }
+        FitList(leaf->brep);
         for (int i = 0; i < own.num; i++)
             sources.Add(own[i]);
     }

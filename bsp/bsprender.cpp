@@ -265,6 +265,10 @@ static void UpdateDrawnTree(const BSPNode* root) {
     RemoveTJunctions();
 }
 
+void UpdateLevelDrawData() {
+    if (bsprender && area.shell) UpdateDrawnTree(area.bsp);
+}
+
 // One polygon, its corners forwards (the front side) or backwards (the back
 // side, seen from inside the solid), each pulled towards the centroid by
 // bsprenderfaceseparate.

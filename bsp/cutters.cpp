@@ -115,7 +115,8 @@ const char* RefuseCarvePoint(const float3& p) {
 }
 
 // Carving never makes a tree that a saved level could not hold. A carve
-// deepens the tree by at most the shape's levels less one; after a carve
+// deepens the tree by at most the shape's levels less one, plus the splits
+// of crowded leaves; after a carve
 // that sum is kept as a bound on the level's depth, and the depth is worked
 // out again only when the bound nears the limit or the tree was changed by
 // something else.
@@ -125,9 +126,10 @@ static struct {
     int levels = 0;
 } carved;
 
-// At most as many levels as the level would have after carving the shape.
+// At most as many levels as the level would have after carving the shape
+// (crowded leaves that the carve splits add their own few).
 static int CarvedLevels(const BSPNode* shape) {
-    const int added = BSPLevels(shape) - 1;
+    const int added = BSPLevels(shape) - 1 + BSP_SPLIT_MOST_LEVELS;
     int levels = carved.changes == bsptreechanges ? carved.levels : BSPLevels(area.bsp);
     if (levels + added > LEVEL_MAX_TREE_DEPTH && carved.changes == bsptreechanges)
         levels = BSPLevels(area.bsp);
@@ -158,6 +160,8 @@ const char* BoolOp(const char* text) {
         return "boolop: level tree too deep to carve (a saved level holds at most 4000 "
                "levels), nothing carved";
     counter = slot;
+    const unsigned long long before = bsptreechanges;
+    const BSPNode* level = area.bsp;
     BSPNode* t = BSPCopy(shapes[counter]);
     BSPScale(t, size);
     BSPTranslate(t, seepoint);
@@ -166,6 +170,7 @@ const char* BoolOp(const char* text) {
     carved = {bsptreechanges, levels};
     // Every shape lies in the unit box about the origin.
     float3 reach = float3(1, 1, 1) * (0.5f * size);
+    if (area.bsp == level) BSPTreeChangedAlong(level, before);
     if (carvedhook) carvedhook(seepoint - reach, seepoint + reach);
     PlaySound(SOUND_RICOCHET);
     return "OK";
