@@ -134,8 +134,8 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
             full = true;
             return 0;
         }
-        const float3 x = EdgePlaneCrossing(plane.normal, plane.dist, c->vertices.element[a],
-                                           c->vertices.element[b]);
+        const float3 x = LinePlaneIntersect(plane.normal, plane.dist, c->vertices.element[a],
+                                            c->vertices.element[b]);
         crossing[ncross] = {x.x, x.y, x.z};
         return crossof[h] = (short)(nkept + ncross++);
     };
@@ -385,8 +385,8 @@ int ConvexTestCropped(const Convex* c, const Plane& crop, const Plane& plane) {
             if (e[h].adj < h) continue;
             const int a = e[h].v, b = e[h + 1 < t ? h + 1 : s].v;
             if (side[a] == COPLANAR || side[b] == COPLANAR || side[a] == side[b]) continue;
-            flag |=
-                PlaneTest(plane, EdgePlaneCrossing(crop.normal, crop.dist, v[a], v[b]), PAPERWIDTH);
+            flag |= PlaneTest(plane, LinePlaneIntersect(crop.normal, crop.dist, v[a], v[b]),
+                              PAPERWIDTH);
             if (flag == SPLIT) return flag;
         }
         s = t;

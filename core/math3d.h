@@ -359,28 +359,6 @@ inline float3 LinePlaneIntersect(const float3& normal, float dist, const float3&
 inline float MovedDist(const float3& normal, float dist, const float3& offset) {
     return (float)(dist - PlaneValue(normal, 0.0f, offset));
 }
-// Where the segment from p0 to p1, whose ends lie on opposite sides of the
-// plane, crosses it: found from the two ends' distances as PlaneTest
-// measures them, so it stays on the segment even when both ends lie within
-// a rounding of the plane (an edge nearly in it), where the line's own
-// intersection can land anywhere along it, or at infinity. Measured from
-// the end nearer the plane, the more exact one, and so the same point
-// whichever way the edge is walked.
-inline float3 EdgePlaneCrossing(const float3& normal, float dist, const float3& p0,
-                                const float3& p1) {
-    const float d0 = dot(p0, normal) + dist, d1 = dot(p1, normal) + dist;
-    if (!(d0 != d1)) return (p0 + p1) * 0.5f;
-    const float a0 = std::fabs(d0), a1 = std::fabs(d1);
-    const bool fromp0 =
-        a0 != a1 ? a0 < a1
-                 : (p0.x != p1.x ? p0.x < p1.x : (p0.y != p1.y ? p0.y < p1.y : p0.z < p1.z));
-    const float3& a = fromp0 ? p0 : p1;
-    const float3& b = fromp0 ? p1 : p0;
-    const float da = fromp0 ? d0 : d1, db = fromp0 ? d1 : d0;
-    float t = da / (da - db);
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
-    return a + (b - a) * t;
-}
 inline float3 ProjectOntoPlane(const float3& normal, float dist, const float3& p) {
     return p - normal * (dot(p, normal) + dist);
 }

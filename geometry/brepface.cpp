@@ -62,7 +62,7 @@ BrepFace* BrepFaceClip(BrepFace* face, const float3& normal, float dist) {
         const int j = (i + 1) % n;
         const int next = j ? PlaneTest(normal, dist, c[j], PAPERWIDTH) : first;
         if (side != OVER) out.Add(c[i]);
-        if ((side | next) == SPLIT) out.Add(EdgePlaneCrossing(normal, dist, c[i], c[j]));
+        if ((side | next) == SPLIT) out.Add(LinePlaneIntersect(normal, dist, c[i], c[j]));
         side = next;
     }
     std::swap(face->vertex.element, out.element);
