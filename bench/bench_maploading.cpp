@@ -177,6 +177,19 @@ void Carves(const std::string& name, const std::vector<const BrepFace*>& floors)
     if (refused) std::printf("# map=%s carves refused %d\n", name.c_str(), refused);
 }
 
+// Leaves and the sum and largest of their depths, the root at depth 0.
+void LeafDepths(const BSPNode* node, int depth, long* leaves, long* sum, int* most) {
+    if (!node) return;
+    if (node->isleaf) {
+        (*leaves)++;
+        *sum += depth;
+        *most = std::max(*most, depth);
+        return;
+    }
+    LeafDepths(node->under, depth + 1, leaves, sum, most);
+    LeafDepths(node->over, depth + 1, leaves, sum, most);
+}
+
 // The first number after "OK: " in the loader's answer: the brushes.
 int AnswerBrushes(const std::string& answer) {
     return answer.compare(0, 4, "OK: ") == 0 ? std::atoi(answer.c_str() + 4) : -1;
@@ -210,6 +223,11 @@ int MeasureMap(const std::string& path) {
     std::printf("W4 engine map=%s polygons %d\n", n, CountPolygons(area.bsp));
     std::printf("W4 engine map=%s leak %d\n", n, answer.find("no leak") == std::string::npos);
     std::printf("W4 engine map=%s peak_rss_MiB %.1f\n", n, peak);
+    long leaves = 0, depths = 0;
+    int deepest = 0;
+    LeafDepths(area.bsp, 0, &leaves, &depths, &deepest);
+    std::printf("# map=%s leaf depth mean %.1f max %d over %ld leaves\n", n,
+                leaves ? (double)depths / leaves : 0.0, deepest, leaves);
     std::fflush(stdout);
     Survey survey;
     SurveyTree(area.bsp, mapbox, survey);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
@@ -50,6 +51,81 @@ BSPNode* CompileBrush(List<BrepFace*>& faces) {
     const float3 g(grow, grow, grow);
     return BSPCompile(faces, ConvexBox(Round3(lo - g, 1.0f / 64), Round3(hi + g, 1.0f / 64)),
                       EMPTY_LIST_KIND);
+}
+
+// ------------------------------------------------------------ the skeleton
+
+struct BrushBox {
+    float3 lo, hi;
+    List<BrepFace*>* faces;
+};
+
+BrushBox BoxOf(List<BrepFace*>* faces) {
+    List<float3> corners;
+    for (int i = 0; i < faces->num; i++)
+        for (int j = 0; j < (*faces)[i]->vertex.num; j++)
+            corners.Add((*faces)[i]->vertex[j]);
+    return BrushBox{BoundsMin(corners), BoundsMax(corners), faces};
+}
+
+float Centre(const BrushBox& b, int axis) {
+    return 0.5f * (b.lo[axis] + b.hi[axis]);
+}
+
+const int SKELETON_LEAF_BRUSHES = 8;
+
+// Empty space cut by axis planes between the brushes' centres, halving them
+// each time, before any brush goes in: unioned one by one into a single
+// region, each brush would sit below all the brushes before it, and the
+// tree would be as deep as the level is long. The planes lie on brushes'
+// faces where one is near, so that few polygons are cut by them. The
+// brushes go in grouped by the leaf they fall in (order, in that order).
+BSPNode* Skeleton(std::vector<BrushBox>& boxes, size_t from, size_t to,
+                  std::vector<List<BrepFace*>*>& order) {
+
+    if (to - from > (size_t)SKELETON_LEAF_BRUSHES) {
+        float3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        for (size_t i = from; i < to; i++)
+            for (int a = 0; a < 3; a++) {
+                lo[a] = std::fmin(lo[a], Centre(boxes[i], a));
+                hi[a] = std::fmax(hi[a], Centre(boxes[i], a));
+            }
+        int axis = 0;
+        for (int a = 1; a < 3; a++)
+            if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+        const size_t mid = from + (to - from) / 2;
+        std::nth_element(boxes.begin() + from, boxes.begin() + mid, boxes.begin() + to,
+                         [axis](const BrushBox& a, const BrushBox& b) {
+                             return Centre(a, axis) < Centre(b, axis);
+                         });
+        float cut = Centre(boxes[mid], axis);
+        float best = 1e30f;
+        for (size_t i = from; i < to; i++)
+            for (float side : {boxes[i].lo[axis], boxes[i].hi[axis]})
+                if (std::fabs(side - Centre(boxes[mid], axis)) < best && side > lo[axis] &&
+                    side <= hi[axis]) {
+                    best = std::fabs(side - Centre(boxes[mid], axis));
+                    cut = side;
+                }
+        cut = RoundTo(cut, 1.0f / 64);
+        auto split =
+            std::partition(boxes.begin() + from, boxes.begin() + to,
+                           [axis, cut](const BrushBox& b) { return Centre(b, axis) < cut; });
+        const size_t at = split - boxes.begin();
+        if (at > from && at < to) {
+            float3 normal;
+            normal[axis] = 1;
+            BSPNode* node = new BSPNode(normal, -cut);
+            node->under = Skeleton(boxes, from, at, order);
+            node->over = Skeleton(boxes, at, to, order);
+            return node;
+        }
+    }
+    for (size_t i = from; i < to; i++)
+        order.push_back(boxes[i].faces);
+    BSPNode* leaf = new BSPNode();
+    leaf->isleaf = OVER;
+    return leaf;
 }
 
 // ----------------------------------------------------------- outside filling
@@ -289,10 +365,21 @@ void BuildLevel(Area& level, LevelParts& parts, const float3& lo, const float3& 
     } else {
         tree = BSPCompile(*parts.shell, ConvexBox(lo, hi), EMPTY_LIST_KIND);
         BSPAssignCells(tree, LevelCells(lo, hi));
+        std::vector<List<BrepFace*>*> order;
+        if (parts.brushes.size() > (size_t)SKELETON_LEAF_BRUSHES) {
+            std::vector<BrushBox> boxes;
+            for (List<BrepFace*>* brush : parts.brushes)
+                boxes.push_back(BoxOf(brush));
+            BSPNode* skeleton = Skeleton(boxes, 0, boxes.size(), order);
+            BSPAssignCells(skeleton, LevelCells(lo, hi));
+            tree = BSPUnion(tree, skeleton);
+        } else {
+            order.assign(parts.brushes.begin(), parts.brushes.end());
+        }
         List<BrepFace*> sources;
         for (int i = 0; i < parts.shell->num; i++)
             sources.Add((*parts.shell)[i]);
-        for (List<BrepFace*>* brush : parts.brushes) {
+        for (List<BrepFace*>* brush : order) {
             for (int i = 0; i < brush->num; i++)
                 sources.Add((*brush)[i]);
             tree = BSPUnion(CompileBrush(*brush), tree);
