@@ -160,8 +160,6 @@ class WadPictures : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!display.Ok()) GTEST_FAIL() << "Xvfb could not be started";
-        std::string supp = std::string(TESSEL_SOURCE_DIR) + "/tests/platform/lsan.supp";
-        setenv("LSAN_OPTIONS", ("suppressions=" + supp + ":print_suppressions=0").c_str(), 1);
         PrepareWindowedEnvironment();
     }
     PrivateDisplay display;
