@@ -205,8 +205,16 @@ void UpdateWorldGeometry(RigidBody* body) {
     body->worldverts.num = 0;
     if (!body->shape) return;
     const List<float3>& v = body->shape->vertices;
+    if (body->worldverts.array_size < v.num) body->worldverts.Allocate(v.num);
+    // The rotation's matrix once, in locals: q * v computes the same
+    // products and sums, and the stores could not be kept from reloading
+    // the body's pose for every vertex.
+    const float3x3 R = body->orientation.RotationMatrix();
+    const float3 p = body->position;
+    float3* out = body->worldverts.element;
     for (int i = 0; i < v.num; i++)
-        body->worldverts.Add(body->position + body->orientation * v[i]);
+        out[i] = p + R * v[i];
+    body->worldverts.num = v.num;
 }
 
 Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1, const float3& point1,
