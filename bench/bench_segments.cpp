@@ -2,6 +2,7 @@
 // of the carving scene, before and after its 200 carves, at lengths 100 and
 // 2. Prints one line per figure: "W3 engine scene=<s> len=<l> <key> <value>".
 #include "bench/bench_report.h"
+#include "bench/segment_queries.h"
 #include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/bsphit.h"
@@ -19,37 +20,18 @@ using namespace carving;
 
 static void Queries(const char* scene, BSPNode* tree, const std::vector<Segment>& segments,
                     float length) {
-    std::vector<double> rates;
-    int hits = 0, atstart = 0;
-    double tsum = 0;
-    for (int pass = 0; pass < 5; pass++) {
-        hits = atstart = 0;
-        tsum = 0;
-        auto start = std::chrono::steady_clock::now();
-        for (const Segment& s : segments) {
-            float3 impact;
-            if (HitCheck(tree, s.origin, s.origin + s.direction * length, &impact)) {
-                hits++;
-                float t = magnitude(impact - s.origin);
-                atstart += t == 0;
-                tsum += t;
-            }
-        }
-        double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rates.push_back(segments.size() / seconds);
-    }
-    std::sort(rates.begin(), rates.end());
-    std::printf("W3 engine scene=%s len=%g segments_per_s %.0f\n", scene, length, rates[2]);
+    QueryFigures f = TimeQueries(tree, segments, length);
+    std::printf("W3 engine scene=%s len=%g segments_per_s %.0f\n", scene, length,
+                f.segmentsPerSecond);
     std::printf("W3 engine scene=%s len=%g hit_fraction %.6f\n", scene, length,
-                (double)hits / segments.size());
+                (double)f.hits / segments.size());
     std::printf("W3 engine scene=%s len=%g mean_hit_t %.6f\n", scene, length,
-                hits ? tsum / hits : 0.0);
+                f.hits ? f.tsum / f.hits : 0.0);
     // A start rounded onto a wall's plane lies in solid (a point on a plane
     // is under it) and hits where it starts; a ray tracer sees the room side.
-    if (atstart)
+    if (f.atstart)
         std::printf("# scene=%s len=%g hits_at_start %d (a start on a wall's plane)\n", scene,
-                    length, atstart);
+                    length, f.atstart);
 }
 
 // What an exact walk could leave out of the tree: nodes heading subtrees

@@ -69,7 +69,7 @@ manifold_peer() {
 echo "# $(uptime)"
 # Engine and peer back to back, so that both meet the same load.
 for program in bench_physics_pile peer_bullet_pile bench_carving peer_manifold_carving \
-    bench_segments peer_embree_segments; do
+    bench_segments peer_embree_segments bench_maploading; do
     binary="$build/bin/$program"
     [[ "$program" == bench_* ]] && choose_cores
     if [ "$program" = peer_manifold_carving ]; then

@@ -3,9 +3,10 @@
 window on a private Xvfb display with a fixed time step, so every run gives
 the same frames, snapshots them and writes the snapshots as PNG.
 
-Usage: tools/make_pictures.py [--bin DIR] [--out DIR]
+Usage: tools/make_pictures.py [--bin DIR] [--out DIR] [NAME...]
   --bin DIR  where tesselcsg is (default: build/bin, else build-bench/bin)
   --out DIR  where the pictures go (default: docs/pictures)
+  NAME       only these pictures (default: all)
 
 Needs Xvfb; the PNG files are written with zlib, nothing else.
 """
@@ -52,6 +53,12 @@ PICTURES = {
                 at(100, "boolop 1.8") + at(110, "moveturn 15") + at(111, "movetilt -16") +
                 at(120, "boolop 1.3") + at(130, "movetilt 8") +
                 repeat(150, 175, "movebackward 1")),
+    # The brush map data/tworooms.map seen from room A's west wall: the
+    # platform, a turned pillar, the door and the window, with the
+    # corridor's steps behind it.
+    "tworooms": (10, ["--exec", "untrace help", "--exec", "MapLoad tworooms.map",
+                      "--exec", "camholder.target nobody", "--exec", "camera.position 1 5.5 4.5",
+                      "--exec", "camera.orientation -75 80 0"]),
 }
 
 
@@ -124,6 +131,8 @@ def main():
     parser = argparse.ArgumentParser(description="Remakes docs/pictures/*.png.")
     parser.add_argument("--bin", help="folder holding tesselcsg")
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "pictures"))
+    parser.add_argument("names", nargs="*", choices=[[]] + sorted(PICTURES),
+                        help="the pictures to make (default: all)")
     args = parser.parse_args()
     binary = find_binary(args.bin)
     os.makedirs(args.out, exist_ok=True)
@@ -132,6 +141,8 @@ def main():
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", ALSOFT_DRIVERS="null")
     try:
         for name, (frames, lines) in PICTURES.items():
+            if args.names and name not in args.names:
+                continue
             # A copy of the data: the level's compile writes its tree there.
             with tempfile.TemporaryDirectory() as work:
                 data = os.path.join(work, "data")
