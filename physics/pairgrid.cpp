@@ -14,6 +14,13 @@ static const float COORD_LIMIT = 1e6f;
 // median one are kept aside rather than widening every cell.
 static const float LARGE_FACTOR = 2.0f;
 
+// A cell is this many times narrower than the widest grown sphere that is
+// not kept aside: two spheres that meet lie at most this many cells apart
+// along each axis, and smaller cells hold fewer bodies that are too far to
+// meet.
+static const int SPAN = 1;
+static const int SPAN_CELLS = 2 * SPAN + 1; // the cells about one along an axis
+
 // The block holds at most this many cells per anchor (and at least 27):
 // a pile spread wider shares cells across the wrap instead.
 static const int CELLS_PER_ANCHOR = 2;
@@ -41,8 +48,8 @@ static int CellOf(const PairGrid& grid, const float3& p) {
 }
 
 // The block's corner and size: the cells the anchors in cells span, at
-// least three a side (so that a cell's neighbours on an axis are three
-// different cells), halved along the longest side while too many.
+// least SPAN_CELLS a side (so that the cells about one on an axis are all
+// different), halved along the longest side while too many.
 static void ChooseBlock(PairGrid& grid, int count) {
     int lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     bool any = false;
@@ -59,14 +66,14 @@ static void ChooseBlock(PairGrid& grid, int count) {
     int64_t limit = std::max<int64_t>(27, (int64_t)CELLS_PER_ANCHOR * count);
     for (int k = 0; k < 3; k++) {
         grid.lo[k] = lo[k];
-        grid.dim[k] =
-            (int)std::min<int64_t>(std::max<int64_t>(3, (int64_t)hi[k] - lo[k] + 1), limit);
+        grid.dim[k] = (int)std::min<int64_t>(
+            std::max<int64_t>(SPAN_CELLS, (int64_t)hi[k] - lo[k] + 1), limit);
     }
     while ((int64_t)grid.dim[0] * grid.dim[1] * grid.dim[2] > limit) {
         int k = grid.dim[0] >= grid.dim[1] && grid.dim[0] >= grid.dim[2] ? 0
                 : grid.dim[1] >= grid.dim[2]                             ? 1
                                                                          : 2;
-        grid.dim[k] = std::max(3, (grid.dim[k] + 1) / 2);
+        grid.dim[k] = std::max(SPAN_CELLS, (grid.dim[k] + 1) / 2);
     }
 }
 
@@ -102,10 +109,11 @@ void PairGridBuild(PairGrid& grid, float slack) {
         for (float d : grid.scratch)
             if (d <= limit) side = std::max(side, d);
     }
-    grid.side = side > 0 ? side : 1.0f;
+    grid.widest = side > 0 ? side : 1.0f;
+    grid.side = grid.widest / SPAN;
     int incells = 0;
     for (size_t a = 0; a < grid.anchors.size(); a++) {
-        if (2 * grid.anchors[a].radius > grid.side) {
+        if (2 * grid.anchors[a].radius > grid.widest) {
             grid.anchors[a].large = true;
             grid.large.push_back((int)a);
         } else {
@@ -126,7 +134,11 @@ void PairGridBuild(PairGrid& grid, float slack) {
     }
     for (int c = 0; c < cells; c++)
         grid.cellstart[c + 1] += grid.cellstart[c];
-    grid.slots.resize(incells);
+    grid.sx.resize(incells);
+    grid.sy.resize(incells);
+    grid.sz.resize(incells);
+    grid.sr.resize(incells);
+    grid.slotanchor.resize(incells);
     for (size_t a = 0; a < grid.anchors.size(); a++) {
         int c = grid.cellof[a];
         if (c < 0) continue;
@@ -135,7 +147,11 @@ void PairGridBuild(PairGrid& grid, float slack) {
         int s = grid.cellstart[c]++;
         PairGrid::Anchor& an = grid.anchors[a];
         an.slot = s;
-        grid.slots[s] = {an.centre.x, an.centre.y, an.centre.z, an.radius, (int)a};
+        grid.sx[s] = an.centre.x;
+        grid.sy[s] = an.centre.y;
+        grid.sz[s] = an.centre.z;
+        grid.sr[s] = an.radius;
+        grid.slotanchor[s] = (int)a;
     }
     for (int c = cells; c > 0; c--)
         grid.cellstart[c] = grid.cellstart[c - 1];
@@ -147,14 +163,6 @@ static bool Meet(const PairGrid::Anchor& a, const PairGrid::Anchor& b) {
     float3 d = a.centre - b.centre;
     float r = a.radius + b.radius;
     return dot(d, d) <= r * r;
-}
-
-// The same test on two slots: the same floats in the same sums. A moved
-// anchor's slot (x NaN) meets nothing.
-static bool Meet(const PairGrid::Slot& a, const PairGrid::Slot& b) {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    float r = a.r + b.r;
-    return dx * dx + dy * dy + dz * dz <= r * r;
 }
 
 static void Report(const PairGrid::Anchor& a, const PairGrid::Anchor& b,
@@ -178,17 +186,17 @@ static AxisRun Run(const PairGrid& grid, int axis, int lo, int hi) {
 // grown radius r may reach, then the moved ones and those kept aside.
 template <class F> static void ForEachNear(const PairGrid& grid, const float3& p, float r, F f) {
     // A sphere in the cells meets p's only if their centres are less than
-    // r + side / 2 apart along each axis.
-    float reach = r + grid.side * 0.5f;
+    // r + widest / 2 apart along each axis.
+    float reach = r + grid.widest * 0.5f;
     AxisRun run[3];
     for (int k = 0; k < 3; k++)
         run[k] =
             Run(grid, k, CellCoord(p[k] - reach, grid.side), CellCoord(p[k] + reach, grid.side));
     double cells = (double)run[0].count * run[1].count * run[2].count;
-    if (cells > (double)grid.slots.size()) {
+    if (cells > (double)grid.sx.size()) {
         // Wider than the whole crowd: cheaper to look at every slot.
-        for (const PairGrid::Slot& s : grid.slots)
-            if (!std::isnan(s.x)) f(s.anchor);
+        for (size_t s = 0; s < grid.sx.size(); s++)
+            if (!std::isnan(grid.sx[s])) f(grid.slotanchor[s]);
     } else {
         for (int k = 0; k < run[2].count; k++) {
             int z = (run[2].first + k) % grid.dim[2];
@@ -197,7 +205,7 @@ template <class F> static void ForEachNear(const PairGrid& grid, const float3& p
                 for (int i = 0; i < run[0].count; i++) {
                     int c = CellIndex(grid, (run[0].first + i) % grid.dim[0], y, z);
                     for (int s = grid.cellstart[c]; s < grid.cellstart[c + 1]; s++)
-                        if (!std::isnan(grid.slots[s].x)) f(grid.slots[s].anchor);
+                        if (!std::isnan(grid.sx[s])) f(grid.slotanchor[s]);
                 }
             }
         }
@@ -208,29 +216,50 @@ template <class F> static void ForEachNear(const PairGrid& grid, const float3& p
         f(a);
 }
 
-// The 13 neighbours of a cell that come after it, so that each pair of
-// neighbouring cells is visited once (three cells or more a side keep the
-// offsets apart across the wrap).
-static const int FORWARD[13][3] = {{1, 0, 0},  {-1, 1, 0}, {0, 1, 0},  {1, 1, 0}, {-1, -1, 1},
-                                   {0, -1, 1}, {1, -1, 1}, {-1, 0, 1}, {0, 0, 1}, {1, 0, 1},
-                                   {-1, 1, 1}, {0, 1, 1},  {1, 1, 1}};
+// Cell (x, y, z) of the block, x, y, z each at most SPAN cells outside it.
+static int Neighbour(const PairGrid& grid, int x, int y, int z) {
+    int c[3] = {x, y, z};
+    for (int k = 0; k < 3; k++)
+        c[k] = c[k] < 0 ? c[k] + grid.dim[k] : c[k] >= grid.dim[k] ? c[k] - grid.dim[k] : c[k];
+    return CellIndex(grid, c[0], c[1], c[2]);
+}
 
-// The pairs of slots in [a0, a1) x [b0, b1) that meet (a0 == b0: each pair
-// within the one run once).
-static void RunPairs(const PairGrid& grid, int a0, int a1, int b0, int b1,
-                     std::vector<std::pair<int, int>>& out) {
-    const PairGrid::Slot* slots = grid.slots.data();
+// The pairs of each slot in [s0, s1) with those in [b0, b1) that meet; with
+// same, [s0, s1) with itself, each pair once.
+static void SlotPairs(const PairGrid& grid, int s0, int s1, int b0, int b1, bool same,
+                      std::vector<std::pair<int, int>>& out) {
+    const float *x = grid.sx.data(), *y = grid.sy.data(), *z = grid.sz.data(), *r = grid.sr.data();
     const std::vector<PairGrid::Anchor>& an = grid.anchors;
-    bool same = a0 == b0;
-    for (int s = a0; s < a1; s++) {
-        const PairGrid::Slot& a = slots[s];
+    for (int s = s0; s < s1; s++) {
+        const float ax = x[s], ay = y[s], az = z[s], ar = r[s];
         for (int t = same ? s + 1 : b0; t < b1; t++) {
-            if (!Meet(a, slots[t])) continue;
-            const PairGrid::Anchor& x = an[a.anchor];
-            const PairGrid::Anchor& y = an[slots[t].anchor];
-            if (x.frozen && y.frozen) continue;
-            out.push_back({std::min(x.body, y.body), std::max(x.body, y.body)});
+            // Meet's test, on the same floats in the same sums.
+            float dx = ax - x[t], dy = ay - y[t], dz = az - z[t];
+            float rr = ar + r[t];
+            if (!(dx * dx + dy * dy + dz * dz <= rr * rr)) continue;
+            const PairGrid::Anchor& a = an[grid.slotanchor[s]];
+            const PairGrid::Anchor& b = an[grid.slotanchor[t]];
+            if (a.frozen && b.frozen) continue;
+            out.push_back({std::min(a.body, b.body), std::max(a.body, b.body)});
         }
+    }
+}
+
+// The slots [s0, s1) against the cells x0 .. x1 of row (y, z) of the block
+// (x0, x1 at most SPAN cells outside it): one run of slots, or a run a cell
+// where the row wraps.
+static void RowPairs(const PairGrid& grid, int s0, int s1, int x0, int x1, int y, int z,
+                     std::vector<std::pair<int, int>>& out) {
+    const int* start = grid.cellstart.data();
+    if (x0 >= 0 && x1 < grid.dim[0]) {
+        int b0 = start[Neighbour(grid, x0, y, z)];
+        int b1 = start[Neighbour(grid, x1, y, z) + 1];
+        if (b0 < b1) SlotPairs(grid, s0, s1, b0, b1, false, out);
+        return;
+    }
+    for (int x = x0; x <= x1; x++) {
+        int e = Neighbour(grid, x, y, z);
+        if (start[e] < start[e + 1]) SlotPairs(grid, s0, s1, start[e], start[e + 1], false, out);
     }
 }
 
@@ -249,20 +278,22 @@ void PairGridPairs(const PairGrid& grid, std::vector<std::pair<int, int>>& out) 
         }
         return;
     }
+    // Each cell with itself and the cells within SPAN of it that come after
+    // it, so that each pair of cells is visited once (SPAN_CELLS or more a
+    // side keep them apart across the wrap): the rest of its row, the next
+    // rows of its layer, and the rows of the next layers, SPAN cells about x.
     const int* start = grid.cellstart.data();
     for (int z = 0; z < grid.dim[2]; z++) {
         for (int y = 0; y < grid.dim[1]; y++) {
             for (int x = 0; x < grid.dim[0]; x++) {
                 int c = CellIndex(grid, x, y, z);
-                if (start[c] == start[c + 1]) continue;
-                RunPairs(grid, start[c], start[c + 1], start[c], start[c + 1], out);
-                for (const int* d : FORWARD) {
-                    int e = CellIndex(grid, Wrap(grid, 0, grid.lo[0] + x + d[0]),
-                                      Wrap(grid, 1, grid.lo[1] + y + d[1]),
-                                      Wrap(grid, 2, grid.lo[2] + z + d[2]));
-                    if (start[e] < start[e + 1])
-                        RunPairs(grid, start[c], start[c + 1], start[e], start[e + 1], out);
-                }
+                int s0 = start[c], s1 = start[c + 1];
+                if (s0 == s1) continue;
+                SlotPairs(grid, s0, s1, s0, s1, true, out);
+                RowPairs(grid, s0, s1, x + 1, x + SPAN, y, z, out);
+                for (int dz = 0; dz <= SPAN; dz++)
+                    for (int dy = dz ? -SPAN : 1; dy <= SPAN; dy++)
+                        RowPairs(grid, s0, s1, x - SPAN, x + SPAN, y + dy, z + dz, out);
             }
         }
     }
@@ -289,7 +320,7 @@ void PairGridReanchor(PairGrid& grid, int k, std::vector<int>& out) {
     PairGrid::Anchor& an = grid.anchors[a];
     if (an.gone) return;
     // Out of its cell for good: its slot meets nothing from now on.
-    if (an.slot >= 0) grid.slots[an.slot].x = NAN;
+    if (an.slot >= 0) grid.sx[an.slot] = NAN;
     an.slot = -1;
     an.centre = b->position;
     an.frozen = b->rest > dead;

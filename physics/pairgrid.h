@@ -33,13 +33,8 @@ struct PairGrid {
         bool gone;  // its place turned non-finite: it meets nothing
         bool loose; // anchored again since the build: in `loose`, not in a cell
     };
-    // An anchor in its cell's run: its centre and grown radius side by side
-    // for the sphere tests. A moved anchor leaves a slot whose x is NaN.
-    struct Slot {
-        float x, y, z, r;
-        int anchor;
-    };
     float slack = 0;
+    float widest = 1;      // the widest grown sphere in a cell
     float side = 1;        // cell side
     int lo[3] = {0, 0, 0}; // cell coordinates of the block's first cell
     int dim[3] = {3, 3, 3};
@@ -48,7 +43,11 @@ struct PairGrid {
     std::vector<int> large;     // anchors kept aside
     std::vector<int> loose;     // anchors moved since the build
     std::vector<int> cellstart; // cell c's slots: [cellstart[c], cellstart[c + 1])
-    std::vector<Slot> slots;
+    // The anchors in cells, by cell, a slot each: their centres and grown
+    // radii in arrays of their own, for sphere tests many at a time. A moved
+    // anchor leaves a slot whose x is NaN, which meets nothing.
+    std::vector<float> sx, sy, sz, sr;
+    std::vector<int> slotanchor;
     std::vector<int> cellof; // anchor -> cell, -1 outside every cell
     int awake = 0;           // anchored bodies not frozen
     std::vector<float> scratch;
