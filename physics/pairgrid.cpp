@@ -21,6 +21,8 @@ static const float LARGE_FACTOR = 2.0f;
 static const int SPAN = 1;
 static const int SPAN_CELLS = 2 * SPAN + 1; // the cells about one along an axis
 
+static const float CELL_MARGIN = 1e-4f;
+
 // The block holds at most this many cells per anchor (and at least 27):
 // a pile spread wider shares cells across the wrap instead.
 static const int CELLS_PER_ANCHOR = 2;
@@ -33,7 +35,9 @@ static int CellCoord(float v, float side) {
 // Coordinate c on the axis, wrapped into the block.
 static int Wrap(const PairGrid& grid, int axis, int c) {
     int d = grid.dim[axis];
-    int w = (c - grid.lo[axis]) % d;
+    int w = c - grid.lo[axis];
+    if (w >= 0 && w < d) return w; // nearly always: no division
+    w %= d;
     return w < 0 ? w + d : w;
 }
 
@@ -110,7 +114,10 @@ void PairGridBuild(PairGrid& grid, float slack) {
             if (d <= limit) side = std::max(side, d);
     }
     grid.widest = side > 0 ? side : 1.0f;
-    grid.side = grid.widest / SPAN;
+    // A hair wider than the widest sphere, so that the rounding of a
+    // coordinate over the side never puts two spheres that meet two cells
+    // apart.
+    grid.side = grid.widest * (1.0f + CELL_MARGIN) / SPAN;
     int incells = 0;
     for (size_t a = 0; a < grid.anchors.size(); a++) {
         if (2 * grid.anchors[a].radius > grid.widest) {

@@ -174,12 +174,15 @@ RigidBody::~RigidBody() {
 #endif
 }
 
+// Made before any code runs (the list's constructor is constexpr), so the
+// lookup below, asked for twice in every pair test, checks no first use.
+static const List<float3> novertices;
+
 const List<float3>& BodyVertices(const RigidBody* body) {
 #if TESSEL_CSG
     if (!body->shape && body->convex) return body->convex->vertices;
 #endif
-    static const List<float3> none;
-    return body->shape ? body->shape->vertices : none;
+    return body->shape ? body->shape->vertices : novertices;
 }
 
 void UpdateWorldGeometry(RigidBody* body) {
