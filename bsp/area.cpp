@@ -370,6 +370,8 @@ const char* AreaLoad(const char* filename) {
     loaded.bsp = nullptr;
     parts.fulltree = fulltree;
     parts.standins = loaded.start.set; // a level made from a map
+    if (const char* slash = std::strrchr(filename, '/'))
+        parts.folder.assign(filename, slash + 1 - filename);
     if (loaded.start.set) parts.seeds.push_back(loaded.start.position + float3(0, 0, 0.5f));
     parts.sealLo = BoundsMin(loaded.shell->vertices);
     parts.sealHi = BoundsMax(loaded.shell->vertices);
@@ -397,6 +399,7 @@ static ConsoleFunc areaLoadFunc("AreaLoad", AreaLoadCommand);
 // --------------------------------------------------------------- SaveBSP
 
 static const char* SaveBSPCommand(const char* param) {
+    if (const char* deep = TooDeepToSave(area.bsp, SkipLeadingBlanks(param))) return deep;
     static char answer[FILE_FAULT_SIZE + 16];
     WholeFile file;
     if (file.Begin(SkipLeadingBlanks(param))) {

@@ -99,8 +99,10 @@ static void WriteTree(FILE* fp, const BSPNode* node) {
 
 const char* SaveArea(const char* filename) {
     static char answer[FILE_FAULT_SIZE + 16];
-    // A file without a shell would not load back.
+    // A file without a shell would not load back, nor one with a tree
+    // deeper than the reader takes.
     if (!area.shell) return "ERROR: no level to save";
+    if (const char* deep = TooDeepToSave(area.bsp, filename)) return deep;
     WholeFile file;
     if (!file.Begin(filename)) {
         std::snprintf(answer, sizeof answer, "ERROR: %s", file.fault);

@@ -29,6 +29,8 @@ class BSPNode {
     int searchmark = 0;       // last solid-cell search that expanded this leaf
     Convex* cell = nullptr;   // owned; null until cells are assigned
     List<BrepFace*> brep;     // owned boundary polygons (solid leaves only)
+    int hitslot = -1;         // its place in the hit queries' copy (bsp/bsphitlevel.cpp)
+    bool hitstale = false;    // a merge changed what lies below (BSPTreeChangedAlong)
 
     BSPNode(const float3& normal = float3(), float dist = 0.0f);
     // Deletes under, then over, then the cell, then brep from the last
@@ -46,6 +48,12 @@ extern unsigned long long bsptreechanges;
 inline void BSPTreeChanged() {
     bsptreechanges++;
 }
+// Says that the changes since bsptreechanges was `before` were made to the
+// tree under root (the same node before and after) by a merge that set
+// hitstale on every node of the tree on its way down to what it changed:
+// an unmarked node kept its subtree as it was. The hit queries' copy then
+// makes again only the marked nodes and the new ones.
+void BSPTreeChangedAlong(const BSPNode* root, unsigned long long before);
 
 // ---------------------------------------------------------------- compiling
 
@@ -72,7 +80,8 @@ void ConvexFacesInward(const Convex* c, List<BrepFace*>& faces);
 // crops of it down the tree.
 void BSPAssignCells(BSPNode* node, Convex* cell);
 // Files face (ownership passes) or its pieces into the solid leaves below
-// node; pieces reaching empty leaves are deleted.
+// node; pieces reaching empty leaves are deleted, and so are slivers of
+// fewer than three corners.
 void BSPFacePush(BSPNode* node, BrepFace* face);
 // Walks a polygon down the tree from node, cut at every plane it crosses; a
 // polygon on a plane goes to the side it faces away from (the solid it
@@ -97,8 +106,27 @@ void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources);
 // (material, texture mapping) passed on to the new ones that lie in them;
 // polygons elsewhere in the leaf stay.
 void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi);
+// A solid leaf with more boundary polygons than this is split in two, its
+// halves again while crowded, at most BSP_SPLIT_MOST_LEVELS deep (so a carve
+// deepens the tree by a known bound).
+const int BSP_LEAF_MOST_POLYGONS = 32;
+const int BSP_SPLIT_MOST_LEVELS = 16;
+// Splits every solid leaf with a cell reaching into the box [lo, hi] that
+// holds more than BSP_LEAF_MOST_POLYGONS polygons: the leaf becomes a node
+// whose plane, square to an axis, crosses its cell, over two solid leaves
+// with the halves of the cell and of the polygons, split again while
+// crowded. The solid and its surface stay as they were. Marks the way down
+// to each split leaf as a merge marks its way (hitstale); true when any
+// leaf was split. tesselcsg only: tesselbsp splits nothing, as its hit
+// queries take a leaf on an over side for empty.
+bool BSPSplitCrowdedLeaves(BSPNode* root, const float3& lo, const float3& hi);
 
 // ----------------------------------------------------------- transforms
+
+// Levels of nodes from the root to the deepest leaf, a missing child counted
+// as a leaf: 0 for no tree, 1 for a single leaf. The stored trees' readers
+// take at most LEVEL_MAX_TREE_DEPTH (bsp/levelreader.h).
+int BSPLevels(const BSPNode* node);
 
 // Deep copy (cells and boundary polygons included); null copies to null.
 BSPNode* BSPCopy(const BSPNode* node);
@@ -127,7 +155,8 @@ BSPNode* BSPUnion(BSPNode* a, BSPNode* b);
 // Solid where both are solid; built on b's structure. Boundary polygons of
 // both trees survive where they bound the common solid; around the solid
 // that b loses, the boundary is rebuilt (BSPRebuildBrep), so that a carve
-// leaves each polygon there once, however often it is repeated.
+// leaves each polygon there once, however often it is repeated, and the
+// leaves there that became crowded are split (BSPSplitCrowdedLeaves).
 BSPNode* BSPIntersect(BSPNode* a, BSPNode* b);
 
 #if TESSEL_CSG

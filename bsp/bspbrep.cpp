@@ -90,11 +90,21 @@ void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* 
     if (face) reach(node, face, data);
 }
 
+// A polygon kept in a leaf holds its corners in an array of their number:
+// clipping leaves room for more, and a carved level keeps many polygons.
+template <class T> static void FitList(List<T>& list) {
+    if (list.num && list.array_size > list.num) list.SetSize(list.num);
+}
+
+// A sliver with fewer than three corners bounds nothing (and no reader
+// takes it back).
 static void KeepOnSolid(BSPNode* leaf, BrepFace* piece, void*) {
-    if (leaf && leaf->isleaf == UNDER)
+    if (leaf && leaf->isleaf == UNDER && piece->vertex.num >= 3) {
+        FitList(piece->vertex);
         leaf->brep.Add(piece);
-    else
+    } else {
         delete piece;
+    }
 }
 
 void BSPFacePush(BSPNode* node, BrepFace* face) {
@@ -178,6 +188,20 @@ void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources) {
 
 // ------------------------------------------------------------ transforms
 
+int BSPLevels(const BSPNode* node) {
+    // Down the over side without recursion, as the savers walk; a missing
+    // child of an internal node is saved as a leaf, so it counts as one.
+    int deepest = 0;
+    for (int level = 1; node; node = node->over, level++) {
+        if (level > deepest) deepest = level;
+        if (node->isleaf) break;
+        const int below = node->under ? BSPLevels(node->under) : 1;
+        if (level + below > deepest) deepest = level + below;
+        if (!node->over && level + 1 > deepest) deepest = level + 1;
+    }
+    return deepest;
+}
+
 BSPNode* BSPCopy(const BSPNode* node) {
     if (!node) return nullptr;
     BSPNode* copy = new BSPNode(node->normal, node->dist);
@@ -193,13 +217,13 @@ BSPNode* BSPCopy(const BSPNode* node) {
 void BSPTranslate(BSPNode* node, const float3& offset) {
     BSPTreeChanged();
     for (; node; node = node->over) {
-        node->dist -= dot(node->normal, offset);
+        node->dist = MovedDist(node->normal, node->dist, offset);
         if (node->cell) ConvexTranslate(node->cell, offset);
         for (int i = 0; i < node->brep.num; i++) {
             BrepFace* f = node->brep[i];
             for (int j = 0; j < f->vertex.num; j++)
                 f->vertex[j] += offset;
-            f->dist -= dot(f->normal, offset);
+            f->dist = MovedDist(f->normal, f->dist, offset);
         }
         BSPTranslate(node->under, offset);
     }
@@ -294,10 +318,11 @@ float3 Centre(const BrepFace* f) {
 bool CentreInside(const BrepFace* s, const float3& c) {
     const int n = s->vertex.num;
     if (n < 3) return false;
+    const float width = WidthAt(c, PAPERWIDTH);
     for (int i = 0; i < n; i++) {
         const float3& e0 = s->vertex[i];
         const float3& e1 = s->vertex[i + 1 < n ? i + 1 : 0];
-        if (dot(s->normal, cross(e1 - e0, c - e0)) < -PAPERWIDTH * magnitude(e1 - e0)) return false;
+        if (dot(s->normal, cross(e1 - e0, c - e0)) < -width * magnitude(e1 - e0)) return false;
     }
     return true;
 }
@@ -309,7 +334,7 @@ bool OfferAll(const List<BrepFace*>& sources, BrepFace* f) {
     for (int i = sources.num - 1; i >= 0; i--) {
         const BrepFace* s = sources[i];
         if (dot(f->normal, s->normal) < 0.95f ||
-            std::fabs(dot(s->normal, c) + s->dist) > FUZZYWIDTH)
+            std::fabs(PlaneValue(s->normal, s->dist, c)) > WidthAt(c, FUZZYWIDTH))
             continue;
         if (!CentreInside(s, c) || BrepFaceTest(f, s->normal, s->dist) != COPLANAR) continue;
         TakeSurface(s, f);
@@ -387,10 +412,12 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
                     delete pieces[k];
                     continue;
                 }
+                FitList(pieces[k]->vertex);
                 leaf->brep.Add(pieces[k]);
                 if (!OfferAll(own, pieces[k])) unsourced.Add(pieces[k]);
             }
         }
+        FitList(leaf->brep);
         for (int i = 0; i < own.num; i++)
             sources.Add(own[i]);
     }

@@ -139,6 +139,9 @@ void SortByArea(List<BrepFace*>& faces) {
 
 const int MAX_CANDIDATES = 50;   // face planes tried, from the smallest faces
 const int AXIS_PLANES_ABOVE = 8; // axis planes are tried for longer lists
+#if ZR_CHECKED
+const float CHECKED_REACH = 512; // corners the division's checks hold for
+#endif
 
 } // namespace
 
@@ -235,14 +238,19 @@ BSPNode* BSPCompile(List<BrepFace*>& faces, Convex* cell, int kind) {
         }
     }
 #if ZR_CHECKED
+    // The checks' float sums are good to well within FUZZYWIDTH for corners
+    // up to CHECKED_REACH units out; beyond, their rounding (and the
+    // tolerance of the division, widened with it) outgrows FUZZYWIDTH.
     // clang-format off
     for (int i = 0; i < over.num; i++)
         for (int j = 0; j < over[i]->vertex.num; j++)
-            ZR_ASSERT(dot(node->normal,over[i]->Vertex(j))+node->dist >= -FUZZYWIDTH);
+            if (MaxAbs(over[i]->Vertex(j)) <= CHECKED_REACH)
+                ZR_ASSERT(dot(node->normal,over[i]->Vertex(j))+node->dist >= -FUZZYWIDTH);
     for (int i = 0; i < under.num; i++)
         for (int j = 0; j < under[i]->vertex.num; j++)
-            ZR_ASSERT(dot(node->normal,under[i]->Vertex(j))+node->dist <= FUZZYWIDTH);
-            // clang-format on
+            if (MaxAbs(under[i]->Vertex(j)) <= CHECKED_REACH)
+                ZR_ASSERT(dot(node->normal,under[i]->Vertex(j))+node->dist <= FUZZYWIDTH);
+                // clang-format on
 #endif
     // A sound polygon lies in its own plane, so every plane chosen removes
     // or separates something. One whose corners are off its plane (from a

@@ -9,8 +9,12 @@
 
 // ------------------------------------------------------------------ writing
 
+// One blank a level, up to a point: deeper lines would pass the line length
+// the readers take.
+const int INDENT_LIMIT = 1000;
+
 static void WriteNode(FILE* fp, const BSPNode* node, int depth) {
-    for (int i = 0; i < depth; i++)
+    for (int i = 0; i < depth && i < INDENT_LIMIT; i++)
         std::fputc(' ', fp);
     if (!node || node->isleaf) {
         std::fputs("NULL\n", fp);
@@ -37,6 +41,12 @@ void WriteBSPFile(FILE* fp, const BSPNode* root) {
 
 // ------------------------------------------------------------------ reading
 
+// The next line. Files written before the indentation was capped hold
+// lines indented past what one read takes; their blanks do not count.
+static void NextNodeLine(LevelReader& reader) {
+    if (ReadInputLineUnindented()) reader.line = inputline->linenumber;
+}
+
 // Reads the node at the parse position. Returns null for NULL and for the
 // end of the file; on an error returns null with the error recorded.
 static BSPNode* ReadNode(LevelReader& reader, int depth) {
@@ -59,10 +69,10 @@ static BSPNode* ReadNode(LevelReader& reader, int depth) {
         return nullptr;
     }
     BSPNode* node = new BSPNode(n, d);
-    reader.NextLine();
+    NextNodeLine(reader);
     node->under = ReadNode(reader, depth + 1);
     if (!reader.Failed()) {
-        reader.NextLine();
+        NextNodeLine(reader);
         node->over = ReadNode(reader, depth + 1);
     }
     if (reader.Failed()) {

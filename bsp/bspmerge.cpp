@@ -284,6 +284,7 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
         }
     }
 #endif
+    b->hitstale = true; // what lies below may change
     // Beyond the reach of a's empty cells and polygons a is plain solid, so
     // the side of b's plane that the reach misses stays as it is: only the
     // other side of a is made.
@@ -326,6 +327,7 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
         // space are rebuilt too.
         const float3 margin(0.01f, 0.01f, 0.01f);
         BSPRebuildBrep(result, removed.lo - margin, removed.hi + margin);
+        BSPSplitCrowdedLeaves(result, removed.lo - margin, removed.hi + margin);
     }
     return result;
 }

@@ -265,6 +265,10 @@ static void UpdateDrawnTree(const BSPNode* root) {
     RemoveTJunctions();
 }
 
+void UpdateLevelDrawData() {
+    if (bsprender && area.shell) UpdateDrawnTree(area.bsp);
+}
+
 // One polygon, its corners forwards (the front side) or backwards (the back
 // side, seen from inside the solid), each pulled towards the centroid by
 // bsprenderfaceseparate.
@@ -329,7 +333,8 @@ static int WalkTree(const BSPNode* node) {
 
 // Every state the tree pass relies on: depth-tested, front sides only,
 // textured, unlit, blended; polygons come back to front, so blending needs
-// no sorting.
+// no sorting. See-through texels (a map's fences and grates) are left out,
+// so the depth buffer keeps what lies behind them.
 static void BeginTreePass() {
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT |
                  GL_LIGHTING_BIT);
@@ -337,6 +342,8 @@ static void BeginTreePass() {
     glEnable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -396,10 +403,12 @@ void DrawLevel(const float3& eye) {
     (void)eye;
 #endif
     // Lit as the frame lights it.
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
+    glEnable(GL_ALPHA_TEST); // a map's see-through texels
+    glAlphaFunc(GL_GREATER, 0.5f);
     if (area.displaylist) {
         glCallList(area.displaylist);
     } else {

@@ -22,6 +22,10 @@ extern float bsprenderalpha;        // opacity; below 1 the back sides are drawn
 extern float bsprendercellseparate; // registered; nothing reads it
 extern float bsprenderfaceseparate; // shrinks each polygon towards its centroid
 extern int cellrender;              // with bsprender 0: walk the tree, draw nothing
+// Brings the tree's drawn copy up to date, as the first draw after a change
+// of the level's tree does, without drawing (for timing a frame's drawing
+// data where there is no window). Nothing without bsprender or a level.
+void UpdateLevelDrawData();
 // Figures of the last draw from the tree.
 extern int countbspnodes;  // nodes visited
 extern int countbrepfaces; // polygons drawn (front sides)

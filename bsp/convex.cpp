@@ -65,8 +65,12 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
     unsigned char side[CONVEX_MAXVERTICES];
     unsigned char newv[CONVEX_MAXVERTICES];
     int nkept = 0, nunder = 0;
+    // A widened paper widens the rounding allowance far out alike.
+    const float scale = ROUNDING_WIDTH * (tolerance / PAPERWIDTH);
     for (int i = 0; i < nv; i++) {
-        side[i] = (unsigned char)PlaneTest(plane, c->vertices.element[i], tolerance);
+        const float3& v = c->vertices.element[i];
+        const float w = Larger(tolerance, MaxAbs(v) * scale);
+        side[i] = (unsigned char)PlaneSide(PlaneValue(plane.normal, plane.dist, v), w);
         newv[i] = side[i] == OVER ? DROPPED : (unsigned char)nkept++;
         nunder += side[i] == UNDER;
     }
@@ -242,7 +246,8 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
     return CROP_OK;
 }
 
-// How close two vertices must be for the fallback of the crop to merge them.
+// How close two vertices must be for the fallback of the crop to merge them
+// (ten times the paper, far out ten times its rounding allowance).
 const float MERGEWIDTH = 10 * PAPERWIDTH;
 
 // Merges vertices that coincide within MERGEWIDTH and rebuilds the loops
@@ -258,9 +263,10 @@ bool MergeCoincident(const Convex* c, Convex* out) {
     int nrep = 0;
     for (int i = 0; i < nv; i++) {
         rep[i] = (unsigned char)i;
+        const float width = Larger(MERGEWIDTH, MaxAbs(v[i]) * (ROUNDING_WIDTH * 10));
         for (int j = 0; j < i; j++) {
             const float3 d = v[i] - v[j];
-            if (rep[j] == j && dot(d, d) <= MERGEWIDTH * MERGEWIDTH) {
+            if (rep[j] == j && dot(d, d) <= width * width) {
                 rep[i] = (unsigned char)j;
                 break;
             }
@@ -352,7 +358,7 @@ Convex* ConvexCopy(const Convex* c) {
 
 int ConvexTest(const Convex* c, const Plane& plane) {
     int flag = COPLANAR;
-    for (int i = 0; i < c->vertices.num; i++)
+    for (int i = 0; i < c->vertices.num && flag != SPLIT; i++)
         flag |= PlaneTest(plane, c->vertices.element[i], PAPERWIDTH);
     return flag;
 }
@@ -412,7 +418,12 @@ Convex* ConvexCrop(const Convex* c, const Plane& plane, bool* refused) {
 float ConvexVolume(const Convex* c) {
     const HalfEdge* e = c->edges.element;
     const int ne = c->edges.num, nv = c->vertices.num;
-    float volume = 0.0f;
+    if (nv == 0) return 0.0f;
+    // Measured from the first corner, in double: the faces' offsets from it
+    // are of the cell's size, where offsets from the origin would be of its
+    // distance, and far out the sum of such large terms is rounding.
+    const float3 r = c->vertices.element[0];
+    double volume = 0.0;
     for (int s = 0; s < ne;) {
         const int t = FaceEnd(e, ne, s);
         if (e[s].p < c->planes.num) {
@@ -421,22 +432,27 @@ float ConvexVolume(const Convex* c) {
             for (int i = s; i < t; i++)
                 inside &= e[i].v < nv;
             if (inside) {
-                const float3& w0 = c->vertices.element[e[s].v];
+                const double offset = PlaneValue(plane.normal, plane.dist, r);
+                const float3 w0 = c->vertices.element[e[s].v] - r;
+                double twice = 0.0; // twice the face's area along its normal
                 for (int j = s + 2; j < t; j++) {
-                    const float3& a = c->vertices.element[e[j - 1].v];
-                    const float3& b = c->vertices.element[e[j].v];
-                    volume += -plane.dist * dot(plane.normal, cross(a - w0, b - a)) / 6.0f;
+                    const float3 a = c->vertices.element[e[j - 1].v] - r;
+                    const float3 b = c->vertices.element[e[j].v] - r;
+                    twice += PlaneValue(plane.normal, 0.0f, cross(a - w0, b - a));
                 }
+                volume -= offset * twice / 6.0;
             }
         }
         s = t;
     }
-    return volume;
+    return (float)volume;
 }
 
 void ConvexTranslate(Convex* c, const float3& offset) {
     for (int i = 0; i < c->vertices.num; i++)
         c->vertices.element[i] += offset;
-    for (int i = 0; i < c->planes.num; i++)
-        c->planes.element[i].dist -= dot(c->planes.element[i].normal, offset);
+    for (int i = 0; i < c->planes.num; i++) {
+        Plane& p = c->planes.element[i];
+        p.dist = MovedDist(p.normal, p.dist, offset);
+    }
 }

@@ -70,8 +70,10 @@ int ConvexTestCropped(const Convex* c, const Plane& crop, const Plane& plane);
 // Degenerate cells: when rounding leaves the cut inconsistent (corners of
 // one face on both sides of the paper, or vertices that earlier crops left
 // a hair's breadth apart), the crop merges vertices closer than 1e-4 and
-// tries again with the paper widened up to 1e-3. Only such cells are
-// numbered differently from the rule above.
+// tries again with the paper widened up to 1e-3 (far from the origin, where
+// the paper follows the rounding of the coordinates, ten and a hundred
+// times that). Only such cells are numbered differently from the rule
+// above.
 //
 // Refusal: when c exceeds the limits above, is not a well-formed cell, the
 // result would exceed them, or no consistent result was found, the crop

@@ -5,6 +5,7 @@
 #include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/convex.h"
+#include "bsp/levelreader.h"
 #include "console/zrconsole.h"
 #include "geometry/brepface.h"
 #include "platform/sound.h"
@@ -113,6 +114,28 @@ const char* RefuseCarvePoint(const float3& p) {
     return answer;
 }
 
+// Carving never makes a tree that a saved level could not hold. A carve
+// deepens the tree by at most the shape's levels less one, plus the splits
+// of crowded leaves; after a carve
+// that sum is kept as a bound on the level's depth, and the depth is worked
+// out again only when the bound nears the limit or the tree was changed by
+// something else.
+static_assert(LEVEL_MAX_TREE_DEPTH == 4000, "boolop's answer names the limit");
+static struct {
+    unsigned long long changes = ~0ull;
+    int levels = 0;
+} carved;
+
+// At most as many levels as the level would have after carving the shape
+// (crowded leaves that the carve splits add their own few).
+static int CarvedLevels(const BSPNode* shape) {
+    const int added = BSPLevels(shape) - 1 + BSP_SPLIT_MOST_LEVELS;
+    int levels = carved.changes == bsptreechanges ? carved.levels : BSPLevels(area.bsp);
+    if (levels + added > LEVEL_MAX_TREE_DEPTH && carved.changes == bsptreechanges)
+        levels = BSPLevels(area.bsp);
+    return levels + added;
+}
+
 const char* BoolOp(const char* text) {
     static char answer[CONSOLE_RESULT_SIZE];
     float size = 0.25f;
@@ -131,14 +154,23 @@ const char* BoolOp(const char* text) {
         return answer;
     }
     if (!shapes[0]) MakeCutterShapes();
-    counter = (counter + 1) % CUTTER_SHAPES;
+    const int slot = (counter + 1) % CUTTER_SHAPES;
+    const int levels = CarvedLevels(shapes[slot]);
+    if (levels > LEVEL_MAX_TREE_DEPTH)
+        return "boolop: level tree too deep to carve (a saved level holds at most 4000 "
+               "levels), nothing carved";
+    counter = slot;
+    const unsigned long long before = bsptreechanges;
+    const BSPNode* level = area.bsp;
     BSPNode* t = BSPCopy(shapes[counter]);
     BSPScale(t, size);
     BSPTranslate(t, seepoint);
     area.bsp = BSPIntersect(t, area.bsp);
     BSPTreeChanged();
+    carved = {bsptreechanges, levels};
     // Every shape lies in the unit box about the origin.
     float3 reach = float3(1, 1, 1) * (0.5f * size);
+    if (area.bsp == level) BSPTreeChangedAlong(level, before);
     if (carvedhook) carvedhook(seepoint - reach, seepoint + reach);
     PlaySound(SOUND_RICOCHET);
     return "OK";

@@ -43,7 +43,10 @@ BSPNode* CompileBrush(List<BrepFace*>& faces) {
         for (int j = 0; j < faces[i]->vertex.num; j++)
             corners.Add(faces[i]->vertex[j]);
     const float3 lo = BoundsMin(corners), hi = BoundsMax(corners);
-    const float grow = 0.01f + 0.001f * magnitude(hi - lo);
+    // Far from the origin the margin also outgrows the plane tests' widened
+    // tolerance, so that no face of the brush lies on its cell's sides.
+    const float grow = Larger(0.01f + 0.001f * magnitude(hi - lo),
+                              8 * Larger(MaxAbs(lo), MaxAbs(hi)) * ROUNDING_WIDTH);
     const float3 g(grow, grow, grow);
     return BSPCompile(faces, ConvexBox(Round3(lo - g, 1.0f / 64), Round3(hi + g, 1.0f / 64)),
                       EMPTY_LIST_KIND);
@@ -249,10 +252,17 @@ unsigned int StandInTexture(const char* name) {
     return MakeTexture(pixels, N, N, 3);
 }
 
-void LoadMaterials(Area& level, bool standins) {
+// A material's picture from the level's own folder, else the usual places.
+unsigned int LevelTexture(const std::string& folder, const char* name) {
+    if (!folder.empty() && IsRegularFile((folder + "textures/" + name + ".tga").c_str()))
+        return LoadTexture((folder + "textures/" + name).c_str());
+    return LoadTexture(name);
+}
+
+void LoadMaterials(Area& level, bool standins, const std::string& folder) {
     for (int i = 0; i < level.materials.num; i++) {
         Material& m = level.materials[i];
-        m.texture = standins && StartsWithSky(m.name) ? 0 : LoadTexture(m.name);
+        m.texture = standins && StartsWithSky(m.name) ? 0 : LevelTexture(folder, m.name);
         if (!m.texture && standins) m.texture = StandInTexture(m.name);
     }
 }
@@ -265,7 +275,7 @@ void BuildLevel(Area& level, LevelParts& parts, const float3& lo, const float3& 
                 LevelReport* report) {
     LevelReport none;
     if (!report) report = &none;
-    LoadMaterials(level, parts.standins);
+    LoadMaterials(level, parts.standins, parts.folder);
     BSPNode* tree = parts.stored;
     parts.stored = nullptr;
     if (tree && parts.fulltree) {

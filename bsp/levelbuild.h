@@ -9,6 +9,7 @@
 #include "core/math3d.h"
 #include "core/zrlist.h"
 
+#include <string>
 #include <vector>
 
 class Area;
@@ -36,6 +37,10 @@ struct LevelParts {
     // "sky"), so that brush maps' faces stay told apart; area levels keep
     // such faces untextured.
     bool standins = false;
+    // The level file's folder ("" or ending in '/'): its "textures/" is
+    // looked in before the usual places, so a saved level finds the
+    // pictures written beside it wherever the program runs.
+    std::string folder;
 };
 
 struct LevelReport {

@@ -1,5 +1,6 @@
 #include "bsp/levelreader.h"
 
+#include "bsp/bsp.h"
 #include "core/zrparse.h"
 
 #include <cerrno>
@@ -8,6 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+const char* TooDeepToSave(const BSPNode* tree, const char* name) {
+    static char answer[LEVEL_MESSAGE_SIZE];
+    if (BSPLevels(tree) <= LEVEL_MAX_TREE_DEPTH) return nullptr;
+    std::snprintf(answer, sizeof answer, "ERROR: cannot save %.400s: tree deeper than %d levels",
+                  name, LEVEL_MAX_TREE_DEPTH);
+    return answer;
+}
 
 bool LevelReader::NextLine() {
     if (!ReadInputLine()) return false;

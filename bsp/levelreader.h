@@ -16,6 +16,12 @@ enum {
     LEVEL_MAX_TREE_DEPTH = 4000,
 };
 
+class BSPNode;
+// The savers' answer for a tree deeper than the readers take ("ERROR:
+// cannot save <name>: tree deeper than 4000 levels"), or null when it can be
+// saved as name.
+const char* TooDeepToSave(const BSPNode* tree, const char* name);
+
 // Largest magnitude of a coordinate in a level file; farther points would
 // overflow the products of cell cropping and cost weighing.
 const float LEVEL_MAX_COORDINATE = 1.0e6f;

@@ -233,6 +233,7 @@ void MapFaceMapping(const MapFace& f, const MapVec& normal, int width, int heigh
     const double w = width > 0 ? width : 64, h = height > 0 ? height : 64;
     // p = q / scale for a point q of the scaled level.
     *ugradient = F(U * (1.0 / (xs * w * scale)));
-    *vgradient = F(W * (1.0 / (ys * h * scale)));
-    *uvoffset = float3((float)(f.xoff / w), (float)(f.yoff / h), 0);
+    // v negated: the editors' v runs down the picture, ours up (see the header).
+    *vgradient = F(W * (-1.0 / (ys * h * scale)));
+    *uvoffset = float3((float)(f.xoff / w), (float)(-f.yoff / h), 0);
 }

@@ -46,5 +46,8 @@ bool MapBrushPolygons(const MapBrush& b, std::vector<MapPolygon>& out, std::vect
 //     rotation degrees; Valve 220: the axes as given.
 //   u = (p.U)/xscale + xoff and v = (p.V)/yscale + yoff in texels for a map
 //   point p, divided by width and height; a scale of 0 counts as 1.
+// The editors count v down from the picture's top row, while our images
+// (and so the texture coordinates) go up from the bottom row: the v given
+// is the editors' v negated, so the picture stands as the editor shows it.
 void MapFaceMapping(const MapFace& f, const MapVec& normal, int width, int height, double scale,
                     float3* ugradient, float3* vgradient, float3* uvoffset);

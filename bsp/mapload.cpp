@@ -85,7 +85,9 @@ bool IsToolTexture(const char* name) {
 
 bool IsLiquidFace(const MapFace& f) {
     const int QUAKE2_LIQUIDS = 8 | 16 | 32; // lava, slime, water
-    return f.texture[0] == '*' || (f.quake2 && (f.contents & QUAKE2_LIQUIDS));
+    // '*' in the Quake games' texture names, '!' in the WAD3 games'.
+    return f.texture[0] == '*' || f.texture[0] == '!' ||
+           (f.quake2 && (f.contents & QUAKE2_LIQUIDS));
 }
 
 BrushKind FaceKinds(const MapBrush& b) {
@@ -351,8 +353,10 @@ const char* MapLoad(const char* filename, float scalein) {
     mats.folder = Folder(filename);
     // The texture collections worldspawn names come before image files.
     const char* wads = map.entities.empty() ? nullptr : map.entities[0].Value("wad");
+    WadLoadReport wadreport;
+    SetWadImagesAside(); // back if the map is refused
     if (wads)
-        LoadMapWads(wads, mats.folder.c_str());
+        wadreport = LoadMapWads(wads, mats.folder.c_str());
     else
         ClearWadImages();
     PlaneTable planes;
@@ -375,6 +379,7 @@ const char* MapLoad(const char* filename, float scalein) {
         }
     }
     if (built.brushes.empty()) {
+        PutWadImagesBack();
         std::snprintf(answer, sizeof answer, "%s: no solid brushes", filename);
         return answer;
     }
@@ -388,6 +393,7 @@ const char* MapLoad(const char* filename, float scalein) {
         for (auto& b : built.brushes)
             for (int i = 0; i < b.num; i++)
                 delete b[i];
+        PutWadImagesBack();
         std::snprintf(answer, sizeof answer, "%s: at scale %g the map reaches beyond %g", filename,
                       scale, LEVEL_MAX_COORDINATE / 2);
         return answer;
@@ -425,6 +431,7 @@ const char* MapLoad(const char* filename, float scalein) {
     float3 lo, hi;
     LevelBox(corners, &lo, &hi);
 
+    DropWadImagesSetAside(); // the map goes in from here on
     LevelReport report;
     BuildLevel(loaded, parts, lo, hi, &report);
     RemoveHidden(loaded.bsp);
@@ -470,14 +477,22 @@ const char* MapLoad(const char* filename, float scalein) {
     } else if (!report.seedsused) {
         std::snprintf(leak, sizeof leak, "no leak found (no point entity in the open)");
     }
+    // Only a map that names texture collections says how they were found.
+    std::string wadpart;
+    if (wads) {
+        wadpart = std::to_string(wadreport.listed) + " wad files (" +
+                  std::to_string(wadreport.missing) + " missing";
+        if (wadreport.refused) wadpart += ", " + std::to_string(wadreport.refused) + " refused";
+        wadpart += wadreport.paletteMissing ? "), palette missing, " : "), ";
+    }
     int n = std::snprintf(answer, sizeof answer,
                           "OK: %d brushes (%d skipped), %d polygons, %d textures (%d missing), "
-                          "not solid: %d trigger, %d illusionary, %d tool, %d liquid, %d door, "
+                          "%snot solid: %d trigger, %d illusionary, %d tool, %d liquid, %d door, "
                           "%d other, %d blocks skipped, %s",
                           built.solid, built.skipped, polygons, (int)mats.byname.size(),
-                          mats.missing, built.kinds[TRIGGER], built.kinds[ILLUSIONARY],
-                          built.kinds[TOOL], built.kinds[LIQUID], built.kinds[DOOR],
-                          built.kinds[OTHER_ENTITY], map.skippedblocks, leak);
+                          mats.missing, wadpart.c_str(), built.kinds[TRIGGER],
+                          built.kinds[ILLUSIONARY], built.kinds[TOOL], built.kinds[LIQUID],
+                          built.kinds[DOOR], built.kinds[OTHER_ENTITY], map.skippedblocks, leak);
     if (built.namedcount && n > 0 && n < (int)sizeof answer)
         std::snprintf(answer + n, sizeof answer - n, "; %d faces skipped; skipped: %s%s",
                       built.collinear, built.named.c_str(),

@@ -8,7 +8,7 @@
 // Left out and counted: doors (func_door*), trigger_* and func_illusionary
 // brushes, other brush entities, brushes whose every face is a tool texture
 // (clip, trigger, skip, hint, origin, nodraw), liquids (a face texture
-// starting with '*', or Quake 2 water, slime or lava contents). Faces
+// starting with '*' or '!', or Quake 2 water, slime or lava contents). Faces
 // textured skip, hint, nodraw, trigger, clip or origin are never drawn.
 //
 // Units: map units times SCALE; the default, MAP_DEFAULT_SCALE, makes the
@@ -32,5 +32,8 @@ const float MAP_STEP_UNITS = 18.9f;
 //   "OK: N brushes (K skipped), P polygons, T textures (M missing), not
 //   solid: ..., no leak" (or "leak: the player start reaches the outside
 //   near (x y z)"), then the skipped brushes and faces with their lines;
-// or names the file, line and fault, and the level loaded stays.
+// or names the file, line and fault, and the level loaded stays. A map
+// whose worldspawn names texture collections ("wad") has
+//   "W wad files (X missing[, Y refused])[, palette missing], "
+// before "not solid".
 const char* MapLoad(const char* filename, float scale);

@@ -299,23 +299,65 @@ enum { COPLANAR = 0, UNDER = 1, OVER = 2, SPLIT = 3 };
 // Default tolerance of PlaneTest and of the polyhedron operations.
 const float PAPERWIDTH = 0.00001f;
 
-// OVER if dot(p, normal) + dist > t, COPLANAR if it is >= -t, else UNDER.
+// A float coordinate of size m is only known to about m * 2^-24, and a point
+// made on a plane (a crossing point, a moved corner) lies off it by as much.
+// Far from the origin a fixed tolerance becomes finer than that and sorts
+// rounding instead of geometry, so every plane test widens its tolerance to
+// a few such units: max(t, m * ROUNDING_WIDTH), m the largest coordinate of
+// the point. Up to PAPERWIDTH / ROUNDING_WIDTH (about 42 units) the fixed
+// tolerances hold as they are.
+const float ROUNDING_WIDTH = 1.0f / 4194304.0f; // 2^-22
+
+// (Plain comparisons: std::fmax is a library call on the hot path.)
+inline float Larger(float a, float b) {
+    return a > b ? a : b;
+}
+inline float MaxAbs(const float3& p) {
+    return Larger(Larger(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z));
+}
+// The tolerance t, widened to the rounding of coordinates as large as p's.
+// A tolerance of 0 asks for the plane itself and stays 0.
+inline float WidthAt(const float3& p, float t) {
+    return t > 0.0f ? Larger(t, MaxAbs(p) * ROUNDING_WIDTH) : t;
+}
+
+// dot(p, normal) + dist in double: the products of floats are exact there,
+// so the value of a point near the plane does not drown in the rounding of
+// terms hundreds of times larger.
+inline double PlaneValue(const float3& normal, float dist, const float3& p) {
+    return (double)p.x * normal.x + (double)p.y * normal.y + (double)p.z * normal.z + dist;
+}
+
+// The side of a plane value s with tolerance w.
+inline int PlaneSide(double s, float w) {
+    return (s > w) ? OVER : (s >= -w) ? COPLANAR : UNDER;
+}
+// OVER if dot(p, normal) + dist > w, COPLANAR if it is >= -w, else UNDER,
+// with w = WidthAt(p, t).
 inline int PlaneTest(const float3& normal, float dist, const float3& p, float t = PAPERWIDTH) {
-    float s = dot(p, normal) + dist;
-    return (s > t) ? OVER : (s >= -t) ? COPLANAR : UNDER;
+    return PlaneSide(PlaneValue(normal, dist, p), WidthAt(p, t));
 }
 inline int PlaneTest(const Plane& plane, const float3& p, float t = PAPERWIDTH) {
     return PlaneTest(plane.normal, plane.dist, p, t);
 }
 
 // Where the line through p0 and p1 (not restricted to the segment) meets the
-// plane. The line must not be parallel to the plane: callers pass endpoints
-// strictly on opposite sides.
+// plane, worked out in double from the two points' values, so that points
+// on opposite sides give a point between them. A line parallel to the plane
+// meets it nowhere: p0 comes back (callers pass endpoints on opposite sides).
 inline float3 LinePlaneIntersect(const float3& normal, float dist, const float3& p0,
                                  const float3& p1) {
-    float3 dif = p1 - p0;
-    float t = -(dot(normal, p0) + dist) / dot(normal, dif);
-    return p0 + dif * t;
+    const double s0 = PlaneValue(normal, dist, p0), s1 = PlaneValue(normal, dist, p1);
+    if (s0 == s1) return p0;
+    const double t = s0 / (s0 - s1);
+    return float3((float)(p0.x + (p1.x - (double)p0.x) * t),
+                  (float)(p0.y + (p1.y - (double)p0.y) * t),
+                  (float)(p0.z + (p1.z - (double)p0.z) * t));
+}
+// The offset of the plane (normal, dist) moved by offset: dist - dot(normal,
+// offset), rounded once, so that corners moved with it stay on it.
+inline float MovedDist(const float3& normal, float dist, const float3& offset) {
+    return (float)(dist - PlaneValue(normal, 0.0f, offset));
 }
 inline float3 ProjectOntoPlane(const float3& normal, float dist, const float3& p) {
     return p - normal * (dot(p, normal) + dist);
@@ -368,12 +410,16 @@ inline float BoxReach(const float3& half, const float3& n) {
 }
 
 // Where the box lo..hi lies from the plane dot(normal, p) + dist = 0: UNDER
-// or OVER when wholly on that side by more than margin, else SPLIT.
+// or OVER when wholly on that side by more than margin, else SPLIT. Far
+// from the origin the margin widens as the plane tests' tolerance does.
 inline int BoxPlaneSide(const float3& lo, const float3& hi, const float3& normal, float dist,
                         float margin) {
-    const float centre = dot(normal, (lo + hi) * 0.5f) + dist;
+    const double centre = PlaneValue(normal, 0.0f, (lo + hi) * 0.5f) + dist;
     const float reach = BoxReach((hi - lo) * 0.5f, normal);
-    if (centre - reach > margin) return OVER;
-    if (centre + reach < -margin) return UNDER;
+    // The margin keeps its measure of the paper where the paper widens.
+    const float size = Larger(MaxAbs(lo), MaxAbs(hi));
+    const float m = margin * Larger(1.0f, size * ROUNDING_WIDTH / PAPERWIDTH);
+    if (centre - reach > m) return OVER;
+    if (centre + reach < -m) return UNDER;
     return SPLIT;
 }

@@ -145,6 +145,22 @@ char* ReadInputLine() {
     return CurrentChar = inputline->line;
 }
 
+char* ReadInputLineUnindented() {
+    if (!ReadInputLine()) return nullptr;
+    // A piece of a longer line: its leading blanks make room for more of it.
+    char* line = inputline->line;
+    while (inputline->midline) {
+        const size_t blanks = std::strspn(line, " \t");
+        if (blanks == 0) break;
+        const size_t rest = std::strlen(line + blanks);
+        std::memmove(line, line + blanks, rest + 1);
+        if (!std::fgets(line + rest, (int)(INPUT_LINE_READ - rest), currentfp)) break;
+        const size_t n = std::strlen(line);
+        inputline->midline = n == 0 || line[n - 1] != '\n';
+    }
+    return CurrentChar = line;
+}
+
 // ---------------------------------------------------------------- cursor
 
 char* SkipSpaces() {

@@ -60,6 +60,10 @@ void PopInputFile();
 // points CurrentChar at it. At the end of the file CurrentChar becomes null
 // and null is returned. Checks "currentfp" and "inputline".
 char* ReadInputLine();
+// ReadInputLine, but the leading blanks of a line do not count towards its
+// length: a line indented past what one read takes comes back as one piece
+// without them, when the rest fits.
+char* ReadInputLineUnindented();
 
 // Advances over blanks and tabs (not line ends); nothing at a null cursor.
 char* SkipSpaces();

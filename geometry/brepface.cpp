@@ -31,7 +31,7 @@ float BrepFaceArea(const BrepFace* face) {
 
 int BrepFaceTest(const BrepFace* face, const float3& normal, float dist, float t) {
     int flag = COPLANAR;
-    for (int i = 0; i < face->vertex.num; i++)
+    for (int i = 0; i < face->vertex.num && flag != SPLIT; i++)
         flag |= PlaneTest(normal, dist, face->vertex[i], t);
     return flag;
 }

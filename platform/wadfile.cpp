@@ -22,7 +22,9 @@ unsigned Le32(const unsigned char* p) {
     return p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24;
 }
 
-unsigned Le16(const unsigned char* p) { return p[0] | (unsigned)p[1] << 8; }
+unsigned Le16(const unsigned char* p) {
+    return p[0] | (unsigned)p[1] << 8;
+}
 
 struct Entry {
     unsigned offset, size;
@@ -59,8 +61,8 @@ void ReadTexture(const unsigned char* data, const Entry& e, int version, const c
     if (e.compression != 0) return Refuse(out, file, e.name, "compressed entries are not read");
     if (e.size < MIPTEX_HEADER_BYTES) return Refuse(out, file, e.name, "entry too short");
     unsigned width = Le32(p + 16), height = Le32(p + 20);
-    if (width == 0 || height == 0 || width > WAD_MAX_SIDE || height > WAD_MAX_SIDE ||
-        width % 16 || height % 16) {
+    if (width == 0 || height == 0 || width > WAD_MAX_SIDE || height > WAD_MAX_SIDE || width % 16 ||
+        height % 16) {
         char fault[96];
         std::snprintf(fault, sizeof fault, "size %u x %u is not a multiple of 16 up to %d", width,
                       height, WAD_MAX_SIDE);
@@ -87,6 +89,31 @@ void ReadTexture(const unsigned char* data, const Entry& e, int version, const c
         t.palette.assign(p + end + 2, p + end + 2 + WAD_PALETTE_BYTES);
     }
     out->textures.push_back(std::move(t));
+}
+
+// See-through texels take the mean colour of their opaque neighbours (the
+// texture repeats, so across its sides too), black without any: filtering
+// and the smaller mip levels mix their colour into the edges of the bars,
+// where the palette's colour of index 255 would show as a fringe.
+void FillSeeThrough(unsigned char* pixels, int width, int height) {
+    const std::vector<unsigned char> before(pixels, pixels + (size_t)width * height * 4);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned char* p = pixels + ((size_t)y * width + x) * 4;
+            if (p[3]) continue;
+            const int around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            int sum[3] = {}, n = 0;
+            for (const auto& a : around) {
+                const int ax = (a[0] + width) % width, ay = (a[1] + height) % height;
+                const unsigned char* q = &before[((size_t)ay * width + ax) * 4];
+                if (!q[3]) continue;
+                for (int k = 0; k < 3; k++)
+                    sum[k] += q[k];
+                n++;
+            }
+            for (int k = 0; k < 3; k++)
+                p[k] = (unsigned char)(n ? sum[k] / n : 0);
+        }
 }
 
 } // namespace
@@ -204,10 +231,13 @@ unsigned char* WadTextureImage(const WadTexture& t, const unsigned char* palette
             to[3] = transparent && row[x] == WAD_TRANSPARENT_INDEX ? 0 : 255;
         }
     }
+    if (transparent) FillSeeThrough(pixels, t.width, t.height);
     return pixels;
 }
 
-bool WadNameIsTransparent(const char* name) { return name[0] == '{'; }
+bool WadNameIsTransparent(const char* name) {
+    return name[0] == '{';
+}
 
 bool WadNamesMatch(const char* a, const char* b) {
     for (;; a++, b++) {

@@ -61,7 +61,9 @@ bool ReadPaletteFile(const char* path, std::vector<unsigned char>* out);
 
 // The texture's full-size level in colours: 4 bytes a pixel (RGBA), bottom
 // row first as LoadImage gives, alpha 0 on index 255 where the name starts
-// with '{' and 255 elsewhere. palette holds WAD_PALETTE_BYTES bytes. The
+// with '{' and 255 elsewhere (those texels coloured as their opaque
+// neighbours, so no fringe of index 255's colour shows where the texture is
+// filtered). palette holds WAD_PALETTE_BYTES bytes. The
 // caller frees the buffer with delete[].
 unsigned char* WadTextureImage(const WadTexture& texture, const unsigned char* palette);
 // Whether the name marks see-through texels (fences, grates).

@@ -26,7 +26,7 @@ struct WadImages {
     std::unordered_map<std::string, size_t> byName; // lower-case name -> images index
 };
 
-WadImages wadImages;
+WadImages wadImages, setAside;
 std::string wadpath;
 
 std::string Lower(const char* s) {
@@ -90,7 +90,23 @@ std::string Locate(const std::string& listed, const char* mapFolder) {
 
 } // namespace
 
-void ClearWadImages() { wadImages = WadImages(); }
+void SetWadImagesAside() {
+    setAside = std::move(wadImages);
+    wadImages = WadImages();
+}
+
+void PutWadImagesBack() {
+    wadImages = std::move(setAside);
+    setAside = WadImages();
+}
+
+void DropWadImagesSetAside() {
+    setAside = WadImages();
+}
+
+void ClearWadImages() {
+    wadImages = WadImages();
+}
 
 WadLoadReport LoadMapWads(const char* wadKey, const char* mapFolder) {
     ClearWadImages();
@@ -173,7 +189,8 @@ int ExportWadImages(const char* file, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const WadImages::Image* image = Find(name.c_str());
         if (!image || name.find('/') != std::string::npos || name[0] == '.') continue;
-        std::string target = folder + "/" + image->texture.name + ".tga";
+        // Under the name the level uses, which is what its reload looks for.
+        std::string target = folder + "/" + name + ".tga";
         if (IsRegularFile(target.c_str())) continue;
         mkdir(folder.c_str(), 0755); // already there is fine
         int width = 0, height = 0, bpp = 0;

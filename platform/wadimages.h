@@ -16,10 +16,10 @@
 #include <vector>
 
 struct WadLoadReport {
-    int listed = 0;   // file names in the key
-    int missing = 0;  // of those, not found
-    int refused = 0;  // found but refused as a whole
-    int textures = 0; // textures loaded, over all files
+    int listed = 0;              // file names in the key
+    int missing = 0;             // of those, not found
+    int refused = 0;             // found but refused as a whole
+    int textures = 0;            // textures loaded, over all files
     bool paletteMissing = false; // WAD2 textures were left out for want of a palette
 };
 
@@ -29,6 +29,13 @@ struct WadLoadReport {
 WadLoadReport LoadMapWads(const char* wadKey, const char* mapFolder);
 // Forgets every collection texture (a level that is no map was loaded).
 void ClearWadImages();
+// A map refused after its collections were read leaves the level loaded
+// before with that level's own: SetWadImagesAside before reading them (none
+// are loaded then), PutWadImagesBack when the map is refused, and
+// DropWadImagesSetAside once it is in.
+void SetWadImagesAside();
+void PutWadImagesBack();
+void DropWadImagesSetAside();
 
 // A copy of the collection texture of that name (without regard to case),
 // 4 bytes a pixel, bottom row first; null when there is none. The caller

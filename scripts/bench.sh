@@ -2,7 +2,8 @@
 # Builds the benchmarks (Release, TESSEL_BENCH=ON) in build-bench/ and prints
 # the workload lines: W1 physics pile, W2 CSG carving, W3 segment queries,
 # each followed by its peer library's program when that was built (W2's,
-# Manifold, runs in Node when node and npm are there).
+# Manifold, runs in Node when node and npm are there), and W5 the carving
+# soak.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -69,7 +70,7 @@ manifold_peer() {
 echo "# $(uptime)"
 # Engine and peer back to back, so that both meet the same load.
 for program in bench_physics_pile peer_bullet_pile bench_carving peer_manifold_carving \
-    bench_segments peer_embree_segments bench_maploading; do
+    bench_segments peer_embree_segments bench_maploading bench_soak; do
     binary="$build/bin/$program"
     [[ "$program" == bench_* ]] && choose_cores
     if [ "$program" = peer_manifold_carving ]; then

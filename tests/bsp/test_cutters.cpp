@@ -149,6 +149,50 @@ TEST(Cutters, TheNextHitMeetsTheHole) {
     }
 }
 
+// The level's query copy is patched where a carve changed the tree, not made
+// again; every answer (hit, impact, normal, leaf) after one, two or three
+// carves is the one a copy made whole from the carved tree gives.
+TEST(Cutters, TheQueryCopyFollowsCarvesAsAWholeCopyWould) {
+    CarvedLevel level;
+    struct Answer {
+        int hit;
+        float3 impact, normal;
+        BSPNode* leaf;
+    };
+    auto ask = [](const float3& from, const float3& to) {
+        Answer a = {0, float3(), float3(), nullptr};
+        hitleaf = nullptr;
+        a.hit = HitCheck(area.bsp, from, to, &a.impact);
+        a.normal = hitnormal;
+        a.leaf = hitleaf;
+        return a;
+    };
+    const std::vector<Segment> segments = RoomSegments(400);
+    float3 impact;
+    HitCheck(area.bsp, float3(), float3(1, 0, 0), &impact); // the copy is made
+    int k = 0;
+    for (int round = 0; round < 70; round++) {
+        for (int n = 0; n <= round % 3; n++)
+            ASSERT_STREQ(MakeCarve(++k), "OK");
+        std::vector<Answer> patched;
+        for (size_t i = 0; i < segments.size(); i++) {
+            const float length = i % 2 ? 2.0f : 100.0f;
+            patched.push_back(
+                ask(segments[i].origin, segments[i].origin + segments[i].direction * length));
+        }
+        BSPTreeChanged(); // the next query makes the copy whole
+        for (size_t i = 0; i < segments.size(); i++) {
+            const float length = i % 2 ? 2.0f : 100.0f;
+            const Answer whole =
+                ask(segments[i].origin, segments[i].origin + segments[i].direction * length);
+            ASSERT_EQ(patched[i].hit, whole.hit) << "carve " << k << " segment " << i;
+            ASSERT_EQ(patched[i].impact, whole.impact) << "carve " << k << " segment " << i;
+            ASSERT_EQ(patched[i].normal, whole.normal) << "carve " << k << " segment " << i;
+            ASSERT_EQ(patched[i].leaf, whole.leaf) << "carve " << k << " segment " << i;
+        }
+    }
+}
+
 // The carving workload's schedule against the volumes that independent
 // exact boolean libraries give for it.
 TEST(Cutters, CarvingScheduleMatchesExactBooleans) {

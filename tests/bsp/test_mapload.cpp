@@ -74,14 +74,15 @@ MapFace ParseOneFace(const std::string& line) {
 }
 
 // u and v of a map point p on a face, through the gradients for a level at
-// scale.
+// scale, as the editors count them: the level's v is theirs negated (its
+// images go up from the bottom row, the editors' v down from the top).
 void UV(const MapFace& f, const MapVec& n, int w, int h, double scale, const float3& p, float* u,
         float* v) {
     float3 ug, vg, off;
     MapFaceMapping(f, n, w, h, scale, &ug, &vg, &off);
     const float3 q = p * (float)scale;
     *u = dot(q, ug) + off.x;
-    *v = dot(q, vg) + off.y;
+    *v = -(dot(q, vg) + off.y);
 }
 
 MapVec N(double x, double y, double z) {
@@ -338,7 +339,8 @@ TEST(MapLoad, NonSolidBrushesAndHiddenFaces) {
     std::string world = World(Room(-256, -256, 0, 256, 256, 192) + crate +
                               Box(-200, -200, 0, -150, -150, 50, "clip") +
                               Box(-200, -120, 0, -150, -100, 50, "common/SKIP") +
-                              Box(-100, -200, 0, -50, -150, 50, "*water") + q2water);
+                              Box(-100, -200, 0, -50, -150, 50, "*water") + q2water +
+                              Box(0, 180, 0, 40, 220, 40, "!toxic"));
     std::string text = world + Entity("trigger_once", Box(-40, -40, 0, 40, 40, 40, "trigger")) +
                        Entity("func_illusionary", Box(-200, 100, 0, -150, 150, 50)) +
                        Entity("func_door", Box(-100, 100, 0, -50, 150, 50)) +
@@ -346,13 +348,13 @@ TEST(MapLoad, NonSolidBrushesAndHiddenFaces) {
                        Entity("func_detail", Box(150, -200, 0, 200, -150, 50)) + Start(0, 0, 24);
     std::string answer = Load(text);
     EXPECT_NE(answer.find("OK: 8 brushes (0 skipped)"), std::string::npos) << answer;
-    EXPECT_NE(answer.find("not solid: 1 trigger, 1 illusionary, 2 tool, 2 liquid, 1 door, 1 other"),
+    EXPECT_NE(answer.find("not solid: 1 trigger, 1 illusionary, 2 tool, 3 liquid, 1 door, 1 other"),
               std::string::npos)
         << answer;
     const float s = MAP_DEFAULT_SCALE;
     for (const float3& p :
          {float3(-175, -175, 25), float3(-175, -110, 25), float3(-75, -175, 25), float3(32, 32, 32),
-          float3(0, 0, 20), float3(-175, 125, 25), float3(-75, 125, 25)})
+          float3(0, 0, 20), float3(-175, 125, 25), float3(-75, 125, 25), float3(20, 200, 20)})
         EXPECT_EQ(LeafAt(area.bsp, p * s)->isleaf, OVER) << p.x << " " << p.y;
     EXPECT_EQ(LeafAt(area.bsp, float3(175, -175, 25) * s)->isleaf, UNDER) << "func_detail";
     EXPECT_EQ(LeafAt(area.bsp, float3(130, 130, 32) * s)->isleaf, UNDER) << "the crate";

@@ -51,6 +51,60 @@ TEST_F(Planes, PlaneTestAgainstTheTolerance) {
     EXPECT_EQ(PlaneTest(up, 0.0f, float3(0, 0, 2 * PAPERWIDTH)), OVER);
 }
 
+// Far from the origin a float corner is only known to a few millionths of
+// its size: a point made on a plane (a crossing, a moved corner) is on it
+// within that, and the tests say so there. Near the origin nothing changes.
+TEST_F(Planes, FarFromTheOriginTheToleranceFollowsTheRounding) {
+    const float3 n = normalize(float3(1, 2, 2));
+    struct Case {
+        float size;
+        float width; // the tolerance a point of that size is tested with
+    };
+    const Case cases[] = {{0.5f, PAPERWIDTH},
+                          {40.0f, PAPERWIDTH},
+                          {400.0f, 400 * ROUNDING_WIDTH},
+                          {1e5f, 1e5f * ROUNDING_WIDTH},
+                          {1e6f, 1e6f * ROUNDING_WIDTH}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const float3 p(c.size, -c.size / 3, c.size / 7);
+        EXPECT_EQ(WidthAt(p, PAPERWIDTH), c.width);
+        EXPECT_EQ(WidthAt(p, 0.0f), 0.0f) << "a zero tolerance asks for the plane itself";
+        EXPECT_EQ(WidthAt(p, 1.0f), 1.0f) << "a wider tolerance stays";
+        // The plane through p, and points just within and beyond the width.
+        const float d = MovedDist(n, 0.0f, p);
+        EXPECT_EQ(PlaneTest(n, d, p), COPLANAR);
+        EXPECT_EQ(PlaneTest(n, d, p + n * (3 * c.width)), OVER);
+        EXPECT_EQ(PlaneTest(n, d, p - n * (3 * c.width)), UNDER);
+        // A crossing made between points on either side lies between them
+        // and tests as on the plane; so does every corner of the segment
+        // moved along the plane by a large offset.
+        const float3 a = p + float3(1, 1, -3) * (0.01f * c.size);
+        const float3 b = p - float3(2, -1, -2) * (0.01f * c.size);
+        ASSERT_EQ(PlaneTest(n, d, a) | PlaneTest(n, d, b), SPLIT);
+        const float3 x = LinePlaneIntersect(n, d, a, b);
+        EXPECT_EQ(PlaneTest(n, d, x), COPLANAR);
+        EXPECT_LE(magnitude(x - a) + magnitude(x - b), magnitude(a - b) * 1.0001f);
+        const float3 offset(-3 * c.size, 5 * c.size, c.size);
+        EXPECT_EQ(PlaneTest(n, MovedDist(n, d, offset), x + offset), COPLANAR);
+    }
+    // Points a hair apart, each within the paper of the plane at 400 units
+    // and yet more than twice the paper apart in their values: the plane
+    // value is worked out in double, so they never come out on opposite
+    // sides with no room between them.
+    const float3 q(400, 397.6382f, 7.3436f);
+    const float3 m = normalize(float3(0.3f, -0.8f, 0.52f));
+    const float e = MovedDist(m, 0.0f, q);
+    for (int i = 0; i < 3; i++) {
+        float3 r = q;
+        r[i] = std::nextafter(q[i], 1e9f);
+        EXPECT_EQ(PlaneTest(m, e, r), COPLANAR) << i;
+    }
+    // A line along the plane meets it nowhere: the first point comes back.
+    EXPECT_EQ(LinePlaneIntersect(float3(0, 0, 1), -2, float3(1, 2, 3), float3(4, 5, 3)),
+              float3(1, 2, 3));
+}
+
 TEST_F(Planes, CodesOfPointSetsCombineByOr) {
     const float3 up(0, 0, 1);
     auto classify = [&](std::vector<float3> points) {

@@ -283,6 +283,32 @@ TEST_F(Parser, LongLinesArriveInPiecesWithoutOverrun) {
         << "pieces are one line";
 }
 
+// Deeply indented lines (BSP files of deep trees, as they were written)
+// come back whole without their blanks, wherever the read cut them; the
+// pieces of a long line that is not indented still come one by one.
+TEST_F(Parser, IndentationDoesNotCountTowardsTheLineLength) {
+    std::string text = "first\n";
+    for (int blanks : {5, 1990, 1997, 2500, 6000})
+        text += std::string(blanks, ' ') + "0.5 0.25 1 -30.010000\n";
+    text += std::string(3000, 'z') + "\nlast\n";
+    Open(text);
+    int line = 1;
+    EXPECT_EQ(Rest(), "first\n");
+    for (int i = 0; i < 5; i++) {
+        ASSERT_NE(ReadInputLineUnindented(), nullptr);
+        EXPECT_EQ(std::string(SkipSpaces()), "0.5 0.25 1 -30.010000\n") << i;
+        EXPECT_EQ(inputline->linenumber, ++line);
+    }
+    ASSERT_NE(ReadInputLineUnindented(), nullptr);
+    EXPECT_EQ(std::string(CurrentChar).size(), (size_t)INPUT_LINE_READ - 1);
+    ASSERT_NE(ReadInputLineUnindented(), nullptr);
+    EXPECT_EQ(std::string(CurrentChar), std::string(3000 - (INPUT_LINE_READ - 1), 'z') + "\n");
+    ASSERT_NE(ReadInputLineUnindented(), nullptr);
+    EXPECT_EQ(Rest(), "last\n");
+    EXPECT_EQ(inputline->linenumber, line + 2);
+    EXPECT_EQ(ReadInputLineUnindented(), nullptr);
+}
+
 TEST_F(Parser, PushedFilesNestAndTheOuterCursorComesBack) {
     std::string a = Write("a.txt", "a1\na2\nkey value z w\na4\n");
     std::string b = Write("b.txt", "b1\nb2\n");

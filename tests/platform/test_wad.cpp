@@ -69,6 +69,12 @@ TEST(WadFile, Wad3TexturesKeepTheirSizesPalettesAndSeeThroughTexels) {
     EXPECT_EQ(rgba[3], 0);            // index 255 in a '{' texture: see-through
     EXPECT_EQ(rgba[4 * 15 + 2], 250); // index 3 stays
     EXPECT_EQ(rgba[4 * 15 + 3], 255);
+    // A see-through texel beside the bars takes their colour, one with none
+    // around it black: no fringe of index 255's grey where it is filtered.
+    const unsigned char* edge = rgba + 4 * 7;
+    EXPECT_EQ(edge[0], 0);
+    EXPECT_EQ(edge[2], 250);
+    EXPECT_EQ(rgba[4 * 3 + 2], 0);
     delete[] rgba;
 }
 

@@ -3,8 +3,11 @@
 // back in a second run as the same level that carving goes on from.
 #include "tests/programs/program_fixture.h"
 
+#include "bsp/levelreader.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -200,6 +203,111 @@ TEST(SaveArea, BothProgramsKeepTheirTreeAndOldFilesLoadAsBefore) {
         EXPECT_EQ(ReadTextFile(dir + "/after.bsp"), before);
         EXPECT_EQ(ReadTextFile(dir + "/saved-again.area"), ReadTextFile(dir + "/saved.area"));
     }
+}
+
+// A level of one triangle whose saved tree is a chain of planes z = 30 +
+// 0.01 k above the level's cube, each with empty space over it: levels
+// levels deep, and solid all through the cube.
+std::string ChainLevel(int levels) {
+    std::string text = "shell\nverts 3\n0 0 0\n1 0 0\n0 1 0\nfaces 1\n0 1 2 0 0 0 0 0\nendnode\n"
+                       "area_tree\n";
+    for (int k = 0; k + 1 < levels; k++)
+        text += "node 0 0 1 " + std::to_string(-30 - 0.01 * k) + "\n";
+    text += "solid 0\n";
+    for (int k = 0; k + 1 < levels; k++)
+        text += "empty\n";
+    return text;
+}
+
+// The planes of that chain as a BSP ASCII tree, each line indented by
+// indent(depth) blanks; the last plane is last when given.
+std::string ChainTree(int levels, int (*indent)(int), const char* last = nullptr) {
+    std::string text = "area_bsp  ";
+    for (int k = 0; k + 1 < levels; k++) {
+        const std::string plane =
+            last && k + 2 == levels ? std::string(last) : "0 0 1 " + std::to_string(-30 - 0.01 * k);
+        text += std::string(k ? indent(k) : 0, ' ') + plane + "\n";
+    }
+    text += std::string(indent(levels - 1), ' ') + "NULL\n";
+    for (int k = levels - 1; k >= 1; k--)
+        text += std::string(indent(k), ' ') + "NULL\n";
+    return text;
+}
+
+// Whatever the engine holds it can save, and what it saves it loads: a
+// carve that would make the tree deeper than a saved level may be is
+// refused; one that stays within is carved, saved and loaded back.
+TEST(SaveArea, CarvingKeepsTheTreeWithinWhatLoads) {
+    std::string dir = FreshDirectory("savearea-deep");
+    WriteTextFile(dir + "/deepest.area", ChainLevel(LEVEL_MAX_TREE_DEPTH));
+    WriteTextFile(dir + "/deep.area", ChainLevel(LEVEL_MAX_TREE_DEPTH - 40));
+    ProgramRun run = RunLines(
+        "tesselcsg",
+        {"AreaLoad deepest.area", "seepoint 0.2 0.2 0", "boolop 1", "SaveArea deepest-saved.area",
+         "AreaLoad deepest-saved.area", "AreaLoad deep.area", "boolop 1", "boolop 1",
+         "SaveArea deep-carved.area", "AreaLoad deep-carved.area", "SaveArea deep-again.area"},
+        dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.Lines(), std::vector<std::string>(
+                               {"OK", "0.200000 0.200000 0.000000",
+                                "boolop: level tree too deep to carve (a saved level holds at most "
+                                "4000 levels), nothing carved",
+                                "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK"}));
+    const std::string carved = ReadTextFile(dir + "/deep-carved.area");
+    EXPECT_GT(CountPolygons(carved), 8) << "the holes' walls";
+    EXPECT_EQ(ReadTextFile(dir + "/deep-again.area"), carved);
+}
+
+int OneBlankALevel(int depth) {
+    return depth;
+}
+
+// SaveBSP indents a level a blank up to a point, so that deep trees keep
+// their lines within what the readers take; files indented all the way
+// down, as older ones are, read as well.
+TEST(SaveArea, DeepTreesSaveAsBSPAndLoadBack) {
+    for (const char* program : {"tesselcsg", "tesselbsp"}) {
+        SCOPED_TRACE(program);
+        std::string dir = FreshDirectory(std::string("savebsp-deep-") + program);
+        const int levels = 2500;
+        WriteTextFile(dir + "/chain.area", ChainLevel(levels));
+        ProgramRun make = RunLines(program, {"AreaLoad chain.area", "SaveBSP chain.bsp"}, dir);
+        ASSERT_EQ(make.exitCode, 0) << make.err;
+        const std::string saved = ReadTextFile(dir + "/chain.bsp");
+        std::istringstream lines(saved);
+        size_t longest = 0;
+        for (std::string line; std::getline(lines, line);)
+            longest = std::max(longest, line.size());
+        EXPECT_LT(longest, 1100u);
+        const std::string shell = ChainLevel(1).substr(0, ChainLevel(1).find("area_tree"));
+        WriteTextFile(dir + "/stored.area", shell + saved.substr(saved.find("area_bsp")));
+        WriteTextFile(dir + "/old.area", shell + ChainTree(levels, OneBlankALevel));
+        ProgramRun run = RunLines(
+            program,
+            {"AreaLoad stored.area", "SaveBSP stored.bsp", "AreaLoad old.area", "SaveBSP old.bsp"},
+            dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.Lines(), std::vector<std::string>({"OK", "OK", "OK", "OK"}));
+        EXPECT_EQ(ReadTextFile(dir + "/stored.bsp"), ReadTextFile(dir + "/old.bsp"));
+    }
+}
+
+// A tree the technical test bevels beyond the readers' depth is not saved:
+// the answer says why, and the file is not written. (The chain's last,
+// slanted plane leaves the solid cell below it without a face towards +z,
+// which bevelling adds.)
+TEST(SaveArea, ATreeTooDeepToLoadIsNotSaved) {
+    std::string dir = FreshDirectory("savearea-too-deep");
+    const std::string shell = ChainLevel(1).substr(0, ChainLevel(1).find("area_tree"));
+    WriteTextFile(dir + "/chain.area",
+                  shell + ChainTree(LEVEL_MAX_TREE_DEPTH, OneBlankALevel, "0.6 0 0.8 0"));
+    ProgramRun run = RunLines(
+        "tesselbsp", {"AreaLoad chain.area", "SaveArea saved.area", "SaveBSP saved.bsp"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.Lines(), std::vector<std::string>(
+                               {"OK", "ERROR: cannot save saved.area: tree deeper than 4000 levels",
+                                "ERROR: cannot save saved.bsp: tree deeper than 4000 levels"}));
+    EXPECT_EQ(ReadTextFile(dir + "/saved.area"), "");
 }
 
 } // namespace

@@ -48,8 +48,12 @@ std::vector<unsigned char> WadBytes(const WadSpec& spec) {
         for (int level = 0; level < 4; level++) {
             int w = t.width >> level, h = t.height >> level;
             for (int y = 0; y < h; y++)
-                for (int x = 0; x < w; x++)
-                    b.push_back((unsigned char)(t.second >= 0 && x >= w / 2 ? t.second : t.index));
+                for (int x = 0; x < w; x++) {
+                    const bool right = x >= w / 2, bottom = y >= h / 2; // rows top first
+                    int i = t.second >= 0 && right ? t.second : t.index;
+                    if (t.quarters.size() == 4) i = t.quarters[2 * bottom + right];
+                    b.push_back((unsigned char)i);
+                }
         }
         if (spec.version == 3) {
             b.push_back(0);

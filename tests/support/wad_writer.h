@@ -14,6 +14,9 @@ struct WadTextureSpec {
     // uses `index` and the right half `second`.
     int index = 1, second = -1;
     std::vector<unsigned char> palette; // WAD3: 768 bytes (a default when empty)
+    // When set, four indices for the quarters, as the picture shows them:
+    // top left, top right, bottom left, bottom right (overrides the above).
+    std::vector<int> quarters;
 
     WadTextureSpec(std::string name, int width = 16, int height = 16, int index = 1,
                    int second = -1, std::vector<unsigned char> palette = {})

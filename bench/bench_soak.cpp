@@ -1,0 +1,220 @@
+// Carving soak: thousands of boolop carves on the shipped levels, ten a
+// frame, each followed by a frame: the world as the program runs it
+// (picking, the player, the physics step with a few boxes, the camera
+// holder: the camera's and the bodies' hit queries) and the drawing data of
+// the level as tesselcsg draws it (bsprender 1: the tree's drawn copy),
+// without the GL calls. Prints one line per figure: "W5 engine
+// scene=<name> <key> <value>"; comments give the world's share alone.
+#include "bench/bench_report.h"
+#include "bsp/area.h"
+#include "bsp/bsp.h"
+#include "bsp/bsprender.h"
+#include "bsp/cutters.h"
+#include "geometry/polyhedron.h"
+#include "physics/physics.h"
+#include "platform/zrclock.h"
+#include "tests/scenes/carving_scene.h"
+#include "world/worldshutdown.h"
+#include "world/zrcamera.h"
+#include "world/zrcamholder.h"
+#include "world/zrobjcontrol.h"
+#include "world/zrobject.h"
+#include "world/zrpick.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Soak {
+    const char* name;
+    const char* file;
+    float3 lo, hi; // the box on whose sides the carves land
+    int carves;
+    float size; // 0: the size rule of the carving workload
+};
+
+const Soak kSoaks[] = {
+    {"hall", "/data/hall.area", float3(-16, -12, 0), float3(16, 12, 8), 10000, 0},
+    {"room", "/data/room.area", float3(-8, -6, 0), float3(8, 6, 6), 3000, 0.8f},
+};
+
+const int kCarvesPerFrame = 10;
+const int kBoxes = 8;
+
+double Ms(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
+        .count();
+}
+
+// Carve k: on a side of the box, spread over it by the carving workload's
+// sequences.
+float3 CarvePoint(const Soak& s, int k) {
+    const double a1 = 0.7548776662466927, a2 = 0.5698402909980532;
+    const float u = (float)carving::Frac(0.5 + a1 * k), v = (float)carving::Frac(0.5 + a2 * k);
+    const int side = k % 6, axis = side / 2;
+    float3 p;
+    p[(axis + 1) % 3] = s.lo[(axis + 1) % 3] + (s.hi[(axis + 1) % 3] - s.lo[(axis + 1) % 3]) * u;
+    p[(axis + 2) % 3] = s.lo[(axis + 2) % 3] + (s.hi[(axis + 2) % 3] - s.lo[(axis + 2) % 3]) * v;
+    p[axis] = side % 2 ? s.hi[axis] : s.lo[axis];
+    return p;
+}
+
+float CarveSize(const Soak& s, int k) {
+    const double phi = 0.6180339887498949;
+    return s.size > 0 ? s.size : (float)(0.5 + 1.5 * carving::Frac(0.5 + phi * (k - 1)));
+}
+
+// The player (made by the first PlayerMove), the camera with its holder and
+// a few boxes dropped near the middle of the floor.
+void StartWorld() {
+    maincamera = new Camera("camera");
+    CamHolderCreate();
+    player = nullptr;
+    for (int i = 0; i < kBoxes; i++) {
+        Polyhedron* shape = BoxPolyhedron(float3(-0.5f, -0.3f, -0.1f), float3(0.5f, 0.3f, 0.1f));
+        KeepShape(shape);
+        RigidBody* b = new RigidBody("box", shape);
+        b->position = float3(-3.0f + 1.5f * (float)(i % 4), 2.0f + 2.0f * (float)(i / 4), 0.5f);
+        b->orientation = YawPitchRoll(23.0f * (float)i, 0, 0);
+        UpdateWorldGeometry(b);
+    }
+    FixDeltaT = 0.02f;
+    DeltaT = 0.02f;
+    GlobalTime = 0;
+    bsprender = 1; // as the program's configuration sets it
+}
+
+void EndWorld() {
+    FreeWorldBodies();
+    delete maincamera;
+    maincamera = nullptr;
+    area.Clear();
+}
+
+// The world's share of a frame; the player stands and turns slowly.
+void WorldFrame() {
+    Camera* cam = maincamera;
+    float3 start = cam->position;
+    DragUpdate(0, start, start - cam->orientation.ZAxis() * 100.0f);
+    moveturn = 0.5f;
+    PlayerMove();
+    PhysicsStep();
+    PlayerCollide();
+    CamHolderUpdate();
+    GlobalTime += DeltaT;
+}
+
+// A frame, and the time of its world share in *world.
+void Frame(double* world = nullptr) {
+    auto start = std::chrono::steady_clock::now();
+    WorldFrame();
+    if (world) *world = Ms(start);
+    UpdateLevelDrawData();
+}
+
+int MostPolygonsInALeaf(const BSPNode* n) {
+    if (!n) return 0;
+    return std::max(n->brep.num,
+                    std::max(MostPolygonsInALeaf(n->under), MostPolygonsInALeaf(n->over)));
+}
+
+double Mean(const std::vector<double>& v, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; i++)
+        sum += v[i];
+    return to > from ? sum / (double)(to - from) : 0;
+}
+
+void Run(const Soak& s) {
+    std::string file = std::string(TESSEL_SOURCE_DIR) + s.file;
+    if (std::strcmp(AreaLoad(file.c_str()), "OK") != 0) {
+        std::printf("# %s did not load\n", file.c_str());
+        return;
+    }
+    StartWorld();
+    // The boxes come to rest before the carving starts.
+    for (int f = 0; f < 100; f++)
+        Frame();
+    std::vector<double> carve, frame, world, idle, framecarves;
+    for (int k = 1; k <= s.carves; k++) {
+        seepoint = CarvePoint(s, k);
+        const std::string size = std::to_string(CarveSize(s, k));
+        auto start = std::chrono::steady_clock::now();
+        BoolOp(size.c_str());
+        carve.push_back(Ms(start));
+        if (k % kCarvesPerFrame && k != s.carves) continue;
+        start = std::chrono::steady_clock::now();
+        double worldms = 0;
+        Frame(&worldms);
+        frame.push_back(Ms(start));
+        world.push_back(worldms);
+        framecarves.push_back(Mean(carve, carve.size() - kCarvesPerFrame, carve.size()) *
+                              kCarvesPerFrame);
+        // Now and then a frame with no carve before it, for comparison.
+        if (k % 100 == 0) {
+            start = std::chrono::steady_clock::now();
+            Frame();
+            idle.push_back(Ms(start));
+        }
+    }
+    const size_t n = carve.size();
+    std::printf("W5 engine scene=%s carve_ms_1-100_mean %.4f\n", s.name, Mean(carve, 0, 100));
+    std::printf("W5 engine scene=%s carve_ms_last100_mean %.4f\n", s.name, Mean(carve, n - 100, n));
+    std::printf("W5 engine scene=%s carve_ms_max %.4f\n", s.name,
+                *std::max_element(carve.begin(), carve.end()));
+    std::printf("W5 engine scene=%s frame_ms_after_carve_max %.4f\n", s.name,
+                *std::max_element(frame.begin(), frame.end()));
+    std::printf("W5 engine scene=%s frame_ms_after_carve_mean %.4f\n", s.name,
+                Mean(frame, 0, frame.size()));
+    std::printf("W5 engine scene=%s nodes_at_end %d\n", s.name, carving::CountNodes(area.bsp));
+    std::printf("W5 engine scene=%s polys_at_end %d\n", s.name, carving::CountPolygons(area.bsp));
+    std::printf("W5 engine scene=%s max_polys_in_a_leaf %d\n", s.name,
+                MostPolygonsInALeaf(area.bsp));
+    std::printf("W5 engine scene=%s peak_rss_MiB %.1f\n", s.name, PeakRssMiB());
+    // For the targets: the frames after carves against idle frames and the
+    // carves of a frame, over the last thousand carves.
+    const size_t last = std::min<size_t>(frame.size(), 100);
+    std::printf("# scene=%s idle_frame_ms_mean %.4f idle_frame_ms_last10_mean %.4f "
+                "frame_ms_after_carve_last100_mean %.4f carves_of_a_frame_ms_last100_mean %.4f\n",
+                s.name, Mean(idle, 0, idle.size()),
+                Mean(idle, idle.size() - std::min<size_t>(idle.size(), 10), idle.size()),
+                Mean(frame, frame.size() - last, frame.size()),
+                Mean(framecarves, framecarves.size() - last, framecarves.size()));
+    std::printf("# scene=%s world share: frame_ms_after_carve_max %.4f frame_ms_after_carve_mean "
+                "%.4f\n",
+                s.name, *std::max_element(world.begin(), world.end()),
+                Mean(world, 0, world.size()));
+    EndWorld();
+}
+
+} // namespace
+
+// Each scene runs in a process of its own, so that its peak memory is its
+// own; a scene name as the argument runs that one alone.
+int main(int argc, char** argv) {
+    PrintBenchHeader("W5 carving soak: boolop carves ten a frame on hall.area and room.area, "
+                     "each frame as the program runs it headless");
+    std::fflush(stdout);
+    for (const Soak& s : kSoaks) {
+        if (argc > 1 && std::strcmp(argv[1], s.name) != 0) continue;
+        pid_t child = fork();
+        if (child == 0) {
+            MakeCutterShapes();
+            Run(s);
+            std::fflush(stdout);
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || status != 0)
+            std::printf("# scene=%s did not finish\n", s.name);
+    }
+    return 0;
+}
