@@ -73,11 +73,13 @@ static void ChooseBlock(PairGrid& grid, int count) {
         grid.dim[k] = (int)std::min<int64_t>(
             std::max<int64_t>(SPAN_CELLS, (int64_t)hi[k] - lo[k] + 1), limit);
     }
+    grid.xwraps = (int64_t)hi[0] - lo[0] + 1 > grid.dim[0];
     while ((int64_t)grid.dim[0] * grid.dim[1] * grid.dim[2] > limit) {
         int k = grid.dim[0] >= grid.dim[1] && grid.dim[0] >= grid.dim[2] ? 0
                 : grid.dim[1] >= grid.dim[2]                             ? 1
                                                                          : 2;
         grid.dim[k] = std::max(SPAN_CELLS, (grid.dim[k] + 1) / 2);
+        if (k == 0) grid.xwraps = true;
     }
 }
 
@@ -151,18 +153,33 @@ void PairGridBuild(PairGrid& grid, float slack) {
         if (c < 0) continue;
         // cellstart[c] serves as the fill point and ends at the next
         // cell's start; it is moved back below.
-        int s = grid.cellstart[c]++;
-        PairGrid::Anchor& an = grid.anchors[a];
+        grid.slotanchor[grid.cellstart[c]++] = (int)a;
+    }
+    for (int c = cells; c > 0; c--)
+        grid.cellstart[c] = grid.cellstart[c - 1];
+    grid.cellstart[0] = 0;
+    // Each cell's anchors by x, so that a row of cells is in x order too
+    // and the sphere tests of a slot can keep to the stretch of the row
+    // within reach along x. A cell holds a few: insertion.
+    int* order = grid.slotanchor.data();
+    for (int c = 0; c < cells; c++) {
+        for (int s = grid.cellstart[c] + 1; s < grid.cellstart[c + 1]; s++) {
+            int a = order[s];
+            float x = grid.anchors[a].centre.x;
+            int t = s;
+            for (; t > grid.cellstart[c] && grid.anchors[order[t - 1]].centre.x > x; t--)
+                order[t] = order[t - 1];
+            order[t] = a;
+        }
+    }
+    for (int s = 0; s < incells; s++) {
+        PairGrid::Anchor& an = grid.anchors[order[s]];
         an.slot = s;
         grid.sx[s] = an.centre.x;
         grid.sy[s] = an.centre.y;
         grid.sz[s] = an.centre.z;
         grid.sr[s] = an.radius;
-        grid.slotanchor[s] = (int)a;
     }
-    for (int c = cells; c > 0; c--)
-        grid.cellstart[c] = grid.cellstart[c - 1];
-    grid.cellstart[0] = 0;
 }
 
 static bool Meet(const PairGrid::Anchor& a, const PairGrid::Anchor& b) {
@@ -231,15 +248,27 @@ static int Neighbour(const PairGrid& grid, int x, int y, int z) {
     return CellIndex(grid, c[0], c[1], c[2]);
 }
 
+// Spheres further apart along x than this share of their reach (the sum
+// of the one's radius and the widest in a cell) cannot meet, rounding
+// included.
+static const float REACH_MARGIN = 1e-5f;
+
 // The pairs of each slot in [s0, s1) with those in [b0, b1) that meet; with
-// same, [s0, s1) with itself, each pair once.
+// same, [s0, s1) with itself, each pair once. The slots [b0, b1) are in x
+// order (no slot moved since the build), so only the stretch of them
+// within reach along x is tested.
 static void SlotPairs(const PairGrid& grid, int s0, int s1, int b0, int b1, bool same,
                       std::vector<std::pair<int, int>>& out) {
     const float *x = grid.sx.data(), *y = grid.sy.data(), *z = grid.sz.data(), *r = grid.sr.data();
     const std::vector<PairGrid::Anchor>& an = grid.anchors;
+    const float widest = grid.widest * 0.5f;
     for (int s = s0; s < s1; s++) {
         const float ax = x[s], ay = y[s], az = z[s], ar = r[s];
-        for (int t = same ? s + 1 : b0; t < b1; t++) {
+        const float reach = (ar + widest) * (1.0f + REACH_MARGIN);
+        int t = same ? s + 1 : b0;
+        while (t < b1 && ax - x[t] > reach)
+            t++;
+        for (; t < b1 && x[t] - ax <= reach; t++) {
             // Meet's test, on the same floats in the same sums.
             float dx = ax - x[t], dy = ay - y[t], dz = az - z[t];
             float rr = ar + r[t];
@@ -254,11 +283,12 @@ static void SlotPairs(const PairGrid& grid, int s0, int s1, int b0, int b1, bool
 
 // The slots [s0, s1) against the cells x0 .. x1 of row (y, z) of the block
 // (x0, x1 at most SPAN cells outside it): one run of slots, or a run a cell
-// where the row wraps.
+// where the row wraps (the cells of a row in x order hold slots in x order
+// only when no anchor lies outside the block along x).
 static void RowPairs(const PairGrid& grid, int s0, int s1, int x0, int x1, int y, int z,
                      std::vector<std::pair<int, int>>& out) {
     const int* start = grid.cellstart.data();
-    if (x0 >= 0 && x1 < grid.dim[0]) {
+    if (x0 >= 0 && x1 < grid.dim[0] && !grid.xwraps) {
         int b0 = start[Neighbour(grid, x0, y, z)];
         int b1 = start[Neighbour(grid, x1, y, z) + 1];
         if (b0 < b1) SlotPairs(grid, s0, s1, b0, b1, false, out);
@@ -273,9 +303,10 @@ static void RowPairs(const PairGrid& grid, int s0, int s1, int x0, int x1, int y
 void PairGridPairs(const PairGrid& grid, std::vector<std::pair<int, int>>& out) {
     if (grid.awake == 0) return;
     const std::vector<PairGrid::Anchor>& an = grid.anchors;
-    if ((size_t)grid.awake * 8 < an.size()) {
+    if ((size_t)grid.awake * 8 < an.size() || !grid.loose.empty()) {
         // Few awake among many asleep: only the awake look around. A pair
-        // of two awake is reported by the one made first.
+        // of two awake is reported by the one made first. So too once an
+        // anchor has moved: the cells' runs are no longer in x order.
         for (size_t a = 0; a < an.size(); a++) {
             if (an[a].frozen) continue;
             ForEachNear(grid, an[a].centre, an[a].radius, [&](int b) {
@@ -303,14 +334,6 @@ void PairGridPairs(const PairGrid& grid, std::vector<std::pair<int, int>>& out) 
                         RowPairs(grid, s0, s1, x - SPAN, x + SPAN, y + dy, z + dz, out);
             }
         }
-    }
-    // The moved ones against those in cells and each other, each pair once;
-    // the large ones come below.
-    for (int a : grid.loose) {
-        ForEachNear(grid, an[a].centre, an[a].radius, [&](int b) {
-            if (b == a || an[b].large || (an[b].loose && b < a)) return;
-            Report(an[a], an[b], out);
-        });
     }
     // The large ones against all others, each pair once.
     for (size_t k = 0; k < grid.large.size(); k++) {

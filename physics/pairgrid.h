@@ -38,6 +38,7 @@ struct PairGrid {
     float side = 1;        // cell side
     int lo[3] = {0, 0, 0}; // cell coordinates of the block's first cell
     int dim[3] = {3, 3, 3};
+    bool xwraps = false; // some anchors in cells lie outside the block along x
     std::vector<Anchor> anchors;
     std::vector<int> anchorof;  // body index -> anchor, -1 for bodies not anchored
     std::vector<int> large;     // anchors kept aside
