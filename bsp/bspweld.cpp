@@ -43,17 +43,27 @@ struct OnEdge {
     float3 corner;
 };
 
+// A list grown one Add at a time holds room for 16: the level keeps its
+// lists for as long as it lives, at the size they have.
+template <class T> void Fit(List<T>& list) {
+    if (list.num > 0 && list.array_size > list.num) list.Allocate(list.num);
+}
+
 // Polygons whose corners became fewer than three bound nothing.
 void DropSlivers(BSPNode* node) {
     for (; node; node = node->over) {
         int kept = 0;
         for (int i = 0; i < node->brep.num; i++) {
-            if (node->brep[i]->vertex.num >= 3)
+            if (node->brep[i]->vertex.num >= 3) {
+                Fit(node->brep[i]->vertex);
                 node->brep[kept++] = node->brep[i];
-            else
+            } else {
                 delete node->brep[i];
+            }
         }
         node->brep.num = kept;
+        if (kept == 0) node->brep.SetSize(0);
+        Fit(node->brep);
         DropSlivers(node->under);
     }
 }

@@ -437,12 +437,16 @@ const char* MapLoad(const char* filename, float scalein) {
     RemoveHidden(loaded.bsp);
     BSPWeldSeams(loaded.bsp);
     const int polygons = CountPolygons(loaded.bsp);
-    loaded.shell = SurfaceShell(loaded.bsp, shell);
-    for (int i = 0; i < shell.num; i++)
-        delete shell[i];
+    // The brushes have given the polygons their surfaces: their memory goes
+    // to the shell.
     for (auto& b : built.brushes)
         for (int i = 0; i < b.num; i++)
             delete b[i];
+    built.brushes.clear();
+    parts.brushes.clear();
+    loaded.shell = SurfaceShell(loaded.bsp, shell);
+    for (int i = 0; i < shell.num; i++)
+        delete shell[i];
 
     // The player start, on the first floor below it.
     float3 start = (parts.sealLo + parts.sealHi) * 0.5f;

@@ -10,6 +10,9 @@ Levels:
   bench1k   the map-loading benchmark's small map: 4 x 4 rooms joined by
             corridors with stairs, about 1,100 world brushes and 7,000 faces.
   bench3k   the same with 7 x 6 rooms, about 3,000 brushes and 20,000 faces.
+  faraway   tests/data/maps/faraway.map: 2 x 2 such rooms, 6,000 units out
+            along x and y, where a float's rounding is near the loader's
+            tolerances (its slanted walls once made corners off the map).
 
 Units are game units: a player is 56 high and 32 wide, stairs are 16 high,
 doors 128 high, walls 16 thick. Every level is sealed: rooms and corridors
@@ -178,9 +181,10 @@ def face_axes(normal):
 
 
 class Writer:
-    def __init__(self, fmt, textures):
-        """textures: the scale of each texture name that is not 1."""
-        self.fmt, self.textures = fmt, textures
+    def __init__(self, fmt, textures, shift=(0, 0, 0)):
+        """textures: the scale of each texture name that is not 1; shift: added to every
+        point and origin."""
+        self.fmt, self.textures, self.shift = fmt, textures, shift
         self.lines, self.brushes, self.faces = [], 0, 0
         self.planes, self.turned = set(), 0  # distinct planes; brushes not along the axes
 
@@ -197,7 +201,8 @@ class Writer:
             self.planes.add(tuple(round(c, 4) for c in n) +
                             (round(n[0] * v0[0] + n[1] * v0[1] + n[2] * v0[2], 2),))
             name = texture(normal) if callable(texture) else texture
-            pts = " ".join("( %s )" % " ".join(num(c) for c in p) for p in (v2, v1, v0))
+            pts = " ".join("( %s )" % " ".join(num(c + d) for c, d in zip(p, self.shift))
+                           for p in (v2, v1, v0))
             scale = self.textures.get(name, 1.0)
             if self.fmt == "valve":
                 u, v = face_axes(normal)
@@ -212,6 +217,11 @@ class Writer:
         self.brushes += 1
         self.turned += turned
 
+    def moved(self, key, value):
+        if key != "origin":
+            return key, value
+        return key, " ".join(num(float(c) + d) for c, d in zip(value.split(), self.shift))
+
     def text(self, worldspawn, entities):
         head = ["// Written by tools/make_map.py; remake it there, do not edit.", "{",
                 '"classname" "worldspawn"']
@@ -220,7 +230,7 @@ class Writer:
         head += ['"%s" "%s"' % kv for kv in worldspawn]
         out = head + self.lines + ["}"]
         for e in entities:
-            out += ["{"] + ['"%s" "%s"' % kv for kv in e] + ["}"]
+            out += ["{"] + ['"%s" "%s"' % self.moved(k, v) for k, v in e] + ["}"]
         return "\n".join(out) + "\n"
 
 
@@ -407,9 +417,9 @@ def room_contents(w, rng, lo, hi, reserved):
         w.brush(wedge((px1, py0, z0), (px1 + 128, py1, top), "-x"), floor_tex)
 
 
-def bench(fmt, nx, ny, seed):
+def bench(fmt, nx, ny, seed, shift=(0, 0, 0)):
     rng = random.Random(seed)
-    w = Writer(fmt, {"floor": 0.5, "wall": 0.5})
+    w = Writer(fmt, {"floor": 0.5, "wall": 0.5}, shift)
     pitch = 1024
     rooms = {}
     for i in range(nx):
@@ -484,6 +494,7 @@ LEVELS = {
     "tworooms": (lambda fmt: tworooms(fmt), "valve"),
     "bench1k": (lambda fmt: bench(fmt, 4, 4, 1001), "quake"),
     "bench3k": (lambda fmt: bench(fmt, 7, 6, 3003), "valve"),
+    "faraway": (lambda fmt: bench(fmt, 2, 2, 1, (6000, 6000, 0)), "quake"),
 }
 
 

@@ -384,3 +384,42 @@ TEST(MapLoad, DegenerateBrushesAndFacesAreSkippedAndNamed) {
         << answer;
     EXPECT_EQ(LeafAt(area.bsp, float3(16, 16, 16) * MAP_DEFAULT_SCALE)->isleaf, UNDER);
 }
+
+// Rooms 6000 units out (tools/make_map.py faraway), where a float's rounding
+// is near the tolerances: edges of slanted walls that lie within a rounding
+// of another wall's plane once had their crossings land far along the edge
+// or at infinity, leaving corners above the map or not finite at all.
+TEST(MapLoad, FarFromTheOriginEveryCornerIsFiniteAndInsideTheMap) {
+    const std::string path = std::string(TESSEL_SOURCE_DIR) + "/tests/data/maps/faraway.map";
+    MapFile map;
+    ASSERT_STREQ(ReadMapFile(path.c_str(), map), "OK");
+    // The generator's points are the brushes' corners: their box is the map's.
+    float3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    for (const MapEntity& e : map.entities)
+        for (const MapBrush& b : e.brushes)
+            for (const MapFace& f : b.faces)
+                for (const auto& p : f.p)
+                    for (int k = 0; k < 3; k++) {
+                        lo[k] = std::fmin(lo[k], (float)(p[k] * MAP_DEFAULT_SCALE));
+                        hi[k] = std::fmax(hi[k], (float)(p[k] * MAP_DEFAULT_SCALE));
+                    }
+    InDirectory d("map-faraway");
+    ASSERT_EQ(std::string(MapLoad(path.c_str(), 0)).substr(0, 3), "OK:");
+    int polygons = 0, notfinite = 0, outside = 0;
+    const float e = 0.01f;
+    EachPolygon(area.bsp, [&](const BrepFace* f) {
+        polygons++;
+        bool finite = true, inside = true;
+        for (int i = 0; i < f->vertex.num; i++)
+            for (int k = 0; k < 3; k++) {
+                const float c = f->vertex[i][k];
+                finite = finite && std::isfinite(c);
+                inside = inside && c >= lo[k] - e && c <= hi[k] + e;
+            }
+        notfinite += !finite;
+        outside += finite && !inside;
+    });
+    EXPECT_GT(polygons, 1000);
+    EXPECT_EQ(notfinite, 0);
+    EXPECT_EQ(outside, 0);
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -195,6 +196,39 @@ TEST(BrepFace, ClipAndFlippedClipShareTheArea) {
         delete under;
         delete over;
     }
+}
+
+TEST(BrepFace, ClipCornersStayOnTheirEdgesFarFromTheOrigin) {
+    // A wall of a loaded map, a hundred units out, and planes through (or a
+    // rounding from) its vertical edge: that edge's ends lie within a
+    // rounding of each plane, on either side of the paper. Every crossing
+    // point stays on its edge, finite, inside the wall's box.
+    const float3 n(0.928477f, 0.371391f, 0), a(99.5f, 90.59375f, 0), b(99.3125f, 91.0625f, 0);
+    const float d = -dot(n, b);
+    int crossings = 0;
+    for (int k = 0; k < 400; k++) {
+        const float turn = 0.3f + 0.004f * k;
+        const float3 m(std::cos(PI + turn), std::sin(PI + turn), 0);
+        for (int shift = -4; shift <= 4; shift++) {
+            const float3 lean(1e-5f * (k % 7 - 3), 1e-5f * (k % 5 - 2), 0);
+            BrepFace* wall = Polygon({float3(a.x, a.y, 4.5f), float3(b.x, b.y, 4.5f),
+                                      float3(b.x, b.y, 10) + lean, float3(a.x, a.y, 10)},
+                                     n, d);
+            const float md = -dot(m, b) + 4e-6f * shift;
+            const bool split = BrepFaceTest(wall, m, md) == SPLIT;
+            wall = BrepFaceClip(wall, m, md);
+            if (!wall) continue;
+            crossings += split;
+            for (int i = 0; i < wall->vertex.num; i++) {
+                const float3& v = wall->vertex[i];
+                ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+                EXPECT_GE(v.z, 4.5f - 1e-4f) << "case " << k << " " << shift;
+                EXPECT_LE(v.z, 10 + 1e-4f) << "case " << k << " " << shift;
+            }
+            delete wall;
+        }
+    }
+    EXPECT_GT(crossings, 0);
 }
 
 } // namespace
