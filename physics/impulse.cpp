@@ -238,11 +238,14 @@ static bool MayMeetSolid(const BSPNode* node, int side, const float3& a, const f
     return std::max(da, db) > -reach && MayMeetSolid(node->over, OVER, a, b, r);
 }
 
+// The largest distance of a vertex from the origin. The root of the largest
+// square is the largest root (the root is correctly rounded and never
+// falls as its argument grows), with one root taken instead of one a vertex.
 static float Reach(const List<float3>& verts) {
-    float r = 0.0f;
+    float r2 = 0.0f;
     for (int i = 0; i < verts.num; i++)
-        r = std::max(r, magnitude(verts[i]));
-    return r;
+        r2 = std::max(r2, dot(verts[i], verts[i]));
+    return std::sqrt(r2);
 }
 
 // Sweeps the step's motion against the level: at each hit the body turns to

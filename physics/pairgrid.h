@@ -6,42 +6,51 @@
 // aside and tested against everything. The grid is made again every step:
 // piles stir, and a grid costs about what sorting the bodies would.
 //
+// The grid is a fixed block of cells around the bodies, at least three on
+// every axis, whose cell coordinates wrap around: bodies far outside share
+// cells with bodies inside (more pairs to test, none missed). The anchors
+// are sorted by cell with a counting pass, so that each cell's are
+// contiguous and nothing is allocated once the arrays have grown.
+//
 // Bodies are named by their index in `bodies`; pairs are (i, j), i < j.
 #pragma once
 
 #include "core/math3d.h"
 
-#include <cstdint>
 #include <utility>
 #include <vector>
 
 struct PairGrid {
     // One anchored body: its centre and grown radius where it was anchored,
-    // the next body in its cell, and whether it was frozen then.
+    // and whether it was frozen then.
     struct Anchor {
         float3 centre;
         float radius;
         int body;
-        int next; // the next anchor in the same cell, -1 at the end
+        int slot; // its place in slots, -1 when kept aside or moved since the build
         bool frozen;
         bool large; // kept aside, not in a cell
         bool gone;  // its place turned non-finite: it meets nothing
-    };
-    // One hash slot: a cell's key and its first anchor. A slot once taken
-    // stays taken until the next build, even when its cell empties.
-    struct Cell {
-        uint64_t key;
-        int first; // -1: no anchor in the cell
-        bool taken;
+        bool loose; // anchored again since the build: in `loose`, not in a cell
     };
     float slack = 0;
-    float side = 1; // cell side
+    float widest = 1;      // the widest grown sphere in a cell
+    float side = 1;        // cell side
+    int lo[3] = {0, 0, 0}; // cell coordinates of the block's first cell
+    int dim[3] = {3, 3, 3};
+    bool xwraps = false; // some anchors in cells lie outside the block along x
     std::vector<Anchor> anchors;
-    std::vector<int> anchorof; // body index -> anchor, -1 for bodies not anchored
-    std::vector<int> large;    // anchors kept aside
-    std::vector<Cell> cells;   // open addressing, a power of two long
-    size_t taken = 0;          // slots taken
-    int awake = 0;             // anchored bodies not frozen
+    std::vector<int> anchorof;  // body index -> anchor, -1 for bodies not anchored
+    std::vector<int> large;     // anchors kept aside
+    std::vector<int> loose;     // anchors moved since the build
+    std::vector<int> cellstart; // cell c's slots: [cellstart[c], cellstart[c + 1])
+    // The anchors in cells, by cell, a slot each: their centres and grown
+    // radii in arrays of their own, for sphere tests many at a time. A moved
+    // anchor leaves a slot whose x is NaN, which meets nothing.
+    std::vector<float> sx, sy, sz, sr;
+    std::vector<int> slotanchor;
+    std::vector<int> cellof; // anchor -> cell, -1 outside every cell
+    int awake = 0;           // anchored bodies not frozen
     std::vector<float> scratch;
 };
 
@@ -51,6 +60,6 @@ void PairGridBuild(PairGrid& grid, float slack);
 // appended in no particular order.
 void PairGridPairs(const PairGrid& grid, std::vector<std::pair<int, int>>& out);
 // Moves body k's anchor to where it is now (its frozen flag too), and appends
-// the anchored bodies whose grown spheres meet its grown sphere there. A body
-// not anchored meets none.
+// the anchored bodies whose grown spheres meet its grown sphere there, each
+// once. A body not anchored meets none.
 void PairGridReanchor(PairGrid& grid, int k, std::vector<int>& out);

@@ -100,8 +100,10 @@ static void AllPairs() {
 // meet. Should one move further, or a frozen body wake (its pairs with
 // frozen bodies were left out), the body is anchored again where it is and
 // its pairs still to come are added: the outcome is that of the plain loop
-// either way.
-static const float SLACK = 0.1f;
+// either way. The grid is made after the bodies' steps, so the slack only
+// has to cover the nudges of one pair loop, which are small: a wider one
+// gives more candidates that turn out apart.
+static const float SLACK = 0.02f;
 static const int AHEAD = 4; // candidates
 
 namespace {

@@ -174,12 +174,15 @@ RigidBody::~RigidBody() {
 #endif
 }
 
+// Made before any code runs (the list's constructor is constexpr), so the
+// lookup below, asked for twice in every pair test, checks no first use.
+static const List<float3> novertices;
+
 const List<float3>& BodyVertices(const RigidBody* body) {
 #if TESSEL_CSG
     if (!body->shape && body->convex) return body->convex->vertices;
 #endif
-    static const List<float3> none;
-    return body->shape ? body->shape->vertices : none;
+    return body->shape ? body->shape->vertices : novertices;
 }
 
 void UpdateWorldGeometry(RigidBody* body) {
@@ -205,8 +208,16 @@ void UpdateWorldGeometry(RigidBody* body) {
     body->worldverts.num = 0;
     if (!body->shape) return;
     const List<float3>& v = body->shape->vertices;
+    if (body->worldverts.array_size < v.num) body->worldverts.Allocate(v.num);
+    // The rotation's matrix once, in locals: q * v computes the same
+    // products and sums, and the stores could not be kept from reloading
+    // the body's pose for every vertex.
+    const float3x3 R = body->orientation.RotationMatrix();
+    const float3 p = body->position;
+    float3* out = body->worldverts.element;
     for (int i = 0; i < v.num; i++)
-        body->worldverts.Add(body->position + body->orientation * v[i]);
+        out[i] = p + R * v[i];
+    body->worldverts.num = v.num;
 }
 
 Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1, const float3& point1,

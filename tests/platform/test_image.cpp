@@ -162,7 +162,10 @@ TEST(Tga, SidesOver16384AreRefusedWhateverTheFileHolds) {
     struct Case {
         int w, h;
         bool read;
-    } cases[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false},
+    } cases[] = {{16384, 1, true},
+                 {1, 16384, true},
+                 {16385, 1, false},
+                 {1, 16385, false},
                  {65535, 1, false}};
     for (const Case& c : cases) {
         WriteBytes(PathOf("side.tga"), TgaFile(c.w, c.h, 24, 0, Bytes((size_t)c.w * c.h * 3, 7)));

@@ -42,12 +42,12 @@ class InFolder {
 };
 
 TEST(WadFile, Wad3TexturesKeepTheirSizesPalettesAndSeeThroughTexels) {
-    WadSpec spec;
-    spec.textures = {{"BRICK_A", 32, 16, 1, 2, TestPalette({{1, 200, 10, 10}, {2, 10, 200, 10}})},
+    WadPlan plan;
+    plan.textures = {{"BRICK_A", 32, 16, 1, 2, TestPalette({{1, 200, 10, 10}, {2, 10, 200, 10}})},
                      {"{GRATE", 16, 16, 255, 3, TestPalette({{3, 0, 0, 250}})}};
     WadContents wad;
     std::string message;
-    ASSERT_TRUE(Parse(WadBytes(spec), &wad, &message)) << message;
+    ASSERT_TRUE(Parse(WadBytes(plan), &wad, &message)) << message;
     EXPECT_EQ(wad.version, 3);
     ASSERT_EQ(wad.textures.size(), 2u);
     EXPECT_TRUE(wad.refused.empty());
@@ -79,13 +79,13 @@ TEST(WadFile, Wad3TexturesKeepTheirSizesPalettesAndSeeThroughTexels) {
 }
 
 TEST(WadFile, Wad2UsesItsPaletteEntry) {
-    WadSpec spec;
-    spec.version = 2;
-    spec.textures = {{"floor1", 16, 32, 7}};
-    spec.paletteEntry = TestPalette({{7, 90, 80, 70}});
+    WadPlan plan;
+    plan.version = 2;
+    plan.textures = {{"floor1", 16, 32, 7}};
+    plan.paletteEntry = TestPalette({{7, 90, 80, 70}});
     WadContents wad;
     std::string message;
-    ASSERT_TRUE(Parse(WadBytes(spec), &wad, &message)) << message;
+    ASSERT_TRUE(Parse(WadBytes(plan), &wad, &message)) << message;
     EXPECT_EQ(wad.version, 2);
     ASSERT_EQ(wad.textures.size(), 1u);
     EXPECT_TRUE(wad.textures[0].palette.empty());
@@ -95,7 +95,7 @@ TEST(WadFile, Wad2UsesItsPaletteEntry) {
 
 // Each fault of a whole file: the file is refused with a line that names it.
 TEST(WadFile, BrokenFilesAreRefusedWithTheirFault) {
-    WadSpec one;
+    WadPlan one;
     one.textures = {{"A"}, {"B"}};
     const Bytes good = WadBytes(one);
     const size_t directory = good.size() - 64;
@@ -144,9 +144,9 @@ TEST(WadFile, BadTexturesAreRefusedByName) {
         {16, 16, 1u << 20, "mip level outside its entry"},
     };
     for (const Case& c : cases) {
-        WadSpec spec;
-        spec.textures = {{"BAD", 16, 16}, {"GOOD"}};
-        Bytes b = WadBytes(spec);
+        WadPlan plan;
+        plan.textures = {{"BAD", 16, 16}, {"GOOD"}};
+        Bytes b = WadBytes(plan);
         PutLe32(b, 12 + 16, (unsigned)c.width);
         PutLe32(b, 12 + 20, (unsigned)c.height);
         if (c.level0) PutLe32(b, 12 + 24, c.level0);
@@ -177,9 +177,9 @@ TEST(WadImages, ListedFilesAreFoundWhereMapsExpectThem) {
     mkdir("textures", 0755);
     mkdir("extra", 0755);
     auto wadWith = [](const char* name, int index) {
-        WadSpec spec;
-        spec.textures = {{name, 16, 16, index, -1, TestPalette({{index, 10 * index, 0, 0}})}};
-        return WadBytes(spec);
+        WadPlan plan;
+        plan.textures = {{name, 16, 16, index, -1, TestPalette({{index, 10 * index, 0, 0}})}};
+        return WadBytes(plan);
     };
     WriteBytesFile("maps/sub/rel.wad", wadWith("REL", 1));
     WriteBytesFile("maps/base.wad", wadWith("BASE", 2));
@@ -211,10 +211,10 @@ TEST(WadImages, ListedFilesAreFoundWhereMapsExpectThem) {
 
 TEST(WadImages, Wad2TexturesNeedTheGamePalette) {
     InFolder here("wad-palette");
-    WadSpec spec;
-    spec.version = 2;
-    spec.textures = {{"stone", 16, 16, 5}};
-    WriteBytesFile("q1.wad", WadBytes(spec));
+    WadPlan plan;
+    plan.version = 2;
+    plan.textures = {{"stone", 16, 16, 5}};
+    WriteBytesFile("q1.wad", WadBytes(plan));
 
     WadLoadReport none = LoadMapWads("q1.wad", "");
     EXPECT_EQ(none.textures, 0);

@@ -14,8 +14,6 @@ namespace {
 TEST(CarvedWindow, RepeatedCarvesAndTheSavedLevelDrawTheSamePolygons) {
     PrivateDisplay display;
     ASSERT_TRUE(display.Ok()) << "Xvfb could not be started";
-    std::string supp = std::string(TESSEL_SOURCE_DIR) + "/tests/platform/lsan.supp";
-    setenv("LSAN_OPTIONS", ("suppressions=" + supp + ":print_suppressions=0").c_str(), 1);
     PrepareWindowedEnvironment();
     std::string dir = FreshDirectory("carved-window");
     for (const char* f : {"room.area", "playerhull"})

@@ -101,7 +101,7 @@ TEST(MapLoadProgram, CarvedMapLevelSavesAndReloadsTheSame) {
 // one; a fifth listed file is nowhere. Each refusal is one clear line on
 // standard error, and the map loads with checkers for what was refused.
 TEST(MapLoadProgram, BrokenTextureCollectionsAreNamedAndTheMapLoadsWithCheckers) {
-    WadSpec two;
+    WadPlan two;
     two.textures = {{"A"}, {"B"}};
     const std::vector<unsigned char> good = WadBytes(two);
     const size_t directory = good.size() - 64;
@@ -109,7 +109,7 @@ TEST(MapLoadProgram, BrokenTextureCollectionsAreNamedAndTheMapLoadsWithCheckers)
     PutLe32(past, 8, (unsigned)good.size() - 16);
     PutLe32(overlap, directory + 32, 12 + 40); // B starts inside A
     PutLe32(many, 4, 65537);
-    WadSpec sizes;
+    WadPlan sizes;
     sizes.textures = {{"ODD", 24, 16}, {"FINE"}};
     struct File {
         const char* name;
@@ -161,7 +161,7 @@ TEST(MapLoadProgram, BrokenTextureCollectionsAreNamedAndTheMapLoadsWithCheckers)
 // leaves the level loaded with its collections.
 TEST(MapLoadProgram, SavedMapLevelTakesItsCollectionTexturesAlong) {
     std::string dir = FreshDirectory("map-wad-save");
-    WadSpec three;
+    WadPlan three;
     three.textures = {{"BRICK", 128, 64, 1}, {"{grate", 32, 32, 255, 2}};
     WriteBytesFile(dir + "/tex.wad", WadBytes(three));
     WriteTextFile(dir + "/room.map", World(Room(-256, -256, 0, 256, 256, 192, "brick") +

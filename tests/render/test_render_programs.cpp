@@ -27,10 +27,6 @@ class ProgramPictures : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!display.Ok()) GTEST_FAIL() << "Xvfb could not be started";
-        // Mesa's software rasteriser keeps two blocks of a compiled display
-        // list's vertex store past the context; the rest is the platform's.
-        std::string supp = std::string(TESSEL_SOURCE_DIR) + "/tests/platform/lsan.supp";
-        setenv("LSAN_OPTIONS", ("suppressions=" + supp + ":print_suppressions=0").c_str(), 1);
         PrepareWindowedEnvironment();
     }
 

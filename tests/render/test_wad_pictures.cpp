@@ -24,9 +24,9 @@ namespace {
 // The quarters of "quad3" (WAD3, 128 x 64): red, green / blue, yellow;
 // "wall2" (WAD2) cyan; "{grate" (WAD3, 32 x 32) see-through on its left
 // half (index 255, magenta where it would show) and yellow on its right.
-WadSpec Wad3() {
-    WadSpec w;
-    WadTextureSpec quad(
+WadPlan Wad3() {
+    WadPlan w;
+    WadTexturePlan quad(
         "QUAD3", 128, 64, 0, -1,
         TestPalette({{1, 255, 0, 0}, {2, 0, 255, 0}, {3, 0, 0, 255}, {4, 255, 255, 0}}));
     quad.quarters = {1, 2, 3, 4};
@@ -35,8 +35,8 @@ WadSpec Wad3() {
     return w;
 }
 
-WadSpec Wad2(const char* name, bool paletteEntry) {
-    WadSpec w;
+WadPlan Wad2(const char* name, bool paletteEntry) {
+    WadPlan w;
     w.version = 2;
     w.textures = {{name, 16, 16, 2}};
     if (paletteEntry) w.paletteEntry = TestPalette({{2, 0, 255, 255}});
@@ -160,8 +160,6 @@ class WadPictures : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!display.Ok()) GTEST_FAIL() << "Xvfb could not be started";
-        std::string supp = std::string(TESSEL_SOURCE_DIR) + "/tests/platform/lsan.supp";
-        setenv("LSAN_OPTIONS", ("suppressions=" + supp + ":print_suppressions=0").c_str(), 1);
         PrepareWindowedEnvironment();
     }
     PrivateDisplay display;

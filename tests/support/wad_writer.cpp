@@ -25,17 +25,17 @@ std::vector<unsigned char> TestPalette(const std::vector<std::vector<int>>& colo
     return p;
 }
 
-std::vector<unsigned char> WadBytes(const WadSpec& spec) {
+std::vector<unsigned char> WadBytes(const WadPlan& plan) {
     struct Placed {
         unsigned offset, size;
         unsigned char type;
         std::string name;
     };
-    std::vector<unsigned char> b = {'W', 'A', 'D', (unsigned char)('0' + spec.version)};
+    std::vector<unsigned char> b = {'W', 'A', 'D', (unsigned char)('0' + plan.version)};
     AppendLe32(b, 0);
     AppendLe32(b, 0);
     std::vector<Placed> placed;
-    for (const WadTextureSpec& t : spec.textures) {
+    for (const WadTexturePlan& t : plan.textures) {
         unsigned start = (unsigned)b.size();
         AppendName(b, t.name);
         AppendLe32(b, (unsigned)t.width);
@@ -55,7 +55,7 @@ std::vector<unsigned char> WadBytes(const WadSpec& spec) {
                     b.push_back((unsigned char)i);
                 }
         }
-        if (spec.version == 3) {
+        if (plan.version == 3) {
             b.push_back(0);
             b.push_back(1); // 256 colours
             std::vector<unsigned char> p = t.palette.empty() ? TestPalette({}) : t.palette;
@@ -64,12 +64,12 @@ std::vector<unsigned char> WadBytes(const WadSpec& spec) {
             b.push_back(0);
         }
         placed.push_back({start, (unsigned)b.size() - start,
-                          (unsigned char)(spec.version == 3 ? 0x43 : 0x44), t.name});
+                          (unsigned char)(plan.version == 3 ? 0x43 : 0x44), t.name});
     }
-    if (!spec.paletteEntry.empty()) {
+    if (!plan.paletteEntry.empty()) {
         unsigned start = (unsigned)b.size();
-        b.insert(b.end(), spec.paletteEntry.begin(), spec.paletteEntry.end());
-        placed.push_back({start, (unsigned)spec.paletteEntry.size(), 0x40, "PALETTE"});
+        b.insert(b.end(), plan.paletteEntry.begin(), plan.paletteEntry.end());
+        placed.push_back({start, (unsigned)plan.paletteEntry.size(), 0x40, "PALETTE"});
     }
     PutLe32(b, 4, (unsigned)placed.size());
     PutLe32(b, 8, (unsigned)b.size());
