@@ -35,26 +35,6 @@ const int EMPTY_LIST_KIND = OVER;
 const int EMPTY_LIST_KIND = UNDER;
 #endif
 
-// A brush's tree has cells only around the brush: merged into the level,
-// it is split only by the level's planes that cross that box, so each brush
-// costs what its neighbourhood holds, not what the whole level holds.
-BSPNode* CompileBrush(List<BrepFace*>& faces) {
-    List<float3> corners;
-    for (int i = 0; i < faces.num; i++)
-        for (int j = 0; j < faces[i]->vertex.num; j++)
-            corners.Add(faces[i]->vertex[j]);
-    const float3 lo = BoundsMin(corners), hi = BoundsMax(corners);
-    // Far from the origin the margin also outgrows the plane tests' widened
-    // tolerance, so that no face of the brush lies on its cell's sides.
-    const float grow = Larger(0.01f + 0.001f * magnitude(hi - lo),
-                              8 * Larger(MaxAbs(lo), MaxAbs(hi)) * ROUNDING_WIDTH);
-    const float3 g(grow, grow, grow);
-    return BSPCompile(faces, ConvexBox(Round3(lo - g, 1.0f / 64), Round3(hi + g, 1.0f / 64)),
-                      EMPTY_LIST_KIND);
-}
-
-// ------------------------------------------------------------ the skeleton
-
 struct BrushBox {
     float3 lo, hi;
     List<BrepFace*>* faces;
@@ -68,6 +48,23 @@ BrushBox BoxOf(List<BrepFace*>* faces) {
     return BrushBox{BoundsMin(corners), BoundsMax(corners), faces};
 }
 
+// A brush's tree has cells only around the brush: merged into the level,
+// it is split only by the level's planes that cross that box, so each brush
+// costs what its neighbourhood holds, not what the whole level holds.
+BSPNode* CompileBrush(List<BrepFace*>& faces) {
+    const BrushBox box = BoxOf(&faces);
+    const float3 lo = box.lo, hi = box.hi;
+    // Far from the origin the margin also outgrows the plane tests' widened
+    // tolerance, so that no face of the brush lies on its cell's sides.
+    const float grow = Larger(0.01f + 0.001f * magnitude(hi - lo),
+                              8 * Larger(MaxAbs(lo), MaxAbs(hi)) * ROUNDING_WIDTH);
+    const float3 g(grow, grow, grow);
+    return BSPCompile(faces, ConvexBox(Round3(lo - g, 1.0f / 64), Round3(hi + g, 1.0f / 64)),
+                      EMPTY_LIST_KIND);
+}
+
+// ------------------------------------------------------------ the skeleton
+
 float Centre(const BrushBox& b, int axis) {
     return 0.5f * (b.lo[axis] + b.hi[axis]);
 }
@@ -79,7 +76,8 @@ const int SKELETON_LEAF_BRUSHES = 8;
 // region, each brush would sit below all the brushes before it, and the
 // tree would be as deep as the level is long. The planes lie on brushes'
 // faces where one is near, so that few polygons are cut by them. The
-// brushes go in grouped by the leaf they fall in (order, in that order).
+// brushes go in grouped by the leaf they fall in (order), the largest of a
+// leaf first: its planes then divide the smaller ones, not the other way.
 BSPNode* Skeleton(std::vector<BrushBox>& boxes, size_t from, size_t to,
                   std::vector<List<BrepFace*>*>& order) {
 
@@ -121,6 +119,11 @@ BSPNode* Skeleton(std::vector<BrushBox>& boxes, size_t from, size_t to,
             return node;
         }
     }
+    std::stable_sort(boxes.begin() + from, boxes.begin() + to,
+                     [](const BrushBox& a, const BrushBox& b) {
+                         float3 da = a.hi - a.lo, db = b.hi - b.lo;
+                         return da.x * da.y * da.z > db.x * db.y * db.z;
+                     });
     for (size_t i = from; i < to; i++)
         order.push_back(boxes[i].faces);
     BSPNode* leaf = new BSPNode();
