@@ -106,6 +106,7 @@ struct DrawnTree {
     std::vector<DrawnNode> nodes;
     std::vector<DrawnFace> faces;
     std::vector<float3> corners;
+    unsigned int bound = 0; // the texture bound last while drawing
 };
 static DrawnTree drawn;
 
@@ -278,7 +279,11 @@ static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
     float s = bsprenderfaceseparate;
     const float3* corner = &drawn.corners[f.first];
 
-    glBindTexture(GL_TEXTURE_2D, MaterialTexture(f.material));
+    const unsigned int texture = MaterialTexture(f.material);
+    if (texture != drawn.bound) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        drawn.bound = texture;
+    }
     // A fan about the centre: every edge of the polygon is an edge of a
     // triangle, so a seam that has a corner in line with two others (welded
     // levels have them) is drawn along the same pieces on both sides.
@@ -298,10 +303,12 @@ static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
     glEnd();
 }
 
-// Back to front: at each node the side away from the eye goes first. One
+// Back to front: at each node the side away from the eye goes first, as
+// blending needs. An opaque level goes front to back instead, so that the
+// depth test turns away the hidden pixels before they are textured. One
 // side is a recursive call, the other the next turn of the loop, so the
 // recursion is only as deep as the far sides along the path.
-static void DrawTree(int index, const float3& eye) {
+static void DrawTree(int index, const float3& eye, bool nearFirst) {
     while (index >= 0) {
         const DrawnNode& node = drawn.nodes[index];
         countbspnodes++;
@@ -316,13 +323,10 @@ static void DrawTree(int index, const float3& eye) {
             if (node.isleaf == UNDER && node.count == 0) countunfaced++;
             return;
         }
-        if (dot(node.normal, eye) + node.dist > 0) {
-            DrawTree(node.under, eye);
-            index = node.over;
-        } else {
-            DrawTree(node.over, eye);
-            index = node.under;
-        }
+        const bool eyeOver = dot(node.normal, eye) + node.dist > 0;
+        const int near = eyeOver ? node.over : node.under, far = eyeOver ? node.under : node.over;
+        DrawTree(nearFirst ? near : far, eye, nearFirst);
+        index = nearFirst ? far : near;
     }
 }
 
@@ -391,7 +395,15 @@ void DrawLevel(const float3& eye) {
         countbspnodes = countbrepfaces = countunfaced = 0;
         BeginTreePass();
         UpdateDrawnTree(area.bsp);
-        DrawTree(area.bsp ? 0 : -1, eye);
+        const bool opaque = bsprenderalpha >= 1.0f;
+        if (opaque) {
+            // Nothing to blend: half-transparent texels at a grate's edges
+            // are cut as the textured drawing cuts them.
+            glDisable(GL_BLEND);
+            glAlphaFunc(GL_GREATER, 0.5f);
+        }
+        drawn.bound = ~0u;
+        DrawTree(area.bsp ? 0 : -1, eye, opaque);
         GL_CHECK(glPopAttrib());
         return;
     }
