@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,7 +81,7 @@ float3 BSPPolygonColour(const float3& n, float k) {
 // when the tree is another or has changed (bsptreechanges); hit queries and
 // the tree itself never see it.
 
-static const float kSeamWidth = 0.0001f;
+static constexpr float kSeamWidth = 0.0001f;
 
 struct DrawnFace {
     int material;
@@ -145,6 +144,35 @@ static bool Near(const float3& a, const float3& b, float e) {
     return std::fabs(a.x - b.x) <= e && std::fabs(a.y - b.y) <= e && std::fabs(a.z - b.z) <= e;
 }
 
+// A map from a grid cell's key to a number (-1 for none), by open
+// addressing in a table sized once for at most n cells: the drawn copy's
+// lookups are too many for a node-based map.
+struct CellTable {
+    static constexpr uint64_t kEmpty = ~0ull;
+    std::vector<std::pair<uint64_t, int>> slots;
+    int shift = 60;
+
+    explicit CellTable(size_t n) {
+        size_t capacity = 16;
+        while (capacity < 2 * n)
+            capacity *= 2, shift--;
+        slots.assign(capacity, {kEmpty, -1});
+    }
+    size_t Slot(uint64_t key) const {
+        size_t h = (size_t)((key * 0x9E3779B97F4A7C15ull) >> shift);
+        while (slots[h].first != key && slots[h].first != kEmpty)
+            h = (h + 1) & (slots.size() - 1);
+        return h;
+    }
+    int Find(uint64_t key) const { return slots[Slot(key)].second; }
+    // The number of the cell, made -1 when the cell is new.
+    int& At(uint64_t key) {
+        auto& slot = slots[Slot(key)];
+        slot.first = key;
+        return slot.second;
+    }
+};
+
 // Welds every corner to the first corner seen within kSeamWidth; returns the
 // distinct positions, and each corner's index among them in weld. The
 // points are filed in a grid of cells four widths wide, each cell a chain
@@ -156,8 +184,7 @@ static std::vector<float3> WeldCorners(std::vector<int>* weld) {
         return (uint64_t)(x & 0x1fffff) | (uint64_t)(y & 0x1fffff) << 21 |
                (uint64_t)(z & 0x1fffff) << 42;
     };
-    std::unordered_map<uint64_t, int> first;
-    first.reserve(drawn.corners.size());
+    CellTable first(drawn.corners.size());
     std::vector<int> next;
     std::vector<float3> points;
     weld->resize(drawn.corners.size());
@@ -170,8 +197,7 @@ static std::vector<float3> WeldCorners(std::vector<int>* weld) {
         for (int64_t x = x0; x <= x1 && found < 0; x++)
             for (int64_t y = y0; y <= y1 && found < 0; y++)
                 for (int64_t z = z0; z <= z1 && found < 0; z++) {
-                    auto it = first.find(key(x, y, z));
-                    for (int k = it == first.end() ? -1 : it->second; k >= 0; k = next[k])
+                    for (int k = first.Find(key(x, y, z)); k >= 0; k = next[k])
                         if (Near(points[k], p, kSeamWidth)) {
                             found = k;
                             break;
@@ -180,37 +206,114 @@ static std::vector<float3> WeldCorners(std::vector<int>* weld) {
         if (found < 0) {
             found = (int)points.size();
             points.push_back(p);
-            auto slot = first.emplace(key(cell(p.x), cell(p.y), cell(p.z)), -1).first;
-            next.push_back(slot->second);
-            slot->second = found;
+            int& head = first.At(key(cell(p.x), cell(p.y), cell(p.z)));
+            next.push_back(head);
+            head = found;
         }
         (*weld)[c] = found;
     }
     return points;
 }
 
-// The welded points sorted along one axis, to find those inside a box.
-struct AxisOrder {
-    std::vector<std::pair<float, int>> keys;
+// The welded points filed in a grid of cubes about as wide as an edge is
+// long, sorted by cube. An edge looks only into the cubes that the pieces
+// of it, each at most a cube long and widened by twice the seam, reach: a
+// point within the seam of the edge lies in one of them, and few others do
+// (a slab along one axis, which a straight edge would otherwise scan, holds
+// every point of a wall).
+struct PointGrid {
+    float3 origin;
+    float size = 1;
+    struct Entry {
+        uint64_t key; // the cube's
+        float3 p;
+        int point;
+        bool operator<(const Entry& o) const {
+            return key < o.key || (key == o.key && point < o.point);
+        }
+    };
+    std::vector<Entry> keys; // sorted by cube
+    CellTable runs{0};       // a cube's key to the first of its points in keys
 
-    AxisOrder(const std::vector<float3>& points, int a) {
-        for (size_t i = 0; i < points.size(); i++)
-            keys.push_back({points[i][a], (int)i});
+    int64_t Cell(float x, int a) const { return (int64_t)std::floor((x - origin[a]) / size); }
+    uint64_t Key(int64_t x, int64_t y, int64_t z) const {
+        return (uint64_t)(x & 0x1fffff) << 42 | (uint64_t)(y & 0x1fffff) << 21 |
+               (uint64_t)(z & 0x1fffff);
+    }
+
+    PointGrid(const std::vector<float3>& points, float edgelength) {
+        float3 lo = points.empty() ? float3() : points[0], hi = lo;
+        for (const float3& p : points)
+            for (int a = 0; a < 3; a++)
+                lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+        origin = lo - float3(1, 1, 1) * (4 * kSeamWidth);
+        float extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+        // Not finer than the seam, and few enough cubes a side for the key.
+        size = std::max({edgelength, 4 * kSeamWidth, extent / 1000000.0f});
+        keys.reserve(points.size());
+        for (size_t i = 0; i < points.size(); i++) {
+            const float3& p = points[i];
+            keys.push_back({Key(Cell(p.x, 0), Cell(p.y, 1), Cell(p.z, 2)), p, (int)i});
+        }
         std::sort(keys.begin(), keys.end());
+        runs = CellTable(keys.size());
+        for (size_t i = keys.size(); i-- > 0;)
+            runs.At(keys[i].key) = (int)i;
     }
-    std::pair<size_t, size_t> Range(float lo, float hi) const {
-        auto first = std::lower_bound(keys.begin(), keys.end(), std::make_pair(lo, -1));
-        auto last = std::upper_bound(keys.begin(), keys.end(), std::make_pair(hi, INT32_MAX));
-        return {size_t(first - keys.begin()), size_t(last - keys.begin())};
+
+    // Each point in the cubes near the edge a..b, once.
+    template <class Visit> void Near(const float3& a, const float3& b, Visit visit) {
+        const float3 ab = b - a;
+        const float length = std::sqrt(dot(ab, ab));
+        const int pieces = std::max(1, (int)std::ceil(length / size));
+        const float margin = 2 * kSeamWidth;
+        cubes.clear();
+        for (int i = 0; i < pieces; i++) {
+            const float3 p = a + ab * ((float)i / pieces), q = a + ab * ((float)(i + 1) / pieces);
+            int64_t c0[3], c1[3];
+            for (int k = 0; k < 3; k++) {
+                c0[k] = Cell(std::min(p[k], q[k]) - margin, k);
+                c1[k] = Cell(std::max(p[k], q[k]) + margin, k);
+            }
+            for (int64_t x = c0[0]; x <= c1[0]; x++)
+                for (int64_t y = c0[1]; y <= c1[1]; y++)
+                    for (int64_t z = c0[2]; z <= c1[2]; z++)
+                        cubes.push_back(Key(x, y, z));
+        }
+        std::sort(cubes.begin(), cubes.end());
+        cubes.erase(std::unique(cubes.begin(), cubes.end()), cubes.end());
+        for (uint64_t cube : cubes) {
+            for (int i = runs.Find(cube); i >= 0 && i < (int)keys.size() && keys[i].key == cube;
+                 i++)
+                visit(keys[i].point, keys[i].p);
+        }
     }
+
+  private:
+    std::vector<uint64_t> cubes;
 };
+
+// The mean length of the polygons' welded edges, the grid's cube size.
+static float MeanEdgeLength(const std::vector<float3>& points, const std::vector<int>& weld) {
+    double sum = 0;
+    size_t n = 0;
+    for (const DrawnFace& f : drawn.faces)
+        for (int j = 0; j < f.count; j++) {
+            int ia = weld[f.first + j], ib = weld[f.first + (j + 1) % f.count];
+            if (ia == ib) continue;
+            float3 ab = points[ib] - points[ia];
+            sum += std::sqrt(dot(ab, ab));
+            n++;
+        }
+    return n ? (float)(sum / n) : 1.0f;
+}
 
 // Rebuilds the copy's corners: welded, and with the corners of other
 // polygons that lie on an edge inserted there, in order along it.
 static void RemoveTJunctions() {
     std::vector<int> weld;
     std::vector<float3> points = WeldCorners(&weld);
-    AxisOrder order[3] = {AxisOrder(points, 0), AxisOrder(points, 1), AxisOrder(points, 2)};
+    PointGrid grid(points, MeanEdgeLength(points, weld));
     std::vector<float3> corners;
     corners.reserve(drawn.corners.size() * 2);
     std::vector<std::pair<float, int>> onedge;
@@ -223,27 +326,16 @@ static void RemoveTJunctions() {
             const float3 &a = points[ia], &b = points[ib];
             float3 ab = b - a;
             float len2 = dot(ab, ab);
-            // The axis along which the fewest points lie within the edge's box.
-            std::pair<size_t, size_t> best;
-            int bestaxis = -1;
-            for (int k = 0; k < 3; k++) {
-                float lo = std::min(a[k], b[k]) - kSeamWidth;
-                float hi = std::max(a[k], b[k]) + kSeamWidth;
-                std::pair<size_t, size_t> r = order[k].Range(lo, hi);
-                if (bestaxis < 0 || r.second - r.first < best.second - best.first)
-                    best = r, bestaxis = k;
-            }
             onedge.clear();
-            for (size_t i = best.first; i < best.second; i++) {
-                int ip = order[bestaxis].keys[i].second;
-                if (ip == ia || ip == ib) continue;
-                float3 ap = points[ip] - a;
+            grid.Near(a, b, [&](int ip, const float3& p) {
+                if (ip == ia || ip == ib) return;
+                float3 ap = p - a;
                 float t = dot(ap, ab);
-                if (t <= 0 || t >= len2) continue;
+                if (t <= 0 || t >= len2) return;
                 float3 off = ap - ab * (t / len2);
-                if (dot(off, off) > kSeamWidth * kSeamWidth) continue;
+                if (dot(off, off) > kSeamWidth * kSeamWidth) return;
                 onedge.push_back({t, ip});
-            }
+            });
             std::sort(onedge.begin(), onedge.end());
             for (const auto& e : onedge)
                 corners.push_back(points[e.second]);
