@@ -12,6 +12,7 @@
 #include "geometry/polyhedron.h"
 #include "tests/bsp/bsp_fixture.h"
 #include "tests/programs/program_fixture.h"
+#include "tests/bsp/level_directory.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -30,28 +31,6 @@ namespace {
 std::string RoomText() {
     return ReadTextFile(std::string(TESSEL_SOURCE_DIR) + "/data/room.area");
 }
-
-// Runs the test body in a fresh directory (AreaLoad writes deletme.bsp into
-// the working directory) and restores the old one afterwards.
-struct InDirectory {
-    char old[4096];
-    std::string dir;
-    explicit InDirectory(const std::string& name) : dir(FreshDirectory(name)) {
-#if TESSEL_BSP
-        // Bevel chains carry no cells; the boundary checks want them.
-        bevelbsptree = 0;
-#endif
-        if (!getcwd(old, sizeof old)) old[0] = 0;
-        if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
-    }
-    ~InDirectory() {
-        area.Clear();
-#if TESSEL_BSP
-        bevelbsptree = 1;
-#endif
-        if (old[0] && chdir(old) != 0) ADD_FAILURE() << "cannot go back";
-    }
-};
 
 std::string Load(const std::string& name, const std::string& text) {
     WriteTextFile(name, text);

@@ -8,6 +8,7 @@
 #include "bsp/mapload.h"
 #include "geometry/brepface.h"
 #include "tests/support/map_fixture.h"
+#include "tests/bsp/level_directory.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -20,24 +21,6 @@
 using namespace mapfixture;
 
 namespace {
-
-struct InDirectory {
-    char old[4096];
-    explicit InDirectory(const std::string& name) {
-#if TESSEL_BSP
-        bevelbsptree = 0; // bevel chains carry no cells; the checks below want them
-#endif
-        if (!getcwd(old, sizeof old)) old[0] = 0;
-        if (chdir(FreshDirectory(name).c_str()) != 0) ADD_FAILURE() << "cannot enter " << name;
-    }
-    ~InDirectory() {
-        area.Clear();
-#if TESSEL_BSP
-        bevelbsptree = 1;
-#endif
-        if (old[0] && chdir(old) != 0) ADD_FAILURE() << "cannot go back";
-    }
-};
 
 std::string Load(const std::string& text, float scale = 0) {
     WriteTextFile("level.map", text);
