@@ -89,9 +89,14 @@ void BSPFacePush(BSPNode* node, BrepFace* face);
 // handed with the leaf it reaches (null for a missing child) to reach, which
 // takes it. Of the two pieces of a cut, the under one is walked first unless
 // WALK_OVER_FIRST; the order is the order the pieces reach their leaves.
+// With WALK_KEEP_SOLID or WALK_KEEP_EMPTY, reach deletes every piece but
+// those reaching a leaf of that kind, and a piece that would reach another
+// kind of leaf (or a missing child) straight from a cut is not made.
 enum {
     WALK_OVER_FIRST = 1,
     WALK_COPLANAR_FACED = 2,
+    WALK_KEEP_SOLID = 4,
+    WALK_KEEP_EMPTY = 8,
 };
 typedef void (*FaceReach)(BSPNode* leaf, BrepFace* piece, void* data);
 void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* data);

@@ -124,14 +124,22 @@ BSPNode* PlaceChain(const BSPNode* src, Convex* region, Placed& placed) {
     BSPNode* root = nullptr;
     BSPNode** at = &root;
     Convex* cell = region;
+    // How far the cell reaches out of each link's plane, kept beside the
+    // links until the cell is cut.
+    float reaches[CHAIN_LINKS];
+    bool measured = false;
     for (int i = 0; i < n; i++) {
+        if (!measured)
+            for (int j = i; j < n; j++)
+                reaches[j] = OutReach(links[j], cell);
+        measured = true;
         // The link that what is left reaches farthest out of goes next.
         float farthest = -HUGE_VALF;
         for (int j = i; j < n; j++) {
-            const float reach = OutReach(links[j], cell);
-            if (reach > farthest) {
-                farthest = reach;
+            if (reaches[j] > farthest) {
+                farthest = reaches[j];
                 std::swap(links[i], links[j]);
+                std::swap(reaches[i], reaches[j]);
             }
         }
         const BSPNode* node = links[i].node;
@@ -150,6 +158,7 @@ BSPNode* PlaceChain(const BSPNode* src, Convex* region, Placed& placed) {
         Convex* over = ConvexCrop(cell, Plane(-plane.normal, -plane.dist));
         (outunder ? link->under : link->over) = PlacedLeaf(way, outunder ? under : over, placed);
         cell = outunder ? over : under;
+        measured = false;
         *at = link;
         at = outunder ? &link->over : &link->under;
     }
