@@ -16,9 +16,12 @@
 #include <sys/mman.h>
 
 // The level's nodes lie scattered among their cells and polygons. The copy
-// keeps the planes and the children of the nodes in two arrays, the under
-// side next to its parent: a fraction of the cache lines. It answers as the
-// tree does, with the same planes, the same arithmetic and the same leaves.
+// keeps what the walk reads of a node (its children, and its plane when
+// the normal lies along an axis) in one array of 16-byte nodes, the under
+// side next to its parent, and the whole planes in a second: a fraction of
+// the cache lines. It answers as the tree does, with the same planes, the
+// same values (an axis plane's read off one coordinate, see AxisKind) and
+// the same leaves.
 // It is made whole on the first query after the tree changed, except after
 // a carve, which marks the nodes on its way down to what it changed: then
 // only those and the new nodes are made again, and the rest of the copy
@@ -317,6 +320,9 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
     for (;;) {
         while (c >= 0) {
             const FlatNode& n = nodes[c];
+            // The over child lies elsewhere (the under one follows its
+            // parent): asked for now, it is on its way when the walk goes
+            // there, or comes back there for a far part.
             if (BY_AXIS && n.over >= 0) __builtin_prefetch(nodes + n.over);
             float a, b;
             if (BY_AXIS && n.axis != AXIS_NONE) {
