@@ -405,6 +405,11 @@ void BuildLevel(Area& level, LevelParts& parts, const float3& lo, const float3& 
 #if TESSEL_BSP
     if (bevelbsptree && !parts.fulltree) BSPBevel(level.bsp); // a saved tree has its bevels
 #endif
+    // The level is kept lean: cells on the root and the solid leaves only.
+    if (level.bsp && !level.bsp->isleaf) {
+        BSPDropSpareCells(level.bsp->under);
+        BSPDropSpareCells(level.bsp->over);
+    }
     report->nodes = CountNodes(level.bsp);
     report->polygons = CountPolygons(level.bsp);
     BSPTreeChanged();
