@@ -46,6 +46,7 @@ class BSPNode {
     ~BSPNode();
     BSPNode(const BSPNode&) = delete;
     BSPNode& operator=(const BSPNode&) = delete;
+    ZR_POOLED
 };
 
 // Counts tree changes, for what keeps a copy of a tree (the hit queries'
