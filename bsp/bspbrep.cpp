@@ -150,9 +150,8 @@ void PushEmptyCellWalls(BSPNode* root, BSPNode* node, const Convex* region) {
         const Convex* part = child ? child->cell : nullptr;
         if (child && !part && region && child->isleaf != UNDER) {
             const Plane plane(node->normal, node->dist);
-            part = made = ConvexCrop(region, child == node->under
-                                                 ? plane
-                                                 : Plane(-plane.normal, -plane.dist));
+            part = made = ConvexCrop(
+                region, child == node->under ? plane : Plane(-plane.normal, -plane.dist));
         }
         PushEmptyCellWalls(root, child, part);
         delete made;

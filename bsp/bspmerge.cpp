@@ -349,8 +349,7 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, const Convex* region, Removed* remove
         delete made;
     }
     if (over) {
-        const Convex* part =
-            ChildRegion(b->over, region, Plane(-plane.normal, -plane.dist), &made);
+        const Convex* part = ChildRegion(b->over, region, Plane(-plane.normal, -plane.dist), &made);
         b->over = Intersect(ao, b->over, part, removed, reach);
         delete made;
     }

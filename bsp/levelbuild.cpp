@@ -334,8 +334,8 @@ unsigned int StandInTexture(const char* name) {
 // A material's picture from the level's own folder, else the usual places.
 unsigned int LevelTexture(const std::string& folder, const char* name) {
     const std::string beside = folder + "textures/" + name;
-    if (!folder.empty() && (IsRegularFile((beside + ".tga").c_str()) ||
-                            IsRegularFile((beside + ".jpg").c_str())))
+    if (!folder.empty() &&
+        (IsRegularFile((beside + ".tga").c_str()) || IsRegularFile((beside + ".jpg").c_str())))
         return LoadTexture(beside.c_str());
     return LoadTexture(name);
 }

@@ -487,3 +487,60 @@ TEST(BSPMerge, LeanTreesMergeAsTreesWithEveryCell) {
         delete lean;
     }
 }
+
+// A carve whose holes' box reaches a node of two solid leaves but no hole
+// does leaves that node one solid leaf; in a lean tree it is given the
+// region its way down gives it, the cell a tree with every cell keeps.
+TEST(BSPMerge, LeanNodeJoinedIntoASolidLeafGetsItsRegion) {
+    // All solid: a nest of planes down to a node of two solid leaves in
+    // 1 < x < 3, 0 < y < 5, -5 < z < 5.
+    const struct {
+        float3 normal;
+        float dist;
+        bool solidunder; // the solid leaf on the under side, the nest over
+    } nest[] = {{float3(1, 0, 0), -1, true},    {float3(1, 0, 0), -3, false},
+                {float3(0, 1, 0), 0, true},     {float3(0, 1, 0), -5, false},
+                {float3(0, 0, 1), -5, false},   {float3(0, 0, -1), -5, false},
+                {float3(0, 1, 0), -2.5f, false}};
+    BSPNode* full = nullptr;
+    BSPNode** at = &full;
+    for (const auto& n : nest) {
+        BSPNode* node = *at = new BSPNode(n.normal, n.dist);
+        BSPNode* solid = new BSPNode();
+        solid->isleaf = UNDER;
+        (n.solidunder ? node->under : node->over) = solid;
+        at = n.solidunder ? &node->over : &node->under;
+    }
+    BSPNode* halves = *at = new BSPNode();
+    halves->isleaf = UNDER; // the other half
+    BSPAssignCells(full, ConvexCube(-kCube, kCube));
+    BSPNode* lean = BSPCopy(full);
+    MakeLean(lean);
+    // Two holes far apart, one on each side of the carving tree's root: the
+    // box around them reaches the two halves, which lie out of both.
+    const Box hole1{float3(-6, -11, -11), float3(-5, -10, -10)};
+    const Box hole2{float3(5, 10, 10), float3(6, 11, 11)};
+    auto shape = [&] {
+        BSPNode* a = new BSPNode(float3(1, 0, 0), 0);
+        a->under = TreeOf({hole1}, true, 2);
+        a->over = TreeOf({hole2}, true, 2);
+        BSPAssignCells(a, ConvexCube(-kCube, kCube));
+        return a;
+    };
+    full = BSPIntersect(shape(), full);
+    lean = BSPIntersect(shape(), lean);
+    const BSPNode* joined = lean;
+    for (const auto& n : nest)
+        if (joined && !joined->isleaf) joined = n.solidunder ? joined->over : joined->under;
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->isleaf, UNDER);
+    ASSERT_TRUE(joined->cell);
+    // The halves joined, and then the nodes above them in z, whose other
+    // sides were solid: 1 < x < 3, 0 < y < 5 through the whole cube.
+    EXPECT_NEAR(ConvexVolume(joined->cell), 2 * 5 * 2 * kCube, 1e-3);
+    EXPECT_EQ(Difference(full, lean), "");
+    EXPECT_TRUE(Lean(lean));
+    EXPECT_EQ(CheckBoundary(lean, 0.01f), "");
+    delete full;
+    delete lean;
+}
