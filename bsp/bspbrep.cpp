@@ -8,6 +8,7 @@
 #include "geometry/brepface.h"
 
 #include <cmath>
+#include <initializer_list>
 
 // ---------------------------------------------------- polygons of a cell
 
@@ -111,6 +112,16 @@ bool Dropped(const BSPNode* child, int how) {
 
 } // namespace
 
+void BSPDropSpareCells(BSPNode* node) {
+    for (; node; node = node->over) {
+        if (node->isleaf == UNDER) return;
+        delete node->cell;
+        node->cell = nullptr;
+        if (node->isleaf) return;
+        BSPDropSpareCells(node->under);
+    }
+}
+
 void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* data) {
     const bool overFirst = how & WALK_OVER_FIRST;
     FaceBox box;
@@ -189,19 +200,29 @@ void TakeSurface(const BrepFace* s, BrepFace* f) {
     f->uvoffset = s->uvoffset;
 }
 
-void PushEmptyCellWalls(BSPNode* root, BSPNode* node) {
-    if (!node) return;
+// region: the node's cell, or in a lean tree the part of its parent's
+// region on its side, made here.
+void PushEmptyCellWalls(BSPNode* root, BSPNode* node, const Convex* region) {
+    if (!node || node->isleaf == UNDER) return;
     if (node->isleaf == OVER) {
-        if (!node->cell) return;
+        if (!region) return;
         List<BrepFace*> walls;
-        ConvexFacesInward(node->cell, walls);
+        ConvexFacesInward(region, walls);
         for (int i = 0; i < walls.num; i++)
             BSPFacePush(root, walls[i]);
         return;
     }
-    if (node->isleaf) return;
-    PushEmptyCellWalls(root, node->under);
-    PushEmptyCellWalls(root, node->over);
+    for (BSPNode* child : {node->under, node->over}) {
+        Convex* made = nullptr;
+        const Convex* part = child ? child->cell : nullptr;
+        if (child && !part && region && child->isleaf != UNDER) {
+            const Plane plane(node->normal, node->dist);
+            part = made = ConvexCrop(
+                region, child == node->under ? plane : Plane(-plane.normal, -plane.dist));
+        }
+        PushEmptyCellWalls(root, child, part);
+        delete made;
+    }
 }
 
 // A boundary polygon takes the source's surface when it lies in the source's
@@ -248,7 +269,7 @@ void CarrySource(BSPNode* node, const BrepFace* s) {
 } // namespace
 
 void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources) {
-    PushEmptyCellWalls(root, root);
+    PushEmptyCellWalls(root, root, root ? root->cell : nullptr);
     for (int i = 0; i < sources.num; i++)
         CarrySource(root, sources[i]);
 }
