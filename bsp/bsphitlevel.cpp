@@ -29,20 +29,26 @@
 // cost, not what the whole tree would.
 namespace {
 
-// A child: a node's index (>= 0), EMPTY_LEAF, or SOLID_LEAF - k for solid
-// leaf k.
+// A child: a node's place i and the AxisKind k of its normal as i * 8 + k
+// (>= 0), EMPTY_LEAF, or SOLID_LEAF - k for solid leaf k. The walk reads
+// the segment's coordinate along the child's axis while the child itself
+// is on its way, instead of after it came.
 enum { EMPTY_LEAF = -1, SOLID_LEAF = -2 };
+const int AXIS_BITS = 3, AXIS_MASK = 7;
 
 // FarPart::beyond before the segment crosses any plane.
 const int NO_PLANE = INT_MIN;
 
 // A node as the walk reads it, four to a cache line: its children and,
-// when its normal lies along an axis, all of its plane; the whole plane
-// (for other normals, and for hitnormal) in a FlatPlane of the same place.
+// when its normal lies along an axis, the rest of its plane (the axis is
+// in the child that names it); the whole plane (for other normals, and
+// for hitnormal) in a FlatPlane of the same place. The over child is not
+// asked for ahead: on the trees of rooms and maps that made no difference
+// or cost a little.
 struct alignas(16) FlatNode {
     float dist;
-    int axis; // the normal's AxisKind
-    int under, over;
+    int axis;        // the normal's AxisKind, for its parent's Child
+    int under, over; // Child
 };
 struct alignas(16) FlatPlane {
     float3 normal;
@@ -72,8 +78,8 @@ int AxisKind(const float3& n) {
 
 // A far part waiting while the near part is searched: the part of the
 // segment, the node whose plane it lies beyond (the node when the part
-// lies on the plane's under side, ~node when on its over side) and the
-// node's child on that side, the part's subtree.
+// lies on the plane's under side, ~node when on its over side: places) and
+// the node's child on that side, the part's subtree.
 struct alignas(16) FarPart {
     int beyond, child;
     float t0, t1;
@@ -130,6 +136,7 @@ struct FlatTree {
     bool made = false;
     bool stale = false;         // marked nodes to make again (BSPTreeChangedAlong)
     int top = 0;                // the root's place
+    int topchild = 0;           // the root as a Child
     unsigned patch = 0;         // counts patches, for kept
     Slots<FlatNode> nodes;      // by place
     Slots<FlatPlane> planes;    // by place
@@ -205,6 +212,13 @@ int NewSolid(BSPNode* leaf) {
 
 int CopyChild(BSPNode* node, int side, bool whole);
 
+int NodeChild(int i) {
+    return i << AXIS_BITS | flat.nodes[i].axis;
+}
+int ChildPlace(int child) {
+    return child >> AXIS_BITS;
+}
+
 // The place of the copy of node (not a leaf): kept as it is, subtree and
 // all, when the node is; else made again in a new place, with its children
 // copied likewise.
@@ -220,12 +234,13 @@ int CopyNode(BSPNode* node, bool whole) {
     flat.nodes[i].under = u;
     const int o = CopyChild(node->over, OVER, whole);
     flat.nodes[i].over = o;
-    flat.height[i] = 1 + std::max(u >= 0 ? flat.height[u] : 0, o >= 0 ? flat.height[o] : 0);
+    flat.height[i] = 1 + std::max(u >= 0 ? flat.height[ChildPlace(u)] : 0,
+                                  o >= 0 ? flat.height[ChildPlace(o)] : 0);
     return i;
 }
 
 int CopyChild(BSPNode* node, int side, bool whole) {
-    if (!HitIsLeaf(node)) return CopyNode(node, whole);
+    if (!HitIsLeaf(node)) return NodeChild(CopyNode(node, whole));
     if (HitLeafKind(node, side) != UNDER) return EMPTY_LEAF;
     // A missing child, solid in tesselbsp, has no node to keep its place in;
     // that program does not carve.
@@ -246,13 +261,14 @@ void FreeUnkept(int i) {
     FreeNode(i);
     for (int c : {k.under, k.over}) {
         if (c >= 0)
-            FreeUnkept(c);
+            FreeUnkept(ChildPlace(c));
         else if (c != EMPTY_LEAF && flat.keptsolid[SOLID_LEAF - c] != flat.patch)
             FreeSolid(SOLID_LEAF - c);
     }
 }
 
 void Finish(BSPNode* root) {
+    flat.topchild = NodeChild(flat.top);
     flat.waiting.resize(flat.height[flat.top] + 1);
     flat.stale = false;
     flat.root = root;
@@ -315,21 +331,18 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
     const FlatNode* nodes = flat.nodes.data();
     const FlatPlane* planes = flat.planes.data();
     FarPart* waiting = flat.waiting.data();
-    int count = 0, c = flat.top, entered = NO_PLANE;
+    int count = 0, c = flat.topchild, entered = NO_PLANE;
     float t0 = 0, t1 = 1;
     for (;;) {
         while (c >= 0) {
-            const FlatNode& n = nodes[c];
-            // The over child lies elsewhere (the under one follows its
-            // parent): asked for now, it is on its way when the walk goes
-            // there, or comes back there for a far part.
-            if (BY_AXIS && n.over >= 0) __builtin_prefetch(nodes + n.over);
+            const int i = ChildPlace(c), axis = c & AXIS_MASK;
+            const FlatNode& n = nodes[i];
             float a, b;
-            if (BY_AXIS && n.axis != AXIS_NONE) {
-                a = v.o[n.axis] + n.dist;
-                b = v.d[n.axis];
+            if (BY_AXIS && axis != AXIS_NONE) {
+                a = v.o[axis] + n.dist;
+                b = v.d[axis];
             } else {
-                const FlatPlane& p = planes[c];
+                const FlatPlane& p = planes[i];
                 a = dot(p.normal, o) + p.dist;
                 b = dot(p.normal, d);
             }
@@ -340,7 +353,7 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
                 float t = -a / b;
                 t = t0 > t ? t0 : t;
                 t = t1 < t ? t1 : t;
-                waiting[count] = {over0 ? c : ~c, over0 ? n.under : n.over, t, t1};
+                waiting[count] = {over0 ? i : ~i, over0 ? n.under : n.over, t, t1};
                 const bool cut = over0 != over1;
                 count += cut;
                 t1 = cut ? t : t1;
@@ -349,7 +362,7 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
                 // A far part in an empty leaf meets nothing: left out, as
                 // its turn would end before it started.
                 const int far = over0 ? n.under : n.over;
-                waiting[count] = {over0 ? c : ~c, far, t, t1};
+                waiting[count] = {over0 ? i : ~i, far, t, t1};
                 count += far != EMPTY_LEAF;
                 t1 = t;
             }
