@@ -6,10 +6,10 @@
 #include "bsp/bsphit.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <vector>
 
@@ -384,14 +384,23 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
     }
 }
 
-inline bool Finite(const float3& p) {
-    return std::fabs(p.x) <= FLT_MAX && std::fabs(p.y) <= FLT_MAX && std::fabs(p.z) <= FLT_MAX;
+// Whether the walk may read axis planes off coordinates: every coordinate
+// of the start and the direction finite, and none of the start's -0 (see
+// AxisKind). Tested on the bits, all together, for one branch a query
+// instead of a dozen.
+inline bool Finite(float f) {
+    unsigned u;
+    std::memcpy(&u, &f, sizeof u);
+    return (u & 0x7f800000u) != 0x7f800000u;
 }
-
-// Finite, and no -0 (see AxisKind).
-inline bool PlainStart(const float3& p) {
-    return Finite(p) && !(p.x == 0 && std::signbit(p.x)) && !(p.y == 0 && std::signbit(p.y)) &&
-           !(p.z == 0 && std::signbit(p.z));
+inline bool NotMinusZero(float f) {
+    unsigned u;
+    std::memcpy(&u, &f, sizeof u);
+    return u != 0x80000000u;
+}
+inline bool ByAxis(const float3& o, const float3& d) {
+    return Finite(o.x) & Finite(o.y) & Finite(o.z) & Finite(d.x) & Finite(d.y) & Finite(d.z) &
+           NotMinusZero(o.x) & NotMinusZero(o.y) & NotMinusZero(o.z);
 }
 
 } // namespace
@@ -417,7 +426,7 @@ WITH_AVX_WHERE_THERE int LevelHitCheck(BSPNode* root, const float3& v0, const fl
     const AxisValues v = {{v0.x, v0.y, v0.z, -v0.x, -v0.y, -v0.z},
                           {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
     const bool longer = dot(d, d) > LONG_SEGMENT * LONG_SEGMENT;
-    if (!PlainStart(v0) || !Finite(d))
+    if (!ByAxis(v0, d))
         return longer ? Walk<true, false>(v0, d, v, impact) : Walk<false, false>(v0, d, v, impact);
     return longer ? Walk<true, true>(v0, d, v, impact) : Walk<false, true>(v0, d, v, impact);
 }
