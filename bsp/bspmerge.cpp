@@ -284,7 +284,7 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
         }
     }
 #endif
-    b->hitstale = true; // what lies below may change
+    b->hitstale = b->drawstale = true; // what lies below may change
     // Beyond the reach of a's empty cells and polygons a is plain solid, so
     // the side of b's plane that the reach misses stays as it is: only the
     // other side of a is made.
