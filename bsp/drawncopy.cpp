@@ -293,14 +293,45 @@ int NewNode(DrawnTree& c, const BSPNode* node) {
     return i;
 }
 
+// The old copy's face k, when it is a copy of f: the same surface and the
+// same corners, bit for bit.
+bool SameFace(const DrawnTree& c, int k, const BrepFace* f) {
+    const DrawnFace& d = c.faces.items[k];
+    if (d.corners == 0 || d.corners != f->vertex.num || d.material != f->material ||
+        !(d.normal == f->normal) || !(d.ugradient == f->ugradient) ||
+        !(d.vgradient == f->vgradient) || !(d.uvoffset == f->uvoffset))
+        return false;
+    for (int j = 0; j < d.corners; j++)
+        if (!(c.points.at[c.ids.items[d.origin + j]] == f->vertex[j])) return false;
+    return true;
+}
+
 // The node's polygons, their own corners filed as points; their drawn
-// corners are made once every polygon is in.
-void CopyFaces(Update& u, int i, const BSPNode* node) {
+// corners are made once every polygon is in. A carve makes every polygon of
+// a leaf beside it again, most of them as they were: a polygon that the
+// old copy of the node (was, or -1) holds as it is moves over whole, drawn
+// corners and all, and is made again only if a point near it came or went.
+void CopyFaces(Update& u, int i, const BSPNode* node, int was) {
     DrawnTree& c = u.copy;
     const int n = node->brep.num, start = c.faces.Take(n);
+    const int oldfirst = was >= 0 ? c.nodes[was].first : 0,
+              oldcount = was >= 0 ? c.nodes[was].count : 0;
     float3 lo = kNoLow, hi = kNoHigh;
     for (int k = 0; k < n; k++) {
         const BrepFace* f = node->brep[k];
+        for (int j = 0; j < f->vertex.num; j++) {
+            lo = Lower(lo, f->vertex[j]);
+            hi = Upper(hi, f->vertex[j]);
+        }
+        int same = -1;
+        for (int o = oldfirst; o < oldfirst + oldcount && same < 0; o++)
+            if (SameFace(c, o, f)) same = o;
+        if (same >= 0) {
+            DrawnFace& old = c.faces.items[same];
+            c.faces.items[start + k] = old;
+            old.corners = old.count = 0; // freeing the old node leaves it alone
+            continue;
+        }
         DrawnFace d = {f->material,
                        f->normal,
                        f->ugradient,
@@ -315,8 +346,6 @@ void CopyFaces(Update& u, int i, const BSPNode* node) {
             const float3& p = f->vertex[j];
             c.ids.items[d.origin + j] = AddCorner(c.points, p, u.touched);
             d.centroid = d.centroid + p;
-            lo = Lower(lo, p);
-            hi = Upper(hi, p);
         }
         if (d.corners) d.centroid = d.centroid * (1.0f / d.corners);
         c.faces.items[start + k] = d;
@@ -344,7 +373,7 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1) {
     }
     node->drawstale = false;
     const int i = NewNode(c, node);
-    CopyFaces(u, i, node);
+    CopyFaces(u, i, node, was);
     if (node->isleaf) return i;
     const int wu = was >= 0 ? c.nodes[was].under : -1, wo = was >= 0 ? c.nodes[was].over : -1;
     const int under = CopyNode(u, node->under, wu, wo);
