@@ -222,6 +222,16 @@ void EdgePoints(const DrawnPoints& t, const float3& a, const float3& b, Visit vi
     const int pieces = std::max(1, (int)std::ceil(std::sqrt(dot(ab, ab)) / t.cube));
     const float3 margin(2 * kSeam, 2 * kSeam, 2 * kSeam);
     bucketlist.clear();
+    if (pieces == 1) {
+        // Within one cube, as most short edges are: its bucket alone.
+        const float3 lo = Lower(a, b) - margin, hi = Upper(a, b) + margin;
+        const int64_t x = CubeOf(lo.x, t.cube), y = CubeOf(lo.y, t.cube), z = CubeOf(lo.z, t.cube);
+        if (x == CubeOf(hi.x, t.cube) && y == CubeOf(hi.y, t.cube) && z == CubeOf(hi.z, t.cube)) {
+            for (int k = t.buckets[Bucket(t, Mix(x, y, z))]; k >= 0; k = t.point[k].next)
+                visit(k);
+            return;
+        }
+    }
     for (int i = 0; i < pieces; i++) {
         const float3 p = a + ab * ((float)i / pieces), q = a + ab * ((float)(i + 1) / pieces);
         AddBoxBuckets(t, Lower(p, q) - margin, Upper(p, q) + margin);
@@ -265,11 +275,13 @@ void Reweld(DrawnPoints& t, std::vector<int>& touched) {
 
 // What an update works through.
 struct Update {
+    Update(DrawnTree& c, bool w) : copy(c), whole(w) {}
     DrawnTree& copy;
     bool whole;
     std::vector<int> touched; // points whose corners came or went
     std::vector<int> dirty;   // faces whose drawn corners are to be made
     std::vector<float3> near; // the touched points below the node being looked at
+    float3 nearlo, nearhi;    // their box
 };
 
 const float3 kNoLow(FLT_MAX, FLT_MAX, FLT_MAX), kNoHigh(-FLT_MAX, -FLT_MAX, -FLT_MAX);
@@ -297,11 +309,13 @@ int NewNode(DrawnTree& c, const BSPNode* node) {
 // same corners, bit for bit.
 bool SameFace(const DrawnTree& c, int k, const BrepFace* f) {
     const DrawnFace& d = c.faces.items[k];
-    if (d.corners == 0 || d.corners != f->vertex.num || d.material != f->material ||
+    // The first corner tells most polygons of a leaf apart.
+    if (d.corners == 0 || d.corners != f->vertex.num ||
+        !(c.points.at[c.ids.items[d.origin]] == f->vertex[0]) || d.material != f->material ||
         !(d.normal == f->normal) || !(d.ugradient == f->ugradient) ||
         !(d.vgradient == f->vgradient) || !(d.uvoffset == f->uvoffset))
         return false;
-    for (int j = 0; j < d.corners; j++)
+    for (int j = 1; j < d.corners; j++)
         if (!(c.points.at[c.ids.items[d.origin + j]] == f->vertex[j])) return false;
     return true;
 }
@@ -323,7 +337,8 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was) {
             lo = Lower(lo, f->vertex[j]);
             hi = Upper(hi, f->vertex[j]);
         }
-        int same = -1;
+        // Polygons mostly keep their order: the one in the same place first.
+        int same = k < oldcount && SameFace(c, oldfirst + k, f) ? oldfirst + k : -1;
         for (int o = oldfirst; o < oldfirst + oldcount && same < 0; o++)
             if (SameFace(c, o, f)) same = o;
         if (same >= 0) {
@@ -427,13 +442,24 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
     DrawnTree& c = u.copy;
     const float3 margin(10 * kSeam, 10 * kSeam, 10 * kSeam);
     const float3 lo = c.box[2 * i] - margin, hi = c.box[2 * i + 1] + margin;
-    const size_t start = u.near.size();
-    for (size_t k = from; k < to; k++) {
-        const float3 p = u.near[k];
-        if (InBox(p, lo, hi)) u.near.push_back(p);
+    // Near the root a node's box holds all of them: they pass as they are.
+    size_t start = from, end = to;
+    if (!InBox(u.nearlo, lo, hi) || !InBox(u.nearhi, lo, hi)) {
+        start = u.near.size();
+        float3 nlo = kNoLow, nhi = kNoHigh;
+        for (size_t k = from; k < to; k++) {
+            const float3 p = u.near[k];
+            if (!InBox(p, lo, hi)) continue;
+            u.near.push_back(p);
+            nlo = Lower(nlo, p);
+            nhi = Upper(nhi, p);
+        }
+        end = u.near.size();
+        if (start == end) return;
+        u.nearlo = nlo;
+        u.nearhi = nhi;
     }
-    const size_t end = u.near.size();
-    if (start == end) return;
+    const float3 keptlo = u.nearlo, kepthi = u.nearhi;
     const DrawnNode n = c.nodes[i];
     for (int k = n.first; k < n.first + n.count; k++) {
         const DrawnFace& f = c.faces.items[k];
@@ -450,8 +476,10 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
             }
     }
     FindDirty(u, n.under, start, end);
+    u.nearlo = keptlo;
+    u.nearhi = kepthi;
     FindDirty(u, n.over, start, end);
-    u.near.resize(start);
+    u.near.resize(to);
 }
 
 // The face's drawn corners: its own corners welded, and after each the
@@ -505,8 +533,13 @@ void Finish(Update& u) {
     Reweld(c.points, u.touched);
     if (!u.whole) {
         u.near.clear();
-        for (int x : u.touched)
+        u.nearlo = kNoLow;
+        u.nearhi = kNoHigh;
+        for (int x : u.touched) {
             u.near.push_back(c.points.at[x]);
+            u.nearlo = Lower(u.nearlo, c.points.at[x]);
+            u.nearhi = Upper(u.nearhi, c.points.at[x]);
+        }
         FindDirty(u, c.top, 0, u.near.size());
     }
     std::sort(u.dirty.begin(), u.dirty.end());
@@ -549,14 +582,14 @@ void MakeWhole(DrawnTree& c, BSPNode* root) {
     CornerBox(root, lo, hi, count);
     const float extent = count ? std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) : 0.0f;
     ClearPoints(c.points, std::max(extent / 64, 16 * kSeam), count);
-    Update u{c, true, {}, {}, {}};
+    Update u(c, true);
     c.patch++;
     c.top = CopyNode(u, root, -1, -1);
     Finish(u);
 }
 
 void Patch(DrawnTree& c, BSPNode* root) {
-    Update u{c, false, {}, {}, {}};
+    Update u(c, false);
     c.patch++;
     const int old = c.top;
     c.top = CopyNode(u, root, old, -1);
