@@ -67,6 +67,14 @@ namespace {
 
 const float kSeam = DRAWN_SEAM_WIDTH;
 
+// Boxes of corners, without the library call that fmin is.
+float3 Least(const float3& a, const float3& b) {
+    return float3(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+}
+float3 Most(const float3& a, const float3& b) {
+    return float3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+}
+
 bool Near(const float3& a, const float3& b) {
     return std::fabs(a.x - b.x) <= kSeam && std::fabs(a.y - b.y) <= kSeam &&
            std::fabs(a.z - b.z) <= kSeam;
@@ -76,8 +84,13 @@ bool Less(const float3& a, const float3& b) {
     return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.z < b.z)));
 }
 
+// The cube a coordinate lies in, floor(v / cube) by a multiplication and
+// without the library call (every lookup takes the same, so points and
+// lookups agree).
 int64_t CubeOf(float v, float cube) {
-    return (int64_t)std::floor(v / cube);
+    const float x = v * (1.0f / cube);
+    const int64_t i = (int64_t)x;
+    return i - (x < (float)i);
 }
 
 uint64_t Mix(int64_t x, int64_t y, int64_t z) {
@@ -224,7 +237,7 @@ void EdgePoints(const DrawnPoints& t, const float3& a, const float3& b, Visit vi
     bucketlist.clear();
     if (pieces == 1) {
         // Within one cube, as most short edges are: its bucket alone.
-        const float3 lo = Lower(a, b) - margin, hi = Upper(a, b) + margin;
+        const float3 lo = Least(a, b) - margin, hi = Most(a, b) + margin;
         const int64_t x = CubeOf(lo.x, t.cube), y = CubeOf(lo.y, t.cube), z = CubeOf(lo.z, t.cube);
         if (x == CubeOf(hi.x, t.cube) && y == CubeOf(hi.y, t.cube) && z == CubeOf(hi.z, t.cube)) {
             for (int k = t.buckets[Bucket(t, Mix(x, y, z))]; k >= 0; k = t.point[k].next)
@@ -234,7 +247,7 @@ void EdgePoints(const DrawnPoints& t, const float3& a, const float3& b, Visit vi
     }
     for (int i = 0; i < pieces; i++) {
         const float3 p = a + ab * ((float)i / pieces), q = a + ab * ((float)(i + 1) / pieces);
-        AddBoxBuckets(t, Lower(p, q) - margin, Upper(p, q) + margin);
+        AddBoxBuckets(t, Least(p, q) - margin, Most(p, q) + margin);
     }
     VisitBuckets(t, visit);
 }
@@ -334,8 +347,8 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was) {
     for (int k = 0; k < n; k++) {
         const BrepFace* f = node->brep[k];
         for (int j = 0; j < f->vertex.num; j++) {
-            lo = Lower(lo, f->vertex[j]);
-            hi = Upper(hi, f->vertex[j]);
+            lo = Least(lo, f->vertex[j]);
+            hi = Most(hi, f->vertex[j]);
         }
         // Polygons mostly keep their order: the one in the same place first.
         int same = k < oldcount && SameFace(c, oldfirst + k, f) ? oldfirst + k : -1;
@@ -397,8 +410,8 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1) {
     c.nodes[i].over = over;
     for (int k : {under, over})
         if (k >= 0) {
-            c.box[2 * i] = Lower(c.box[2 * i], c.box[2 * k]);
-            c.box[2 * i + 1] = Upper(c.box[2 * i + 1], c.box[2 * k + 1]);
+            c.box[2 * i] = Least(c.box[2 * i], c.box[2 * k]);
+            c.box[2 * i + 1] = Most(c.box[2 * i + 1], c.box[2 * k + 1]);
         }
     return i;
 }
@@ -451,8 +464,8 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
             const float3 p = u.near[k];
             if (!InBox(p, lo, hi)) continue;
             u.near.push_back(p);
-            nlo = Lower(nlo, p);
-            nhi = Upper(nhi, p);
+            nlo = Least(nlo, p);
+            nhi = Most(nhi, p);
         }
         end = u.near.size();
         if (start == end) return;
@@ -466,8 +479,8 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
         float3 flo = kNoLow, fhi = kNoHigh;
         for (int j = 0; j < f.corners; j++) {
             const float3& p = c.points.at[c.ids.items[f.origin + j]];
-            flo = Lower(flo, p);
-            fhi = Upper(fhi, p);
+            flo = Least(flo, p);
+            fhi = Most(fhi, p);
         }
         for (size_t x = start; x < end; x++)
             if (InBox(u.near[x], flo - margin, fhi + margin)) {
@@ -537,8 +550,8 @@ void Finish(Update& u) {
         u.nearhi = kNoHigh;
         for (int x : u.touched) {
             u.near.push_back(c.points.at[x]);
-            u.nearlo = Lower(u.nearlo, c.points.at[x]);
-            u.nearhi = Upper(u.nearhi, c.points.at[x]);
+            u.nearlo = Least(u.nearlo, c.points.at[x]);
+            u.nearhi = Most(u.nearhi, c.points.at[x]);
         }
         FindDirty(u, c.top, 0, u.near.size());
     }
@@ -559,8 +572,8 @@ void CornerBox(const BSPNode* node, float3& lo, float3& hi, size_t& count) {
     for (; node; node = node->over) {
         for (int i = 0; i < node->brep.num; i++)
             for (int j = 0; j < node->brep[i]->vertex.num; j++) {
-                lo = Lower(lo, node->brep[i]->vertex[j]);
-                hi = Upper(hi, node->brep[i]->vertex[j]);
+                lo = Least(lo, node->brep[i]->vertex[j]);
+                hi = Most(hi, node->brep[i]->vertex[j]);
                 count++;
             }
         CornerBox(node->under, lo, hi, count);
