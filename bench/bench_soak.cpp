@@ -184,11 +184,13 @@ void Run(Soak s) {
     // carves of a frame, over the last thousand carves.
     const size_t last = std::min<size_t>(frame.size(), 100);
     std::printf("# scene=%s idle_frame_ms_mean %.4f idle_frame_ms_last10_mean %.4f "
-                "frame_ms_after_carve_last100_mean %.4f carves_of_a_frame_ms_last100_mean %.4f\n",
+                "frame_ms_after_carve_last100_mean %.4f carves_of_a_frame_ms_last100_mean %.4f "
+                "carves_of_a_frame_ms_mean %.4f\n",
                 s.name, Mean(idle, 0, idle.size()),
                 Mean(idle, idle.size() - std::min<size_t>(idle.size(), 10), idle.size()),
                 Mean(frame, frame.size() - last, frame.size()),
-                Mean(framecarves, framecarves.size() - last, framecarves.size()));
+                Mean(framecarves, framecarves.size() - last, framecarves.size()),
+                Mean(framecarves, 0, framecarves.size()));
     std::printf("# scene=%s world share: frame_ms_after_carve_max %.4f frame_ms_after_carve_mean "
                 "%.4f\n",
                 s.name, *std::max_element(world.begin(), world.end()),
