@@ -338,11 +338,12 @@ bool SameFace(const DrawnTree& c, int k, const BrepFace* f) {
 // a leaf beside it again, most of them as they were: a polygon that the
 // old copy of the node (was, or -1) holds as it is moves over whole, drawn
 // corners and all, and is made again only if a point near it came or went.
-void CopyFaces(Update& u, int i, const BSPNode* node, int was) {
+void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
     DrawnTree& c = u.copy;
     const int n = node->brep.num, start = c.faces.Take(n);
-    const int oldfirst = was >= 0 ? c.nodes[was].first : 0,
-              oldcount = was >= 0 ? c.nodes[was].count : 0;
+    const int from = was >= 0 ? was : donor;
+    const int oldfirst = from >= 0 ? c.nodes[from].first : 0,
+              oldcount = from >= 0 ? c.nodes[from].count : 0;
     float3 lo = kNoLow, hi = kNoHigh;
     for (int k = 0; k < n; k++) {
         const BrepFace* f = node->brep[k];
@@ -354,10 +355,27 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was) {
         int same = k < oldcount && SameFace(c, oldfirst + k, f) ? oldfirst + k : -1;
         for (int o = oldfirst; o < oldfirst + oldcount && same < 0; o++)
             if (SameFace(c, o, f)) same = o;
-        if (same >= 0) {
+        if (same >= 0 && was >= 0) {
             DrawnFace& old = c.faces.items[same];
             c.faces.items[start + k] = old;
             old.corners = old.count = 0; // freeing the old node leaves it alone
+            continue;
+        }
+        if (same >= 0) {
+            // From the node this one took the place of, which may still be
+            // in the tree elsewhere: a copy, with corners of its own.
+            DrawnFace d = c.faces.items[same];
+            d.origin = c.ids.Take(d.corners);
+            d.first = c.ids.Take(d.count);
+            const DrawnFace& old = c.faces.items[same];
+            for (int j = 0; j < d.corners; j++) {
+                const int id = c.ids.items[old.origin + j];
+                c.ids.items[d.origin + j] = id;
+                c.points.point[id].refs++; // the old one holds it yet: not touched
+            }
+            for (int j = 0; j < d.count; j++)
+                c.ids.items[d.first + j] = c.ids.items[old.first + j];
+            c.faces.items[start + k] = d;
             continue;
         }
         DrawnFace d = {f->material,
@@ -387,8 +405,9 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was) {
 
 // The copy of node: the node of the old copy that was made from it (one of
 // was0, was1) when the tree node is unmarked, subtree and all; else made
-// again, its children looked for among the old node's.
-int CopyNode(Update& u, BSPNode* node, int was0, int was1) {
+// again, its children looked for among the old node's, and its polygons
+// among those of the old node or else of donor, the old node in its place.
+int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
     if (!node) return -1;
     DrawnTree& c = u.copy;
     int was = -1;
@@ -401,11 +420,15 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1) {
     }
     node->drawstale = false;
     const int i = NewNode(c, node);
-    CopyFaces(u, i, node, was);
+    CopyFaces(u, i, node, was, donor);
     if (node->isleaf) return i;
     const int wu = was >= 0 ? c.nodes[was].under : -1, wo = was >= 0 ? c.nodes[was].over : -1;
-    const int under = CopyNode(u, node->under, wu, wo);
-    const int over = CopyNode(u, node->over, wu, wo);
+    // A new node below may hold polygons of the old node in its place: a
+    // carve files a solid leaf's polygons into the piece that replaces it,
+    // and a split leaf's go to its halves.
+    const bool split = was >= 0 && wu < 0 && wo < 0;
+    const int under = CopyNode(u, node->under, wu, wo, split ? was : was >= 0 ? wu : donor);
+    const int over = CopyNode(u, node->over, wu, wo, split ? was : was >= 0 ? wo : donor);
     c.nodes[i].under = under;
     c.nodes[i].over = over;
     for (int k : {under, over})
@@ -597,7 +620,7 @@ void MakeWhole(DrawnTree& c, BSPNode* root) {
     ClearPoints(c.points, std::max(extent / 64, 16 * kSeam), count);
     Update u(c, true);
     c.patch++;
-    c.top = CopyNode(u, root, -1, -1);
+    c.top = CopyNode(u, root, -1, -1, -1);
     Finish(u);
 }
 
@@ -605,7 +628,7 @@ void Patch(DrawnTree& c, BSPNode* root) {
     Update u(c, false);
     c.patch++;
     const int old = c.top;
-    c.top = CopyNode(u, root, old, -1);
+    c.top = CopyNode(u, root, old, -1, old);
     FreeUnkept(u, old);
     Finish(u);
 }
