@@ -4,6 +4,7 @@
 
 #include "bsp/area.h"
 #include "bsp/bsp.h"
+#include "bsp/convex.h"
 #include "geometry/brepface.h"
 
 #include <algorithm>
@@ -257,7 +258,7 @@ void EdgePoints(const DrawnPoints& t, const float3& a, const float3& b, Visit vi
 // Only the points within the seam of one that came or went can choose
 // again.
 std::vector<int> affected;
-void Reweld(DrawnPoints& t, std::vector<int>& touched) {
+void Reweld(DrawnPoints& t, std::vector<int>& touched, bool whole) {
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (int x : touched) {
@@ -267,10 +268,14 @@ void Reweld(DrawnPoints& t, std::vector<int>& touched) {
         gone.weld = -1;
     }
     affected.clear();
-    for (int x : touched)
-        NearPoints(t, t.at[x], [](int q) { affected.push_back(q); });
-    std::sort(affected.begin(), affected.end());
-    affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+    if (whole) {
+        affected = touched; // every point is new
+    } else {
+        for (int x : touched)
+            NearPoints(t, t.at[x], [](int q) { affected.push_back(q); });
+        std::sort(affected.begin(), affected.end());
+        affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+    }
     for (int q : affected) {
         int least = q;
         NearPoints(t, t.at[q], [&](int k) {
@@ -566,7 +571,7 @@ void MakeCorners(DrawnTree& c, int face) {
 // corners, and the points no corner is at any more forgotten.
 void Finish(Update& u) {
     DrawnTree& c = u.copy;
-    Reweld(c.points, u.touched);
+    Reweld(c.points, u.touched, u.whole);
     if (!u.whole) {
         u.near.clear();
         u.nearlo = kNoLow;
@@ -612,12 +617,27 @@ void MakeWhole(DrawnTree& c, BSPNode* root) {
     c.faces.Clear();
     c.ids.Clear();
     // Cubes of the grid a 64th of the level wide: on a carved level a few
-    // points each, and an edge crosses at most a few hundred.
-    float3 lo = kNoLow, hi = kNoHigh;
-    size_t count = 0;
-    CornerBox(root, lo, hi, count);
-    const float extent = count ? std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) : 0.0f;
-    ClearPoints(c.points, std::max(extent / 64, 16 * kSeam), count);
+    // points each, and an edge crosses at most a few hundred. A tree in the
+    // same root cell as the one measured last (the level made whole again
+    // after a piece was knocked loose) keeps its cubes without a walk to
+    // measure it: they make the lookups quick or slow, never the answers
+    // different.
+    float3 celllo = kNoLow, cellhi = kNoHigh;
+    if (root && root->cell && root->cell->vertices.num) {
+        celllo = BoundsMin(root->cell->vertices);
+        cellhi = BoundsMax(root->cell->vertices);
+    }
+    if (!c.made || !(celllo == c.celllo) || !(cellhi == c.cellhi) || celllo.x > cellhi.x) {
+        c.celllo = celllo;
+        c.cellhi = cellhi;
+        float3 lo = kNoLow, hi = kNoHigh;
+        size_t count = 0;
+        CornerBox(root, lo, hi, count);
+        const float extent = count ? std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) : 0.0f;
+        ClearPoints(c.points, std::max(extent / 64, 16 * kSeam), count);
+    } else {
+        ClearPoints(c.points, c.points.cube, c.points.at.size());
+    }
     Update u(c, true);
     c.patch++;
     c.top = CopyNode(u, root, -1, -1, -1);

@@ -82,6 +82,7 @@ struct DrawnTree {
     DrawnRanges<DrawnFace> faces;
     DrawnRanges<int> ids; // the faces' points
     DrawnPoints points;
+    float3 celllo, cellhi; // the root cell's box when the grid's cubes were chosen
     // Of the last update: made whole, and polygons whose corners were made.
     bool whole = false;
     int made_polygons = 0;

@@ -249,8 +249,9 @@ TEST(Cutters, TheDrawnCopyFollowsCarvesAsAWholeCopyWould) {
         UpdateDrawnTree(drawn, area.bsp);
         EXPECT_EQ(drawn.whole, round == 45) << "round " << round;
         if (!drawn.whole) {
-            if (round >= 10)
+            if (round >= 10) {
                 EXPECT_LT(drawn.made_polygons, CountPolygons(area.bsp) / 4) << "round " << round;
+            }
             patched++;
         }
         ASSERT_EQ(DrawnCopyAgainstWhole(), "") << "round " << round << ", carve " << k;
