@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 void BatchClear(TreeBatch* batch, bool sorted) {
     for (int i = 0; i < batch->used; i++) {
         batch->buckets[i].vertices.clear();
@@ -11,15 +13,30 @@ void BatchClear(TreeBatch* batch, bool sorted) {
     }
     batch->used = 0;
     batch->sorted = sorted;
+    batch->slice = 0;
+    batch->slicepolygons = batch->polygons = 0;
 }
 
+// Polygons in the first slice; each later one holds as many as all before
+// it, so a frame has few slices (few draws), the near ones small.
+static constexpr int kFirstSlice = 256;
+
 // The bucket a polygon of texture goes in: the last one when it has that
-// texture, else (sorted) the one that has, else a new one.
+// texture, else (sorted) the one of this slice that has, else a new one.
 static TreeBatch::Bucket& BucketOf(TreeBatch* batch, unsigned int texture) {
-    if (batch->used > 0 && batch->buckets[batch->used - 1].texture == texture)
+    if (batch->sorted) {
+        const int before = batch->polygons - batch->slicepolygons; // in the slices before
+        if (batch->slicepolygons >= std::max(kFirstSlice, before)) {
+            batch->slice = batch->used;
+            batch->slicepolygons = 0;
+        }
+        batch->polygons++;
+        batch->slicepolygons++;
+    }
+    if (batch->used > batch->slice && batch->buckets[batch->used - 1].texture == texture)
         return batch->buckets[batch->used - 1];
     if (batch->sorted)
-        for (int i = 0; i < batch->used; i++)
+        for (int i = batch->slice; i < batch->used; i++)
             if (batch->buckets[i].texture == texture) return batch->buckets[i];
     if (batch->used == (int)batch->buckets.size()) batch->buckets.emplace_back();
     TreeBatch::Bucket& b = batch->buckets[batch->used++];

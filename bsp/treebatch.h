@@ -6,7 +6,10 @@
 //
 // Sorted, a batch keeps one bucket a texture, the polygons in each in the
 // order they came: for opaque drawing, where the depth test makes the order
-// of the polygons invisible. Unsorted, a bucket is a run of consecutive
+// of the polygons invisible. The buckets are cut into slices of growing
+// size in that order, so that polygons handed in near to far are still
+// drawn about so and the depth test turns away what they hide before it is
+// textured. Unsorted, a bucket is a run of consecutive
 // polygons with the same texture and the order stays as handed in, as
 // blending needs. Either way the triangles and their corners' order are
 // those of the fans handed in, and the pixels those the fans drew.
@@ -30,6 +33,10 @@ struct TreeBatch {
     bool sorted = false;
     std::vector<Bucket> buckets; // the first `used` are this frame's; the rest keep their memory
     int used = 0;
+    // Sorted: the buckets from slice on take the polygons; those before
+    // are drawn first. Polygons in this slice and in all before it.
+    int slice = 0;
+    int slicepolygons = 0, polygons = 0;
 };
 
 // Empties the batch, keeping its memory for the next frame.
