@@ -472,6 +472,14 @@ static void DrawTree(int index, const TreeView& view, int planes) {
             countbrepfaces++;
             if (view.cull && view.opaque && dot(f.normal, view.eye - f.centroid) < -kSeamWidth)
                 continue;
+            if (view.cull && planes) {
+                // Partly in view: the polygon may lie outside on its own.
+                VisBox box;
+                for (int c = 0; c < f.count; c++)
+                    box.Add(drawn.corners[f.first + c]);
+                int left = planes;
+                if (!BoxMayShow(view.frustum, box, &left)) continue;
+            }
             DrawTreePolygon(f, 0.5f, false);
             countdrawnfaces++;
         }
