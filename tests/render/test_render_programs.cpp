@@ -412,6 +412,7 @@ TEST_F(ProgramPictures, LeavingOutWhatTheViewCannotShowChangesNoPixel) {
              {"12 0 6", "60 110 0"},    // across it from high up
              {"-14 10 1", "-100 85 0"}, // along the wall at a slant
              {"0 0 7", "180 60 0"},     // down at the other wall and the floor
+             {"-15 -11 7", "-45 75 0"}, // from a corner high up, the whole hall
          },
          hallCarves,
          257},
