@@ -363,8 +363,12 @@ static void UpdateDrawnTree(const BSPNode* root) {
     RemoveTJunctions();
 }
 
+static void UpdateDrawnVis(const BSPNode* root);
+
 void UpdateLevelDrawData() {
-    if (bsprender && area.shell) UpdateDrawnTree(area.bsp);
+    if (!bsprender || !area.shell) return;
+    UpdateDrawnTree(area.bsp);
+    UpdateDrawnVis(area.bsp);
 }
 
 // The pass's own state: what it can leave out (bsp/bspvis.h), the drawn

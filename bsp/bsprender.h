@@ -27,9 +27,10 @@ extern int cellrender;              // with bsprender 0: walk the tree, draw not
 // polygons grouped by texture; 0 draws every polygon in the tree's order.
 // The pixels are the same either way.
 extern int bspcull;
-// Brings the tree's drawn copy up to date, as the first draw after a change
-// of the level's tree does, without drawing (for timing a frame's drawing
-// data where there is no window). Nothing without bsprender or a level.
+// Brings the tree's drawn copy and its subtree boxes up to date, as the
+// first draw after a change of the level's tree does, without drawing (for
+// timing a frame's drawing data where there is no window). Nothing without
+// bsprender or a level.
 void UpdateLevelDrawData();
 // Figures of the last draw from the tree.
 // Subtrees left out as outside the view (bsp/bspvis.h) count as visited.
