@@ -367,7 +367,7 @@ TEST_F(ProgramPictures, BoxShadowDarkensTheFloorByHalf) {
 // scene looks the same before and after its carves. The data map's two
 // rooms are seen through the window, the doors and along the walls at a
 // slant; the hall, carved many times, from views that take in hundreds of
-// polygons (several slices).
+// polygons (several slices), opaque and half transparent.
 TEST_F(ProgramPictures, LeavingOutWhatTheViewCannotShowChangesNoPixel) {
     struct View {
         const char *position, *orientation;
@@ -378,6 +378,7 @@ TEST_F(ProgramPictures, LeavingOutWhatTheViewCannotShowChangesNoPixel) {
         std::vector<View> views;
         std::vector<std::string> carves; // seepoint and boolop lines
         int mostDrawnAtLeast;            // the polygons drawn in the last view
+        const char* drawing;             // a line before the first frame
     };
     std::vector<std::string> hallCarves;
     const double phi = 0.6180339887498949, a1 = 0.7548776662466927, a2 = 0.5698402909980532;
@@ -390,6 +391,13 @@ TEST_F(ProgramPictures, LeavingOutWhatTheViewCannotShowChangesNoPixel) {
         std::snprintf(text, sizeof text, "boolop %.3f", 0.5 + 1.5 * frac(0.5 + phi * j));
         hallCarves.push_back(text);
     }
+    const std::vector<View> hallViews = {
+        {"0 -10 4", "0 90 0"},     // along the hall at the carved wall
+        {"12 0 6", "60 110 0"},    // across it from high up
+        {"-14 10 1", "-100 85 0"}, // along the wall at a slant
+        {"0 0 7", "180 60 0"},     // down at the other wall and the floor
+        {"-15 -11 7", "-45 75 0"}, // from a corner high up, the whole hall
+    };
     const Scene scenes[] = {
         {"tworooms.map",
          "MapLoad tworooms.map",
@@ -404,18 +412,11 @@ TEST_F(ProgramPictures, LeavingOutWhatTheViewCannotShowChangesNoPixel) {
          },
          {"seepoint 16 9 5", "boolop 1.5", "seepoint 16 2 2", "boolop 1.2", "seepoint 21 1 6",
           "boolop 1.5"},
-         1},
-        {"hall.area",
-         "AreaLoad hall.area",
-         {
-             {"0 -10 4", "0 90 0"},     // along the hall at the carved wall
-             {"12 0 6", "60 110 0"},    // across it from high up
-             {"-14 10 1", "-100 85 0"}, // along the wall at a slant
-             {"0 0 7", "180 60 0"},     // down at the other wall and the floor
-             {"-15 -11 7", "-45 75 0"}, // from a corner high up, the whole hall
-         },
-         hallCarves,
-         257},
+         1,
+         "bsprenderalpha 1"},
+        {"hall.area", "AreaLoad hall.area", hallViews, hallCarves, 257, "bsprenderalpha 1"},
+        {"hall.area", "AreaLoad hall.area", hallViews, hallCarves, 0,
+         "bsprenderalpha 0.5"}, // blended: back to front, back sides too
     };
     const std::string data = std::string(TESSEL_SOURCE_DIR) + "/data/";
     for (const Scene& scene : scenes) {
@@ -433,6 +434,7 @@ TEST_F(ProgramPictures, LeavingOutWhatTheViewCannotShowChangesNoPixel) {
                                              "--exec",   "camholder.target nobody",
                                              "--exec",   "FixDeltaT 0.02",
                                              "--exec",   "bsprender 1",
+                                             "--exec",   scene.drawing,
                                              "--exec",   "dofile cull.cfg",
                                              "--exec",   "untrace FPS"};
             auto at = [&](int frame, const std::string& l) {
