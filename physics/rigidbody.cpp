@@ -185,6 +185,21 @@ const List<float3>& BodyVertices(const RigidBody* body) {
     return body->shape ? body->shape->vertices : novertices;
 }
 
+// The body's table of faces from its shape's, planes not yet built.
+static void MakeBodyFaces(RigidBody* body) {
+    const Polyhedron* shape = body->shape;
+    body->faces.SetSize(0);
+    if (shape->face.num > 0) body->faces.SetSize(shape->face.num);
+    for (int i = 0; i < shape->face.num; i++) {
+        const Face* f = shape->face[i];
+        BodyFace& out = body->faces[i];
+        for (int k = 0; k < 3; k++)
+            out.corner[k] = k < f->vertex.num ? f->vertex[k] : -1;
+    }
+    body->facesof = shape;
+    body->facesrevision = shape->revision;
+}
+
 void UpdateWorldGeometry(RigidBody* body) {
     body->faceplanesvalid = 0;
 #if TESSEL_CSG
@@ -207,6 +222,8 @@ void UpdateWorldGeometry(RigidBody* body) {
     // Refilled in place: the array keeps its capacity from step to step.
     body->worldverts.num = 0;
     if (!body->shape) return;
+    if (body->facesof != body->shape || body->facesrevision != body->shape->revision)
+        MakeBodyFaces(body);
     const List<float3>& v = body->shape->vertices;
     if (body->worldverts.array_size < v.num) body->worldverts.Allocate(v.num);
     // The rotation's matrix once, in locals: q * v computes the same

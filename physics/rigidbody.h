@@ -27,6 +27,17 @@ class BrepFace;
 
 struct Spring;
 
+// One face of a body's shape as the contacts see it: its world plane for
+// the body's pose, built from the world vertices when first asked for after
+// a change of pose (dist is NaN until then), and the shape's corners the
+// plane is made from, so that a contact test reads none of the shape's own
+// faces (in a pile of a thousand bodies they are rarely still in the cache).
+struct BodyFace {
+    float3 normal;
+    float dist = 0;
+    int corner[3] = {-1, -1, -1}; // the face's first three corners; -1 for a missing one
+};
+
 enum { RIGIDBODY_NAME_SIZE = 64 }; // names hold at most 63 characters
 
 // The lastimpact of a body that never touched anything: long before any
@@ -74,11 +85,12 @@ class RigidBody {
     int constrain = 0; // exported; nothing reads it
 #endif
     List<Spring*> springs; // attached springs, in attachment order
-    // The world planes of the shape's faces (normal, then dist), rebuilt from
-    // worldverts when the contacts first ask after a change of pose.
-    List<float3> facenormals;
-    List<float> facedists;
-    int faceplanesvalid = 0; // cleared by UpdateWorldGeometry
+    // The shape's faces, in its order, made again by UpdateWorldGeometry when
+    // the shape or its revision is not the one they were made from.
+    List<BodyFace> faces;
+    const Polyhedron* facesof = nullptr; // the shape they were made from
+    int facesrevision = -1;              // and its revision then
+    int faceplanesvalid = 0;             // cleared by UpdateWorldGeometry
 
     // An ordinary body. A null name means "thing". The polyhedron is held,
     // not copied, and must outlive the body.
