@@ -244,9 +244,7 @@ static void KeepFinite(RigidBody* b) {
 }
 
 void PhysicsStep() {
-    for (int i = 0; i < bodies.num; i++)
-        if (bodies[i]->dynamic) Integrate(bodies[i]);
-
+    IntegrateBodies();
     PairTests();
 
     // A frozen body that nothing moved this frame sweeps no motion: it
