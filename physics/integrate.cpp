@@ -277,9 +277,14 @@ static void StepLanes(LaneBatch& batch) {
     batch.count = 0;
 }
 
+// Bodies fetched ahead: a large pile does not stay in the cache from step
+// to step.
+static const int FETCH_AHEAD = 6;
+
 void IntegrateBodies() {
     LaneBatch batch;
     for (int i = 0; i < bodies.num; i++) {
+        if (i + FETCH_AHEAD < bodies.num) PrefetchBody(bodies[i + FETCH_AHEAD]);
         RigidBody* b = bodies[i];
         if (!b->dynamic) continue;
         bool within = Within(b);

@@ -217,6 +217,8 @@ static void PairTests() {
     }
 }
 
+static const int LEVEL_AHEAD = 4; // bodies fetched ahead in the level sweep
+
 static bool Finite(const float3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -248,14 +250,17 @@ void PhysicsStep() {
     PairTests();
 
     // A frozen body that nothing moved this frame sweeps no motion: it
-    // cannot meet the level it lay clear of.
+    // cannot meet the level it lay clear of. The sweep of a body moves only
+    // that body, so each is checked for non-finite values right after its
+    // own.
     for (int i = 0; i < bodies.num; i++) {
+        // A large pile is rarely still in the cache: the next bodies are
+        // fetched while this one is swept.
+        if (i + LEVEL_AHEAD < bodies.num) PrefetchBody(bodies[i + LEVEL_AHEAD]);
         RigidBody* b = bodies[i];
         if (!b->dynamic) continue;
-        if (Frozen(b) && b->position == b->oldposition && b->orientation == b->oldorientation)
-            continue;
-        LevelContacts(b);
+        if (!(Frozen(b) && b->position == b->oldposition && b->orientation == b->oldorientation))
+            LevelContacts(b);
+        KeepFinite(b);
     }
-    for (int i = 0; i < bodies.num; i++)
-        if (bodies[i]->dynamic) KeepFinite(bodies[i]);
 }
