@@ -6,6 +6,14 @@
 // Every node may carry its convex cell, the region of space it covers; only
 // solid leaves hold boundary polygons (brep), each lying on the wall between
 // the leaf's cell and an empty cell and facing out of the solid.
+//
+// A lean tree keeps cells only on its root and its solid leaves (what the
+// hit queries, carves and boundary rebuilds read); the region of any other
+// node is its parent's cut by the parent's plane on its side, down from the
+// root's cell, and the merges work it out where they need it. A level's tree
+// is lean (BSPDropSpareCells after loading, and carves leave what they make
+// lean); compiled trees and those given cells by BSPAssignCells have a cell
+// on every node.
 #pragma once
 
 #include "core/math3d.h"
@@ -38,6 +46,7 @@ class BSPNode {
     ~BSPNode();
     BSPNode(const BSPNode&) = delete;
     BSPNode& operator=(const BSPNode&) = delete;
+    ZR_POOLED
 };
 
 // Counts tree changes, for what keeps a copy of a tree (the hit queries'
@@ -79,6 +88,10 @@ void ConvexFacesInward(const Convex* c, List<BrepFace*>& faces);
 // Gives node the cell (owned, replacing any it had) and its descendants the
 // crops of it down the tree.
 void BSPAssignCells(BSPNode* node, Convex* cell);
+// Makes the subtree at node lean: deletes the cells of node and every node
+// below it but the solid leaves. For a whole tree, call it on the root's
+// children, so the root keeps its cell.
+void BSPDropSpareCells(BSPNode* node);
 // Files face (ownership passes) or its pieces into the solid leaves below
 // node; pieces reaching empty leaves are deleted, and so are slivers of
 // fewer than three corners.
@@ -89,15 +102,20 @@ void BSPFacePush(BSPNode* node, BrepFace* face);
 // handed with the leaf it reaches (null for a missing child) to reach, which
 // takes it. Of the two pieces of a cut, the under one is walked first unless
 // WALK_OVER_FIRST; the order is the order the pieces reach their leaves.
+// With WALK_KEEP_SOLID or WALK_KEEP_EMPTY, reach deletes every piece but
+// those reaching a leaf of that kind, and a piece that would reach another
+// kind of leaf (or a missing child) straight from a cut is not made.
 enum {
     WALK_OVER_FIRST = 1,
     WALK_COPLANAR_FACED = 2,
+    WALK_KEEP_SOLID = 4,
+    WALK_KEEP_EMPTY = 8,
 };
 typedef void (*FaceReach)(BSPNode* leaf, BrepFace* piece, void* data);
 void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* data);
-// Builds the boundary polygons of a tree with cells from its empty cells and
-// gives them the material and texture mapping of the source polygons they
-// lie in. The sources are only read.
+// Builds the boundary polygons of a tree with cells (or a lean one) from its
+// empty cells and gives them the material and texture mapping of the source
+// polygons they lie in. The sources are only read.
 void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources);
 // Gives every solid leaf whose cell reaches into the box [lo, hi] the
 // boundary polygons that extraction would give it: one polygon for each
@@ -138,7 +156,7 @@ void BSPTranslate(BSPNode* node, const float3& offset);
 void BSPScale(BSPNode* node, float s);
 
 // --------------------------------------------------------------- merging
-// Every node of the trees passed in must have a cell. The trees are
+// Every node of the trees passed in must have a cell, or the trees be lean. The trees are
 // consumed: their nodes are reused in the result or deleted. A null tree
 // stands for no tree and yields the other one. The result's cells tile b's
 // root cell: where a piece of a takes the place of one of b's leaves, its

@@ -8,6 +8,7 @@
 #include "geometry/brepface.h"
 
 #include <cmath>
+#include <initializer_list>
 
 // ---------------------------------------------------- polygons of a cell
 
@@ -57,10 +58,78 @@ void BSPAssignCells(BSPNode* node, Convex* cell) {
     BSPAssignCells(node->over, ConvexCrop(cell, Plane(-node->normal, -node->dist)));
 }
 
+namespace {
+
+// The box around a polygon on its walk, for a plane test that needs no
+// corner: where the box lies wholly on one side beyond every corner's paper,
+// the corners' test can only say that side too.
+struct FaceBox {
+    double centre[3], half[3];
+    float width; // the widest paper of any corner in the box, with room
+};
+
+void BoxOf(const BrepFace* f, FaceBox* box) {
+    const int n = f->vertex.num;
+    const float3* v = f->vertex.element;
+    if (n == 0) {
+        box->width = HUGE_VALF; // no answer: the corners' test says COPLANAR
+        return;
+    }
+    float3 lo = v[0], hi = v[0];
+    for (int i = 1; i < n; i++)
+        for (int a = 0; a < 3; a++) {
+            lo[a] = v[i][a] < lo[a] ? v[i][a] : lo[a];
+            hi[a] = v[i][a] > hi[a] ? v[i][a] : hi[a];
+        }
+    for (int a = 0; a < 3; a++) {
+        box->centre[a] = 0.5 * ((double)lo[a] + (double)hi[a]);
+        box->half[a] = 0.5 * ((double)hi[a] - (double)lo[a]);
+    }
+    // The sums in double round by far less than this extra millionth of
+    // the paper.
+    box->width = WidthAt(float3(Larger(MaxAbs(lo), MaxAbs(hi)), 0, 0), PAPERWIDTH) * 1.000001f;
+}
+
+// UNDER or OVER when the box answers for the corners, else SPLIT (look at
+// them). BrepFaceTest with PAPERWIDTH gives the same UNDER or OVER.
+int BoxSide(const FaceBox& box, const float3& n, float dist) {
+    const double centre = box.centre[0] * n.x + box.centre[1] * n.y + box.centre[2] * n.z + dist;
+    const double reach =
+        box.half[0] * std::fabs(n.x) + box.half[1] * std::fabs(n.y) + box.half[2] * std::fabs(n.z);
+    if (centre - reach > box.width) return OVER;
+    if (centre + reach < -box.width) return UNDER;
+    return SPLIT;
+}
+
+// A piece going to child is deleted there without a look, when the walk
+// keeps only pieces on leaves of another kind.
+bool Dropped(const BSPNode* child, int how) {
+    if (!(how & (WALK_KEEP_SOLID | WALK_KEEP_EMPTY))) return false;
+    if (!child) return true;
+    const int kept = how & WALK_KEEP_SOLID ? UNDER : OVER;
+    return child->isleaf && child->isleaf != kept;
+}
+
+} // namespace
+
+void BSPDropSpareCells(BSPNode* node) {
+    for (; node; node = node->over) {
+        if (node->isleaf == UNDER) return;
+        delete node->cell;
+        node->cell = nullptr;
+        if (node->isleaf) return;
+        BSPDropSpareCells(node->under);
+    }
+}
+
 void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* data) {
     const bool overFirst = how & WALK_OVER_FIRST;
+    FaceBox box;
+    if (face) BoxOf(face, &box);
     while (face && node && !node->isleaf) {
-        switch (BrepFaceTest(face, node->normal, node->dist, PAPERWIDTH)) {
+        int side = BoxSide(box, node->normal, node->dist);
+        if (side == SPLIT) side = BrepFaceTest(face, node->normal, node->dist, PAPERWIDTH);
+        switch (side) {
         case UNDER:
             node = node->under;
             break;
@@ -75,14 +144,23 @@ void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* 
             break;
         }
         default: {
-            BrepFace* over = BrepFaceClip(BrepFaceClone(face), -node->normal, -node->dist);
-            face = BrepFaceClip(face, node->normal, node->dist);
+            // A piece that only goes to be deleted is not cut out.
+            BrepFace* over = Dropped(node->over, how)
+                                 ? nullptr
+                                 : BrepFaceClip(BrepFaceClone(face), -node->normal, -node->dist);
+            if (!Dropped(node->under, how)) {
+                face = BrepFaceClip(face, node->normal, node->dist);
+            } else {
+                delete face;
+                face = nullptr;
+            }
             // One piece goes down the near side now, the other follows on.
             BSPNode* first = overFirst ? node->over : node->under;
             BrepFace* firstPiece = overFirst ? over : face;
             if (firstPiece) BSPWalkFace(first, firstPiece, how, reach, data);
             face = overFirst ? face : over;
             node = overFirst ? node->under : node->over;
+            if (face) BoxOf(face, &box);
             break;
         }
         }
@@ -108,7 +186,7 @@ static void KeepOnSolid(BSPNode* leaf, BrepFace* piece, void*) {
 }
 
 void BSPFacePush(BSPNode* node, BrepFace* face) {
-    BSPWalkFace(node, face, 0, KeepOnSolid, nullptr);
+    BSPWalkFace(node, face, WALK_KEEP_SOLID, KeepOnSolid, nullptr);
 }
 
 // ------------------------------------------------------ boundary polygons
@@ -122,19 +200,29 @@ void TakeSurface(const BrepFace* s, BrepFace* f) {
     f->uvoffset = s->uvoffset;
 }
 
-void PushEmptyCellWalls(BSPNode* root, BSPNode* node) {
-    if (!node) return;
+// region: the node's cell, or in a lean tree the part of its parent's
+// region on its side, made here.
+void PushEmptyCellWalls(BSPNode* root, BSPNode* node, const Convex* region) {
+    if (!node || node->isleaf == UNDER) return;
     if (node->isleaf == OVER) {
-        if (!node->cell) return;
+        if (!region) return;
         List<BrepFace*> walls;
-        ConvexFacesInward(node->cell, walls);
+        ConvexFacesInward(region, walls);
         for (int i = 0; i < walls.num; i++)
             BSPFacePush(root, walls[i]);
         return;
     }
-    if (node->isleaf) return;
-    PushEmptyCellWalls(root, node->under);
-    PushEmptyCellWalls(root, node->over);
+    for (BSPNode* child : {node->under, node->over}) {
+        Convex* made = nullptr;
+        const Convex* part = child ? child->cell : nullptr;
+        if (child && !part && region && child->isleaf != UNDER) {
+            const Plane plane(node->normal, node->dist);
+            part = made = ConvexCrop(
+                region, child == node->under ? plane : Plane(-plane.normal, -plane.dist));
+        }
+        PushEmptyCellWalls(root, child, part);
+        delete made;
+    }
 }
 
 // A boundary polygon takes the source's surface when it lies in the source's
@@ -181,7 +269,7 @@ void CarrySource(BSPNode* node, const BrepFace* s) {
 } // namespace
 
 void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources) {
-    PushEmptyCellWalls(root, root);
+    PushEmptyCellWalls(root, root, root ? root->cell : nullptr);
     for (int i = 0; i < sources.num; i++)
         CarrySource(root, sources[i]);
 }
@@ -294,7 +382,7 @@ static void KeepOnEmpty(BSPNode* leaf, BrepFace* piece, void* data) {
 // leaves it borders: where it lies in a plane it goes on to the side it
 // faces. The pieces reaching empty leaves are the leaf's boundary there.
 void CollectBorder(BSPNode* node, BrepFace* face, List<BrepFace*>& out) {
-    BSPWalkFace(node, face, WALK_COPLANAR_FACED, KeepOnEmpty, &out);
+    BSPWalkFace(node, face, WALK_COPLANAR_FACED | WALK_KEEP_EMPTY, KeepOnEmpty, &out);
 }
 
 // A polygon lying in one of the cell's sides and facing out through it.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace bspmerge {
 
@@ -124,14 +125,22 @@ BSPNode* PlaceChain(const BSPNode* src, Convex* region, Placed& placed) {
     BSPNode* root = nullptr;
     BSPNode** at = &root;
     Convex* cell = region;
+    // How far the cell reaches out of each link's plane, kept beside the
+    // links until the cell is cut.
+    float reaches[CHAIN_LINKS];
+    bool measured = false;
     for (int i = 0; i < n; i++) {
+        if (!measured)
+            for (int j = i; j < n; j++)
+                reaches[j] = OutReach(links[j], cell);
+        measured = true;
         // The link that what is left reaches farthest out of goes next.
         float farthest = -HUGE_VALF;
         for (int j = i; j < n; j++) {
-            const float reach = OutReach(links[j], cell);
-            if (reach > farthest) {
-                farthest = reach;
+            if (reaches[j] > farthest) {
+                farthest = reaches[j];
                 std::swap(links[i], links[j]);
+                std::swap(reaches[i], reaches[j]);
             }
         }
         const BSPNode* node = links[i].node;
@@ -150,6 +159,7 @@ BSPNode* PlaceChain(const BSPNode* src, Convex* region, Placed& placed) {
         Convex* over = ConvexCrop(cell, Plane(-plane.normal, -plane.dist));
         (outunder ? link->under : link->over) = PlacedLeaf(way, outunder ? under : over, placed);
         cell = outunder ? over : under;
+        measured = false;
         *at = link;
         at = outunder ? &link->over : &link->under;
     }
@@ -286,12 +296,55 @@ void CutPolygons(Carried& from, const Plane& plane, Carried* sides[2]) {
     from.polygons.num = from.owners.num = 0;
 }
 
+// The nodes of b on the way down to where the carve is, for the region of a
+// node without a cell (a lean tree's): its parent's region cut by the
+// parent's plane on its side, down from the root's cell. Made only when a
+// node that becomes a solid leaf needs it, and kept while the carve is below.
+class Way {
+  public:
+    ~Way() {
+        while (!steps.empty())
+            Pop();
+    }
+    void Push(const BSPNode* node) { steps.push_back({node, nullptr}); }
+    void Pop() {
+        delete steps.back().made;
+        steps.pop_back();
+    }
+    // The region of the last node pushed; null when the root has no cell.
+    const Convex* Region() {
+        size_t known = steps.size();
+        while (known > 0 && !RegionAt(known - 1))
+            known--;
+        if (known == 0) return nullptr;
+        for (size_t d = known; d < steps.size(); d++) {
+            const BSPNode* parent = steps[d - 1].node;
+            const Plane plane(parent->normal, parent->dist);
+            steps[d].made = ConvexCrop(RegionAt(d - 1), parent->under == steps[d].node
+                                                            ? plane
+                                                            : Plane(-plane.normal, -plane.dist));
+        }
+        return RegionAt(steps.size() - 1);
+    }
+
+  private:
+    struct Step {
+        const BSPNode* node;
+        Convex* made; // owned
+    };
+    const Convex* RegionAt(size_t d) const {
+        return steps[d].node->cell ? steps[d].node->cell : steps[d].made;
+    }
+    std::vector<Step> steps;
+};
+
 // What a carve reads on its way down: the tree placed, the other tree's
-// root cell and the box of what changes.
+// root cell and the box of what changes, and the way down b.
 struct Carving {
     const BSPNode* a;
     const Convex* bounds;
     Removed* removed;
+    Way* way;
 };
 
 bool OnBounds(const Plane& q, const Convex* bounds) {
@@ -351,6 +404,7 @@ BSPNode* PlaceInSolid(const Carving& k, Carried& c, BSPNode* b) {
     FilePolygons(b, piece);
     delete b;
     AddCells(k.removed, piece, OVER); // its empty cells were b's solid
+    BSPDropSpareCells(piece);
     return piece;
 }
 
@@ -381,9 +435,11 @@ BSPNode* Carve(const Carving& k, Carried& c, BSPNode* b) {
     if (c.hull) CutHull(c.hull, plane, sides);
     c.hull = nullptr;
     CutPolygons(c, plane, sides);
+    k.way->Push(b);
     if (under.reached || under.polygons.num) b->under = Carve(k, under, b->under);
     if (over.reached || over.polygons.num) b->over = Carve(k, over, b->over);
-    JoinLeaves(b);
+    if (JoinsLeaves(b)) JoinLeaves(b, b->over->isleaf == UNDER ? k.way->Region() : nullptr);
+    k.way->Pop();
     return b;
 }
 
@@ -436,7 +492,8 @@ BSPNode* IntersectByHull(BSPNode* a, BSPNode* b, Removed* removed) {
         c.hull = ConvexBox(empty.box.lo, empty.box.hi);
     c.reached = c.hull != nullptr;
     TakeAll(a, c);
-    BSPNode* result = Carve(Carving{a, b->cell, removed}, c, b);
+    Way way;
+    BSPNode* result = Carve(Carving{a, b->cell, removed, &way}, c, b);
     delete a;
     return result;
 }

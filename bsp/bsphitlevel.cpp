@@ -1,9 +1,14 @@
+// The walk reads one coordinate at a time from AxisValues; stores of those
+// packed into vectors would reach such reads a good deal later.
+#pragma GCC optimize("no-tree-slp-vectorize")
 #include "bsp/bsphitlevel.h"
 
 #include "bsp/bsphit.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include <vector>
@@ -11,9 +16,12 @@
 #include <sys/mman.h>
 
 // The level's nodes lie scattered among their cells and polygons. The copy
-// keeps the planes and the children of the nodes in two arrays, the under
-// side next to its parent: a fraction of the cache lines. It answers as the
-// tree does, with the same planes, the same arithmetic and the same leaves.
+// keeps what the walk reads of a node (its children, and its plane when
+// the normal lies along an axis) in one array of 16-byte nodes, the under
+// side next to its parent, and the whole planes in a second: a fraction of
+// the cache lines. It answers as the tree does, with the same planes, the
+// same values (an axis plane's read off one coordinate, see AxisKind) and
+// the same leaves.
 // It is made whole on the first query after the tree changed, except after
 // a carve, which marks the nodes on its way down to what it changed: then
 // only those and the new nodes are made again, and the rest of the copy
@@ -28,22 +36,46 @@ enum { EMPTY_LEAF = -1, SOLID_LEAF = -2 };
 // FarPart::beyond before the segment crosses any plane.
 const int NO_PLANE = INT_MIN;
 
-// A node's plane, one to a 16-byte slot, and apart from it its children:
-// the planes of a heavily carved level then stay in the nearest cache.
+// A node as the walk reads it, four to a cache line: its children and,
+// when its normal lies along an axis, all of its plane; the whole plane
+// (for other normals, and for hitnormal) in a FlatPlane of the same place.
 struct alignas(16) FlatNode {
+    float dist;
+    int axis; // the normal's AxisKind
+    int under, over;
+};
+struct alignas(16) FlatPlane {
     float3 normal;
     float dist;
 };
-struct Kids {
-    int under, over;
-};
+
+// A normal along an axis (its other parts zeros, that one 1 or -1) makes
+// a plane's values along a segment exact copies of one coordinate: with n
+// = (1, 0, 0), dot(n, o) + dist = ((1 ox + 0 oy) + 0 oz) + dist is ox +
+// dist, rounded once either way, and dot(n, d) is dx, when the
+// coordinates are finite. The sums differ at most in the sign of a zero,
+// which reaches an answer only through a start coordinate of -0, a start
+// the walk then takes plainly. AxisKind: 0 to 2 the axis with +1, 3 to 5
+// with -1, AXIS_NONE otherwise.
+enum { AXIS_NONE = 6 };
+
+int AxisKind(const float3& n) {
+    for (int axis = 0; axis < 3; axis++) {
+        bool others = true;
+        for (int i = 0; i < 3; i++)
+            others = others && (i == axis || n[i] == 0);
+        if (others && n[axis] == 1) return axis;
+        if (others && n[axis] == -1) return axis + 3;
+    }
+    return AXIS_NONE;
+}
 
 // A far part waiting while the near part is searched: the part of the
-// segment and the node whose plane it lies beyond: the node when the part
-// lies on the plane's under side, ~node when on its over side (the node's
-// child on that side is the part's subtree).
-struct FarPart {
-    int beyond;
+// segment, the node whose plane it lies beyond (the node when the part
+// lies on the plane's under side, ~node when on its over side) and the
+// node's child on that side, the part's subtree.
+struct alignas(16) FarPart {
+    int beyond, child;
     float t0, t1;
 };
 
@@ -100,7 +132,7 @@ struct FlatTree {
     int top = 0;                // the root's place
     unsigned patch = 0;         // counts patches, for kept
     Slots<FlatNode> nodes;      // by place
-    Slots<Kids> kids;           // by place
+    Slots<FlatPlane> planes;    // by place
     Slots<const BSPNode*> from; // the node in each place, null when free
     Slots<int> height;          // of the subtree in each place
     Slots<unsigned> kept;       // the last patch that kept the place
@@ -140,7 +172,7 @@ int NewNode(const BSPNode* node) {
     if (flat.freenodes.empty()) {
         i = (int)flat.nodes.size();
         flat.nodes.push_back(FlatNode());
-        flat.kids.push_back(Kids());
+        flat.planes.push_back(FlatPlane());
         flat.from.push_back(nullptr);
         flat.height.push_back(0);
         flat.kept.push_back(0);
@@ -148,7 +180,9 @@ int NewNode(const BSPNode* node) {
         i = flat.freenodes.back();
         flat.freenodes.pop_back();
     }
-    flat.nodes[i] = {node->normal, node->dist};
+    flat.nodes[i].dist = node->dist;
+    flat.nodes[i].axis = AxisKind(node->normal);
+    flat.planes[i] = {node->normal, node->dist};
     flat.from[i] = node;
     flat.kept[i] = flat.patch;
     return i;
@@ -183,9 +217,9 @@ int CopyNode(BSPNode* node, bool whole) {
     const int i = NewNode(node);
     node->hitslot = i;
     const int u = CopyChild(node->under, UNDER, whole);
-    flat.kids[i].under = u;
+    flat.nodes[i].under = u;
     const int o = CopyChild(node->over, OVER, whole);
-    flat.kids[i].over = o;
+    flat.nodes[i].over = o;
     flat.height[i] = 1 + std::max(u >= 0 ? flat.height[u] : 0, o >= 0 ? flat.height[o] : 0);
     return i;
 }
@@ -208,7 +242,7 @@ int CopyChild(BSPNode* node, int side, bool whole) {
 // not keep: their nodes were made again or are gone.
 void FreeUnkept(int i) {
     if (flat.kept[i] == flat.patch) return;
-    const Kids k = flat.kids[i];
+    const FlatNode k = flat.nodes[i];
     FreeNode(i);
     for (int c : {k.under, k.over}) {
         if (c >= 0)
@@ -228,7 +262,7 @@ void Finish(BSPNode* root) {
 
 void MakeFlat(BSPNode* root) {
     flat.nodes.clear();
-    flat.kids.clear();
+    flat.planes.clear();
     flat.from.clear();
     flat.height.clear();
     flat.kept.clear();
@@ -269,17 +303,36 @@ namespace {
 // cuts, and guessing wins. Both walks give the same answers.
 const float LONG_SEGMENT = 16;
 
-template <bool NO_GUESSING>
-__attribute__((always_inline)) inline int Walk(const float3& o, const float3& d, float3* impact) {
+// The coordinates of a segment's start and direction, and their negations,
+// by AxisKind.
+struct AxisValues {
+    float o[6], d[6];
+};
+
+template <bool NO_GUESSING, bool BY_AXIS>
+__attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
+                                               const AxisValues& v, float3* impact) {
     const FlatNode* nodes = flat.nodes.data();
-    const Kids* kids = flat.kids.data();
+    const FlatPlane* planes = flat.planes.data();
     FarPart* waiting = flat.waiting.data();
     int count = 0, c = flat.top, entered = NO_PLANE;
     float t0 = 0, t1 = 1;
     for (;;) {
         while (c >= 0) {
             const FlatNode& n = nodes[c];
-            const float a = dot(n.normal, o) + n.dist, b = dot(n.normal, d);
+            // The over child lies elsewhere (the under one follows its
+            // parent): asked for now, it is on its way when the walk goes
+            // there, or comes back there for a far part.
+            if (BY_AXIS && n.over >= 0) __builtin_prefetch(nodes + n.over);
+            float a, b;
+            if (BY_AXIS && n.axis != AXIS_NONE) {
+                a = v.o[n.axis] + n.dist;
+                b = v.d[n.axis];
+            } else {
+                const FlatPlane& p = planes[c];
+                a = dot(p.normal, o) + p.dist;
+                b = dot(p.normal, d);
+            }
             const bool over0 = a + b * t0 > 0, over1 = a + b * t1 > 0;
             if (NO_GUESSING) {
                 // Used only where the ends are on different sides, so b is
@@ -287,31 +340,45 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
                 float t = -a / b;
                 t = t0 > t ? t0 : t;
                 t = t1 < t ? t1 : t;
-                waiting[count] = {over0 ? c : ~c, t, t1};
+                waiting[count] = {over0 ? c : ~c, over0 ? n.under : n.over, t, t1};
                 const bool cut = over0 != over1;
                 count += cut;
                 t1 = cut ? t : t1;
             } else if (over0 != over1) {
                 const float t = SegmentParameter(a, b, t0, t1);
-                waiting[count++] = {over0 ? c : ~c, t, t1};
+                // A far part in an empty leaf meets nothing: left out, as
+                // its turn would end before it started.
+                const int far = over0 ? n.under : n.over;
+                waiting[count] = {over0 ? c : ~c, far, t, t1};
+                count += far != EMPTY_LEAF;
                 t1 = t;
             }
-            c = over0 ? kids[c].over : kids[c].under;
+            c = over0 ? n.over : n.under;
         }
         if (c != EMPTY_LEAF) {
             hitleaf = flat.solids[SOLID_LEAF - c];
             if (entered != NO_PLANE)
-                hitnormal = entered >= 0 ? nodes[entered].normal : -nodes[~entered].normal;
+                hitnormal = entered >= 0 ? planes[entered].normal : -planes[~entered].normal;
             if (impact) *impact = o + d * t0;
             return 1;
         }
         if (count == 0) return 0;
         const FarPart& far = waiting[--count];
         entered = far.beyond;
-        c = entered >= 0 ? kids[entered].under : kids[~entered].over;
+        c = far.child;
         t0 = far.t0;
         t1 = far.t1;
     }
+}
+
+inline bool Finite(const float3& p) {
+    return std::fabs(p.x) <= FLT_MAX && std::fabs(p.y) <= FLT_MAX && std::fabs(p.z) <= FLT_MAX;
+}
+
+// Finite, and no -0 (see AxisKind).
+inline bool PlainStart(const float3& p) {
+    return Finite(p) && !(p.x == 0 && std::signbit(p.x)) && !(p.y == 0 && std::signbit(p.y)) &&
+           !(p.z == 0 && std::signbit(p.z));
 }
 
 } // namespace
@@ -334,6 +401,10 @@ WITH_AVX_WHERE_THERE int LevelHitCheck(BSPNode* root, const float3& v0, const fl
     else if (flat.stale)
         PatchFlat(root);
     const float3 d = v1 - v0;
-    if (dot(d, d) > LONG_SEGMENT * LONG_SEGMENT) return Walk<true>(v0, d, impact);
-    return Walk<false>(v0, d, impact);
+    const AxisValues v = {{v0.x, v0.y, v0.z, -v0.x, -v0.y, -v0.z},
+                          {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
+    const bool longer = dot(d, d) > LONG_SEGMENT * LONG_SEGMENT;
+    if (!PlainStart(v0) || !Finite(d))
+        return longer ? Walk<true, false>(v0, d, v, impact) : Walk<false, false>(v0, d, v, impact);
+    return longer ? Walk<true, true>(v0, d, v, impact) : Walk<false, true>(v0, d, v, impact);
 }

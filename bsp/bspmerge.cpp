@@ -25,9 +25,15 @@ void TakePolygonsInOrder(BSPNode* to, BSPNode* from) {
     from->brep.num = 0;
 }
 
-void JoinLeaves(BSPNode* b) {
-    if (!(b->over && b->under && b->over->isleaf && b->over->isleaf == b->under->isleaf)) return;
+bool JoinsLeaves(const BSPNode* b) {
+    return b->over && b->under && b->over->isleaf && b->over->isleaf == b->under->isleaf;
+}
+
+void JoinLeaves(BSPNode* b, const Convex* region) {
+    if (!JoinsLeaves(b)) return;
     b->isleaf = b->over->isleaf;
+    // A solid leaf keeps its cell; a lean tree's node had none to keep.
+    if (b->isleaf == UNDER && !b->cell && region) b->cell = ConvexCopy(region);
     TakePolygonsInOrder(b, b->over);
     TakePolygonsInOrder(b, b->under);
     delete b->under;
@@ -110,11 +116,22 @@ BSPNode* TidyHalf(BSPNode* half) {
 // cells must cover that region: a piece of the other tree knows only its own
 // cells, which stop at that tree's root cell (a carving shape's cube, say).
 // Its cells are made again from the region it now fills.
-void TakeRegion(BSPNode* result, BSPNode* replaced) {
-    if (!replaced->cell) return;
-    Convex* region = replaced->cell;
+// A node of a lean tree has no cell of its own: region is the one its way
+// down gives it.
+void TakeRegion(BSPNode* result, BSPNode* replaced, const Convex* region) {
+    Convex* cell = replaced->cell;
     replaced->cell = nullptr;
-    BSPAssignCells(result, region);
+    if (!cell && region) cell = ConvexCopy(region);
+    if (cell) BSPAssignCells(result, cell);
+}
+
+// The region of b's child on the given side: its own cell, or for a lean
+// tree's node the crop of b's region, made into *made (the caller deletes it).
+const Convex* ChildRegion(const BSPNode* child, const Convex* region, const Plane& side,
+                          Convex** made) {
+    *made = nullptr;
+    if (!child || child->cell || !region) return child ? child->cell : nullptr;
+    return *made = ConvexCrop(region, side);
 }
 
 // Adds the boundary polygons of node's solid leaves to the box.
@@ -129,7 +146,8 @@ void AddPolygons(Removed* box, const BSPNode* node) {
     }
 }
 
-BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reach);
+BSPNode* Intersect(BSPNode* a, BSPNode* b, const Convex* region, Removed* removed,
+                   const Removed& reach);
 
 } // namespace
 
@@ -160,12 +178,18 @@ void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, c
     if (over) *over = nullptr;
     if (!node) return;
     const bool bare = node->isleaf && !cells.leaves && parent.cell;
+    // A node of a lean tree is split by the part of its parent's cell on its
+    // side, made for the split alone.
+    Convex* made = nullptr;
+    const Convex* cell = node->cell;
+    if (!bare && !cell && parent.cell) cell = made = ConvexCrop(parent.cell, parent.side);
     // Without a cell there is nothing to split by; keep the node whole.
-    ZR_ASSERT(bare || node->cell);
-    int side = bare         ? ConvexTestCropped(parent.cell, parent.side, plane)
-               : node->cell ? ConvexTest(node->cell, plane)
-                            : UNDER;
+    ZR_ASSERT(bare || cell);
+    int side = bare   ? ConvexTestCropped(parent.cell, parent.side, plane)
+               : cell ? ConvexTest(cell, plane)
+                      : UNDER;
     if (side == UNDER || side == OVER) {
+        delete made;
         BSPNode** to = side == UNDER ? under : over;
         if (to)
             *to = node;
@@ -178,12 +202,11 @@ void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, c
     const bool celled = !node->isleaf || cells.leaves;
     if (u) {
         u->isleaf = node->isleaf;
-        if (celled && cells.under) u->cell = ConvexCrop(node->cell, plane);
+        if (celled && cells.under) u->cell = ConvexCrop(cell, plane);
     }
     if (o) {
         o->isleaf = node->isleaf;
-        if (celled && cells.over)
-            o->cell = ConvexCrop(node->cell, Plane(-plane.normal, -plane.dist));
+        if (celled && cells.over) o->cell = ConvexCrop(cell, Plane(-plane.normal, -plane.dist));
     }
     if (node->isleaf == UNDER) {
         BSPNode unwanted; // takes the pieces on a side not made, and deletes them
@@ -198,11 +221,12 @@ void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, c
         split.over = nullptr;
     }
     if (!node->isleaf) {
-        const Parent below = {node->cell, Plane(node->normal, node->dist)};
-        const Parent above = {node->cell, Plane(-node->normal, -node->dist)};
+        const Parent below = {cell, Plane(node->normal, node->dist)};
+        const Parent above = {cell, Plane(-node->normal, -node->dist)};
         Split(node->under, plane, u ? &u->under : nullptr, o ? &o->under : nullptr, cells, below);
         Split(node->over, plane, u ? &u->over : nullptr, o ? &o->over : nullptr, cells, above);
     }
+    delete made;
     const bool wasleaf = node->isleaf != 0;
     DeleteNodeOnly(node);
     if (!wasleaf) {
@@ -221,7 +245,10 @@ void BSPPartition(BSPNode* node, const float3& normal, float dist, BSPNode** und
           Parent{nullptr, Plane()});
 }
 
-BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
+namespace {
+
+// region: b's cell, or the one its way down gives it in a lean tree.
+BSPNode* Union(BSPNode* a, BSPNode* b, const Convex* region) {
     if (!a) return b;
     if (!b) return a;
     if (b->isleaf == UNDER || a->isleaf == OVER) {
@@ -229,20 +256,34 @@ BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
         return b;
     }
     if (a->isleaf == UNDER || b->isleaf == OVER) {
-        TakeRegion(a, b);
+        TakeRegion(a, b, region);
         delete b;
         return a;
     }
     BSPNode *au, *ao;
     BSPPartition(a, b->normal, b->dist, &au, &ao);
-    b->under = BSPUnion(au, b->under);
-    b->over = BSPUnion(ao, b->over);
+    const Plane plane(b->normal, b->dist);
+    Convex* made;
+    const Convex* under = ChildRegion(b->under, region, plane, &made);
+    b->under = Union(au, b->under, under);
+    delete made;
+    const Convex* over = ChildRegion(b->over, region, Plane(-plane.normal, -plane.dist), &made);
+    b->over = Union(ao, b->over, over);
+    delete made;
     return b;
+}
+
+} // namespace
+
+BSPNode* BSPUnion(BSPNode* a, BSPNode* b) {
+    return Union(a, b, b ? b->cell : nullptr);
 }
 
 namespace {
 
-BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reach) {
+// region: b's cell, or the one its way down gives it in a lean tree.
+BSPNode* Intersect(BSPNode* a, BSPNode* b, const Convex* region, Removed* removed,
+                   const Removed& reach) {
     if (!a) return b;
     if (!b) return a;
     if (a->isleaf == UNDER) {
@@ -258,28 +299,28 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
     }
     if (b->isleaf == UNDER) {
         FilePolygons(b, a);
-        TakeRegion(a, b);
+        TakeRegion(a, b, region);
         delete b;
         AddCells(removed, a, OVER); // a's empty cells were b's solid
         return a;
     }
     if (a->isleaf == OVER) {
         AddCells(removed, b, UNDER);
-        TakeRegion(a, b);
+        TakeRegion(a, b, region);
         delete b;
         return a;
     }
 #if TESSEL_CSG
-    if (bspmergeallowswap && b->cell) {
-        int side = ConvexTest(b->cell, Plane(a->normal, a->dist));
+    if (bspmergeallowswap && region) {
+        int side = ConvexTest(region, Plane(a->normal, a->dist));
         if (side == UNDER || side == OVER) {
             // a now fills b's place; its side away from b covers nothing.
-            Convex* region = ConvexCopy(b->cell);
+            Convex* filled = ConvexCopy(region);
             if (side == UNDER)
-                a->under = Intersect(a->under, b, removed, reach);
+                a->under = Intersect(a->under, b, region, removed, reach);
             else
-                a->over = Intersect(a->over, b, removed, reach);
-            BSPAssignCells(a, region);
+                a->over = Intersect(a->over, b, region, removed, reach);
+            BSPAssignCells(a, filled);
             return a;
         }
     }
@@ -300,9 +341,19 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, Removed* removed, const Removed& reac
     BSPNode *au, *ao;
     Split(a, Plane(b->normal, b->dist), under ? &au : nullptr, over ? &ao : nullptr, cells,
           Parent{nullptr, Plane()});
-    if (under) b->under = Intersect(au, b->under, removed, reach);
-    if (over) b->over = Intersect(ao, b->over, removed, reach);
-    JoinLeaves(b);
+    const Plane plane(b->normal, b->dist);
+    Convex* made;
+    if (under) {
+        const Convex* part = ChildRegion(b->under, region, plane, &made);
+        b->under = Intersect(au, b->under, part, removed, reach);
+        delete made;
+    }
+    if (over) {
+        const Convex* part = ChildRegion(b->over, region, Plane(-plane.normal, -plane.dist), &made);
+        b->over = Intersect(ao, b->over, part, removed, reach);
+        delete made;
+    }
+    JoinLeaves(b, region);
     return b;
 }
 
@@ -320,7 +371,7 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
         Removed reach;
         AddCells(&reach, a, OVER);
         AddPolygons(&reach, a);
-        result = Intersect(a, b, &removed, reach);
+        result = Intersect(a, b, b ? b->cell : nullptr, &removed, reach);
     }
     if (removed.any) {
         // A little wider, so that the leaves merely touching the new empty

@@ -7,6 +7,8 @@
 #include "core/math3d.h"
 #include "core/zrlist.h"
 
+class Convex;
+
 namespace bspmerge {
 
 // The box around what an intersection changes, grown as the merge meets it:
@@ -29,9 +31,13 @@ constexpr float REACH_MARGIN = 0.001f;
 void FilePolygons(BSPNode* from, BSPNode* to);
 // Moves the polygons of from to the end of to, in order.
 void TakePolygonsInOrder(BSPNode* to, BSPNode* from);
+// Whether b's children are leaves of one kind.
+bool JoinsLeaves(const BSPNode* b);
 // A node whose children came out as leaves of one kind becomes that leaf,
-// with their polygons (the over child's first).
-void JoinLeaves(BSPNode* b);
+// with their polygons (the over child's first). A solid leaf made so from a
+// node without a cell (a lean tree's) gets a copy of region, the node's
+// region.
+void JoinLeaves(BSPNode* b, const Convex* region);
 
 // The intersection of a carving shape a (solid but for its empty cells,
 // which all have cells) with b, b's changes added to removed; a is used up.

@@ -39,6 +39,7 @@ class Convex {
     Convex() = default;
     Convex(const Convex&) = delete;
     Convex& operator=(const Convex&) = delete;
+    ZR_POOLED
 };
 
 // The box from m to M. Vertex i takes x from M when bit 2 of i is set, y

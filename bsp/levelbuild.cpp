@@ -334,8 +334,8 @@ unsigned int StandInTexture(const char* name) {
 // A material's picture from the level's own folder, else the usual places.
 unsigned int LevelTexture(const std::string& folder, const char* name) {
     const std::string beside = folder + "textures/" + name;
-    if (!folder.empty() && (IsRegularFile((beside + ".tga").c_str()) ||
-                            IsRegularFile((beside + ".jpg").c_str())))
+    if (!folder.empty() &&
+        (IsRegularFile((beside + ".tga").c_str()) || IsRegularFile((beside + ".jpg").c_str())))
         return LoadTexture(beside.c_str());
     return LoadTexture(name);
 }
@@ -405,6 +405,11 @@ void BuildLevel(Area& level, LevelParts& parts, const float3& lo, const float3& 
 #if TESSEL_BSP
     if (bevelbsptree && !parts.fulltree) BSPBevel(level.bsp); // a saved tree has its bevels
 #endif
+    // The level is kept lean: cells on the root and the solid leaves only.
+    if (level.bsp && !level.bsp->isleaf) {
+        BSPDropSpareCells(level.bsp->under);
+        BSPDropSpareCells(level.bsp->over);
+    }
     report->nodes = CountNodes(level.bsp);
     report->polygons = CountPolygons(level.bsp);
     BSPTreeChanged();

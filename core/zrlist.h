@@ -1,12 +1,17 @@
 // List: the engine's one growable array. A counted, contiguous array with a
 // capacity; it owns the array, never the pointees of a list of pointers.
 // Capacity grows only in Add (16, then doubling) and shrinks only by SetSize(0).
+// Small arrays of plain elements (corners, half-edges, planes, pointers) come
+// from the block pools (core/zrpool.h), a level's polygons and cells keeping
+// hundreds of thousands of them.
 #pragma once
 
 #include "core/zrassert.h"
+#include "core/zrpool.h"
 
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 template <class T> class List {
   public:
@@ -18,7 +23,7 @@ template <class T> class List {
     explicit List(int s) {
         if (s) Allocate(s);
     }
-    ~List() { delete[] element; }
+    ~List() { FreeArray(element, array_size); }
     List(const List&) = delete;
     List& operator=(const List&) = delete;
 
@@ -35,18 +40,19 @@ template <class T> class List {
         ZR_ASSERT(s>0);
         ZR_ASSERT(s>=num);
         T* old = element;
-        element = new (std::nothrow) T[s];
+        const int oldsize = array_size;
+        element = NewArray(s);
         ZR_ASSERT(element);
         if (!element) std::abort(); // out of memory is fatal in every build
         array_size = s;
         for (int i = 0; i < num; i++)
             element[i] = old[i];
-        delete[] old;
+        FreeArray(old, oldsize);
     }
 
     void SetSize(int s) {
         if (s == 0) {
-            delete[] element;
+            FreeArray(element, array_size);
             element = nullptr;
             array_size = 0;
         } else {
@@ -110,5 +116,30 @@ template <class T> class List {
         for (int i = 0; i < num; i++)
             if (element[i] == t) count++;
         return count;
+    }
+
+  private:
+    // Elements that need no destructor and no more than the pools' alignment.
+    static constexpr bool kPooled =
+        std::is_trivially_destructible<T>::value && alignof(T) <= zrpool::POOL_STEP;
+
+    static T* NewArray(int s) {
+        const size_t bytes = sizeof(T) * (size_t)s;
+        if (kPooled && bytes <= zrpool::POOL_MOST_BYTES) {
+            T* a = static_cast<T*>(zrpool::Take(bytes));
+            for (int i = 0; i < s; i++)
+                new (&a[i]) T();
+            return a;
+        }
+        return new (std::nothrow) T[s];
+    }
+
+    // s: the capacity the array was made with.
+    static void FreeArray(T* a, int s) {
+        const size_t bytes = sizeof(T) * (size_t)s;
+        if (kPooled && bytes <= zrpool::POOL_MOST_BYTES)
+            zrpool::Give(a, bytes);
+        else
+            delete[] a;
     }
 };

@@ -12,17 +12,18 @@ class BrepFace {
   public:
     float3 normal;       // unit, out of the solid
     float dist = 0.0f;   // plane offset
-    int material = 0;    // 1-based into the level's materials; 0 untextured
     List<float3> vertex; // owned corner positions
     float3 ugradient;
     float3 vgradient;
     float3 uvoffset;
+    int material = 0; // 1-based into the level's materials; 0 untextured
 
     BrepFace() = default;
     BrepFace(const float3& normal, float dist, int material = 0)
         : normal(normal), dist(dist), material(material) {}
     BrepFace(const BrepFace&) = delete;
     BrepFace& operator=(const BrepFace&) = delete;
+    ZR_POOLED
 
     const float3& Vertex(int i) const { return vertex[i]; }
 };

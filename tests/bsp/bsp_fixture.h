@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -185,20 +186,43 @@ inline Box Bounds(const List<BrepFace*>& faces) {
 
 // ------------------------------------------------------------ tree walks
 
+// The region of a node: its own cell, or for a node of a lean tree without
+// one (bsp/bsp.h) the crop of its parent's region by the parent's plane on
+// its side, made into made. Null when there is neither.
+inline const Convex* RegionOf(const BSPNode* n, const Convex* parent, const Plane& side,
+                              std::unique_ptr<Convex>& made) {
+    if (n->cell || !parent) return n->cell;
+    made.reset(ConvexCrop(parent, side));
+    return made.get();
+}
+
+// The sides of a node, as RegionOf takes them for its children.
+inline Plane UnderSide(const BSPNode* n) {
+    return Plane(n->normal, n->dist);
+}
+inline Plane OverSide(const BSPNode* n) {
+    return Plane(-n->normal, -n->dist);
+}
+
 struct TreeStats {
     int internal = 0, solid = 0, empty = 0, polygons = 0, cellless = 0;
     double solidvolume = 0, leafvolume = 0, polygonarea = 0;
 };
-inline void Gather(const BSPNode* n, TreeStats& s) {
+// Cellless counts the nodes without a cell of their own; the volumes are
+// those of the leaves' regions.
+inline void Gather(const BSPNode* n, TreeStats& s, const Convex* parent = nullptr,
+                   const Plane& side = Plane()) {
     if (!n) return;
     if (!n->cell) s.cellless++;
+    std::unique_ptr<Convex> made;
+    const Convex* region = RegionOf(n, parent, side, made);
     if (!n->isleaf) {
         s.internal++;
-        Gather(n->under, s);
-        Gather(n->over, s);
+        Gather(n->under, s, region, UnderSide(n));
+        Gather(n->over, s, region, OverSide(n));
         return;
     }
-    double v = n->cell ? ConvexVolume(n->cell) : 0;
+    double v = region ? ConvexVolume(region) : 0;
     s.leafvolume += v;
     if (n->isleaf == UNDER) {
         s.solid++;
@@ -233,28 +257,31 @@ inline float3 Centroid(const BrepFace* f) {
     return c / (float)f->vertex.num;
 }
 
-// Every node has a cell; every boundary polygon sits in a solid leaf, lies
-// on a wall of the leaf's cell and faces out of it. With probe > 0, also:
-// just behind the polygon's centre is solid and just in front is empty.
-// Returns the problems found, one per line (empty when there are none).
+// The root and every solid leaf have a cell, and so has every other node
+// unless the tree is lean (bsp/bsp.h); every boundary polygon sits in a
+// solid leaf, lies on a wall of the leaf's cell and faces out of it. With
+// probe > 0, also: just behind the polygon's centre is solid and just in
+// front is empty. Returns the problems found, one per line (empty when
+// there are none).
 inline std::string CheckBoundary(BSPNode* root, float probe, float tol = 2e-3f) {
     std::ostringstream out;
     int problems = 0;
     auto report = [&](const std::string& what) {
         if (problems++ < 10) out << what << "\n";
     };
+    if (root && !root->cell) report("root without cell");
     std::vector<const BSPNode*> stack{root};
     while (!stack.empty()) {
         const BSPNode* n = stack.back();
         stack.pop_back();
         if (!n) continue;
-        if (!n->cell) report("node without cell");
         if (n->brep.num && n->isleaf != UNDER) report("polygons outside a solid leaf");
         if (!n->isleaf) {
             stack.push_back(n->under);
             stack.push_back(n->over);
             continue;
         }
+        if (n->isleaf == UNDER && !n->cell) report("solid leaf without cell");
         if (!n->cell) continue;
         const Convex* cell = n->cell;
         for (int i = 0; i < n->brep.num; i++) {

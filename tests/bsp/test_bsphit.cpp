@@ -670,6 +670,53 @@ TEST(HitCheck, TheLevelTreeAnswersAsAnyOtherTree) {
     }
 }
 
+// The level's copy reads a plane along an axis as one coordinate; where
+// that could differ from the tree's sums (in a zero's sign, or for
+// coordinates that are not finite) the answers are still the same: starts
+// and ends on planes through the origin with zeros of both signs, on
+// normals whose zeros have both signs, and ends at infinity or NaN.
+TEST(HitCheck, TheLevelTreeAnswersAsAnyOtherTreeOnZerosAndInfinities) {
+    const float inf = INFINITY, nan = NAN;
+    BSPNode* signs = Node(float3(-0.0f, 1, -0.0f), 0.0f,
+                          Node(float3(0, -0.0f, -1), -0.0f, Leaf(UNDER), Leaf(OVER)),
+                          Node(float3(-1, 0, -0.0f), 0.0f, Leaf(OVER), Leaf(UNDER)));
+    // Solid beyond the plane x = -0: a start at x = -0 enters it there.
+    BSPNode* beyond = Node(float3(1, 0, 0), -0.0f, Leaf(OVER), Leaf(UNDER));
+    BSPNode* trees[] = {BoxTree(float3(0, 0, 0), float3(1, 1, 1)), signs, beyond};
+    const float values[] = {0.0f, -0.0f, 0.5f, -2.0f};
+    const float3 moves[] = {float3(3, 0, 0),      float3(0, -3, 0),    float3(-0.0f, 0, 3),
+                            float3(2, -0.0f, -2), float3(-1, 2, 0.0f), float3(0, 0, 0),
+                            float3(inf, 0, 0),    float3(0, nan, 1),   float3(1e38f, -1e38f, 0)};
+    for (BSPNode* tree : trees) {
+        int hits = 0, cases = 0;
+        for (float x : values)
+            for (float y : values)
+                for (float z : values)
+                    for (const float3& m : moves) {
+                        const float3 v0(x, y, z), v1 = v0 + m;
+                        Answer level = AsLevel(tree, v0, v1);
+                        Answer other = Ask(tree, v0, v1);
+                        ASSERT_TRUE(level == other)
+                            << "from (" << x << " " << y << " " << z << ") by (" << m.x << " "
+                            << m.y << " " << m.z << ")";
+                        hits += level.hit;
+                        cases++;
+                    }
+        EXPECT_GT(hits, cases / 10);
+        EXPECT_LT(hits, cases);
+        delete tree;
+    }
+    // Starts that are not finite.
+    BSPNode* box = BoxTree(float3(0, 0, 0), float3(1, 1, 1));
+    for (const float3& v0 :
+         {float3(inf, 0.5f, 0.5f), float3(0.5f, nan, 0.5f), float3(-inf, -inf, 0.5f)}) {
+        Answer level = AsLevel(box, v0, float3(0.5f, 0.5f, 0.5f));
+        Answer other = Ask(box, v0, float3(0.5f, 0.5f, 0.5f));
+        EXPECT_TRUE(level == other) << v0.x << " " << v0.y << " " << v0.z;
+    }
+    delete box;
+}
+
 // Whatever changes the level's tree, the next query meets the tree as it
 // is now: a new tree (where the old one's memory may be used again), its
 // planes moved, a leaf's kind turned in place.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using namespace bspfixture;
@@ -382,3 +383,164 @@ TEST(BSPMerge, AllowSwapDescendsTheFirstTree) {
     bspmergeallowswap = 0;
 }
 #endif
+
+namespace {
+
+bool SameBits(const void* a, const void* b, size_t n) {
+    return n == 0 || std::memcmp(a, b, n) == 0;
+}
+
+bool SameCell(const Convex* a, const Convex* b) {
+    return a->vertices.num == b->vertices.num && a->edges.num == b->edges.num &&
+           a->planes.num == b->planes.num &&
+           SameBits(a->vertices.element, b->vertices.element, a->vertices.num * sizeof(float3)) &&
+           SameBits(a->edges.element, b->edges.element, a->edges.num * sizeof(HalfEdge)) &&
+           SameBits(a->planes.element, b->planes.element, a->planes.num * sizeof(Plane));
+}
+
+// The same planes, leaf kinds and polygons bit for bit, and the same cells
+// on the solid leaves; empty when so, else where they first differ.
+std::string Difference(const BSPNode* a, const BSPNode* b, const std::string& at = "root") {
+    if (!a || !b) return a == b ? "" : at + ": missing";
+    if (a->isleaf != b->isleaf || !SameBits(&a->normal, &b->normal, sizeof(float3)) ||
+        !SameBits(&a->dist, &b->dist, sizeof(float)))
+        return at + ": node";
+    if (a->brep.num != b->brep.num) return at + ": polygon count";
+    for (int i = 0; i < a->brep.num; i++) {
+        const BrepFace *f = a->brep[i], *g = b->brep[i];
+        if (f->vertex.num != g->vertex.num || f->material != g->material ||
+            !SameBits(f->vertex.element, g->vertex.element, f->vertex.num * sizeof(float3)) ||
+            !SameBits(&f->ugradient, &g->ugradient, sizeof(float3)) ||
+            !SameBits(&f->vgradient, &g->vgradient, sizeof(float3)) ||
+            !SameBits(&f->uvoffset, &g->uvoffset, sizeof(float3)))
+            return at + ": polygon";
+    }
+    if (a->isleaf == UNDER && (!a->cell || !b->cell || !SameCell(a->cell, b->cell)))
+        return at + ": solid cell";
+    const std::string under = Difference(a->under, b->under, at + "u");
+    return under.empty() ? Difference(a->over, b->over, at + "o") : under;
+}
+
+// Cells on the root and the solid leaves only.
+bool Lean(const BSPNode* n, bool root = true) {
+    if (!n) return true;
+    if (n->isleaf == UNDER) return n->cell != nullptr;
+    if (!root && n->cell) return false;
+    return Lean(n->under, false) && Lean(n->over, false);
+}
+
+void MakeLean(BSPNode* t) {
+    BSPDropSpareCells(t->under);
+    BSPDropSpareCells(t->over);
+}
+
+} // namespace
+
+// A level keeps cells on its root and solid leaves only; carved, merged or
+// extracted it becomes the same tree, bit for bit, as one with every cell.
+TEST(BSPMerge, LeanTreesMergeAsTreesWithEveryCell) {
+    for (unsigned seed = 1; seed <= 6; seed++) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(300 + seed);
+        std::vector<Box> boxes = RandomBoxes(rng, 3 + seed % 4, -7, 7);
+        BSPNode* full = TreeOf(boxes);
+        BSPNode* lean = BSPCopy(full);
+        MakeLean(lean);
+        ASSERT_TRUE(Lean(lean));
+        EXPECT_GT(Stats(lean).cellless, Stats(lean).solid);
+        EXPECT_NEAR(Stats(lean).leafvolume, 8.0 * kCube * kCube * kCube, 0.05);
+        std::vector<Box> holes = OffsetBoxes(rng, 4, -7, 7);
+        for (size_t k = 0; k < holes.size(); k++) {
+#if TESSEL_CSG
+            bspmergeallowswap = k == 3; // the merge that descends both trees
+#endif
+            full = BSPIntersect(TreeOf({holes[k]}, true, 2), full);
+            lean = BSPIntersect(TreeOf({holes[k]}, true, 2), lean);
+            EXPECT_EQ(Difference(full, lean), "") << "carve " << k;
+            if (k < 3) {
+                EXPECT_TRUE(Lean(lean)) << "carve " << k;
+            }
+            EXPECT_EQ(CheckBoundary(lean, 0.01f), "") << "carve " << k;
+        }
+#if TESSEL_CSG
+        bspmergeallowswap = 0;
+#endif
+        std::vector<Box> more = OffsetBoxes(rng, 2, -7, 7);
+        MakeLean(lean);
+        full = BSPUnion(TreeOf(more), full);
+        lean = BSPUnion(TreeOf(more), lean);
+        EXPECT_EQ(Difference(full, lean), "") << "union";
+        EXPECT_NEAR(Stats(lean).leafvolume, 8.0 * kCube * kCube * kCube, 0.05);
+        // Extraction from the empty cells of each.
+        MakeLean(lean);
+        for (BSPNode* t : {full, lean})
+            ForEachLeaf(t, [](BSPNode* l) {
+                for (int i = l->brep.num - 1; i >= 0; i--)
+                    delete l->brep[i];
+                l->brep.num = 0;
+            });
+        List<BrepFace*> none;
+        BSPExtractBrep(full, none);
+        BSPExtractBrep(lean, none);
+        EXPECT_EQ(Difference(full, lean), "") << "extraction";
+        delete full;
+        delete lean;
+    }
+}
+
+// A carve whose holes' box reaches a node of two solid leaves but no hole
+// does leaves that node one solid leaf; in a lean tree it is given the
+// region its way down gives it, the cell a tree with every cell keeps.
+TEST(BSPMerge, LeanNodeJoinedIntoASolidLeafGetsItsRegion) {
+    // All solid: a nest of planes down to a node of two solid leaves in
+    // 1 < x < 3, 0 < y < 5, -5 < z < 5.
+    const struct {
+        float3 normal;
+        float dist;
+        bool solidunder; // the solid leaf on the under side, the nest over
+    } nest[] = {{float3(1, 0, 0), -1, true},    {float3(1, 0, 0), -3, false},
+                {float3(0, 1, 0), 0, true},     {float3(0, 1, 0), -5, false},
+                {float3(0, 0, 1), -5, false},   {float3(0, 0, -1), -5, false},
+                {float3(0, 1, 0), -2.5f, false}};
+    BSPNode* full = nullptr;
+    BSPNode** at = &full;
+    for (const auto& n : nest) {
+        BSPNode* node = *at = new BSPNode(n.normal, n.dist);
+        BSPNode* solid = new BSPNode();
+        solid->isleaf = UNDER;
+        (n.solidunder ? node->under : node->over) = solid;
+        at = n.solidunder ? &node->over : &node->under;
+    }
+    BSPNode* halves = *at = new BSPNode();
+    halves->isleaf = UNDER; // the other half
+    BSPAssignCells(full, ConvexCube(-kCube, kCube));
+    BSPNode* lean = BSPCopy(full);
+    MakeLean(lean);
+    // Two holes far apart, one on each side of the carving tree's root: the
+    // box around them reaches the two halves, which lie out of both.
+    const Box hole1{float3(-6, -11, -11), float3(-5, -10, -10)};
+    const Box hole2{float3(5, 10, 10), float3(6, 11, 11)};
+    auto shape = [&] {
+        BSPNode* a = new BSPNode(float3(1, 0, 0), 0);
+        a->under = TreeOf({hole1}, true, 2);
+        a->over = TreeOf({hole2}, true, 2);
+        BSPAssignCells(a, ConvexCube(-kCube, kCube));
+        return a;
+    };
+    full = BSPIntersect(shape(), full);
+    lean = BSPIntersect(shape(), lean);
+    const BSPNode* joined = lean;
+    for (const auto& n : nest)
+        if (joined && !joined->isleaf) joined = n.solidunder ? joined->over : joined->under;
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->isleaf, UNDER);
+    ASSERT_TRUE(joined->cell);
+    // The halves joined, and then the nodes above them in z, whose other
+    // sides were solid: 1 < x < 3, 0 < y < 5 through the whole cube.
+    EXPECT_NEAR(ConvexVolume(joined->cell), 2 * 5 * 2 * kCube, 1e-3);
+    EXPECT_EQ(Difference(full, lean), "");
+    EXPECT_TRUE(Lean(lean));
+    EXPECT_EQ(CheckBoundary(lean, 0.01f), "");
+    delete full;
+    delete lean;
+}
