@@ -4,6 +4,8 @@
 #include "bsp/areadraw.h"
 #include "bsp/bsp.h"
 #include "bsp/drawncopy.h"
+#include "bsp/bspvis.h"
+#include "bsp/treebatch.h"
 #include "console/zrconsole.h"
 #include "geometry/brepface.h"
 #include "platform/glcheck.h"
@@ -54,6 +56,8 @@ int cellrender = 0;
 int countbspnodes = 0;
 int countbrepfaces = 0;
 int countunfaced = 0;
+int countdrawnfaces = 0;
+int bspcull = 1;
 
 static ConsoleFunc cf_bsprender("bsprender", &bsprender);
 static ConsoleFunc cf_bsprendersolid("bsprendersolid", &bsprendersolid);
@@ -64,6 +68,8 @@ static ConsoleFunc cf_cellrender("cellrender", &cellrender);
 static ConsoleFunc cf_countbspnodes("countbspnodes", &countbspnodes);
 static ConsoleFunc cf_countbrepfaces("countbrepfaces", &countbrepfaces);
 static ConsoleFunc cf_countunfaced("countunfaced", &countunfaced);
+static ConsoleFunc cf_countdrawnfaces("countdrawnfaces", &countdrawnfaces);
+static ConsoleFunc cf_bspcull("bspcull", &bspcull);
 
 // The scene light, as the lit drawing of bodies and the textured level get
 // it, so the level looks the same drawn either way.
@@ -75,71 +81,114 @@ float3 BSPPolygonColour(const float3& n, float k) {
 // ------------------------------------------------------------ drawn copy
 //
 // The tree is drawn from its drawn copy (bsp/drawncopy.h), whose polygons
-// meet edge to edge; hit queries and the tree itself never see it.
-
-static unsigned int boundtexture = 0; // the texture bound last while drawing
+// meet edge to edge and which keeps the boxes and counts of its subtrees;
+// hit queries and the tree itself never see it.
 
 void UpdateLevelDrawData() {
     if (bsprender && area.shell) UpdateDrawnTree(drawn, area.bsp);
 }
 
+// The pass's own state: its batch of polygons.
+struct TreePass {
+    TreeBatch batch;                    // the polygons, drawn at the pass's end
+    std::vector<TreeBatch::Vertex> fan; // scratch: one polygon's
+};
+static TreePass pass;
+
 // One polygon, its corners forwards (the front side) or backwards (the back
 // side, seen from inside the solid), each pulled towards the centroid by
-// bsprenderfaceseparate.
+// bsprenderfaceseparate, added to the pass's batch.
 static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
     int n = f.count;
     if (n == 0) return;
     float s = bsprenderfaceseparate;
     const int* corner = &drawn.ids.items[f.first];
-
-    const unsigned int texture = MaterialTexture(f.material);
-    if (texture != boundtexture) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        boundtexture = texture;
-    }
     // A fan about the centre: every edge of the polygon is an edge of a
     // triangle, so a seam that has a corner in line with two others (welded
     // levels have them) is drawn along the same pieces on both sides.
-    glBegin(GL_TRIANGLE_FAN);
-    glNormal3f(f.normal.x, f.normal.y, f.normal.z);
-    float3 c = BSPPolygonColour(f.normal, k);
-    glColor4f(c.x, c.y, c.z, bsprenderalpha);
-    const float3& m = f.centroid;
-    glTexCoord2f(dot(m, f.ugradient) + f.uvoffset.x, dot(m, f.vgradient) + f.uvoffset.y);
-    glVertex3f(m.x, m.y, m.z);
-    for (int j = 0; j <= n; j++) {
-        const float3& p = drawn.points.at[corner[reversed ? n - 1 - j % n : j % n]];
-        glTexCoord2f(dot(p, f.ugradient) + f.uvoffset.x, dot(p, f.vgradient) + f.uvoffset.y);
-        float3 q = p * (1.0f - s) + f.centroid * s;
-        glVertex3f(q.x, q.y, q.z);
+    const float3 c = BSPPolygonColour(f.normal, k);
+    auto vertex = [&](const float3& p, const float3& q) {
+        return TreeBatch::Vertex{q.x,
+                                 q.y,
+                                 q.z,
+                                 dot(p, f.ugradient) + f.uvoffset.x,
+                                 dot(p, f.vgradient) + f.uvoffset.y,
+                                 c.x,
+                                 c.y,
+                                 c.z,
+                                 bsprenderalpha};
+    };
+    pass.fan.clear();
+    pass.fan.push_back(vertex(f.centroid, f.centroid));
+    for (int j = 0; j < n; j++) {
+        const float3& p = drawn.points.at[corner[reversed ? n - 1 - j : j]];
+        pass.fan.push_back(vertex(p, p * (1.0f - s) + f.centroid * s));
     }
-    glEnd();
+    BatchFan(&pass.batch, MaterialTexture(f.material), pass.fan.data(), n);
+}
+
+struct TreeView {
+    float3 eye;
+    bool nearFirst; // front to back, else back to front
+    bool opaque;    // front sides only: those facing away are left to no one
+    bool cull;      // bspcull: leave out what cannot show, fans from corners
+    VisFrustum frustum;
+};
+
+// The view of the GL's current matrices.
+static VisFrustum CurrentFrustum() {
+    float projection[16], modelview[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    return FrustumOfMatrices(projection, modelview);
 }
 
 // Back to front: at each node the side away from the eye goes first, as
 // blending needs. An opaque level goes front to back instead, so that the
 // depth test turns away the hidden pixels before they are textured. One
 // side is a recursive call, the other the next turn of the loop, so the
-// recursion is only as deep as the far sides along the path.
-static void DrawTree(int index, const float3& eye, bool nearFirst) {
+// recursion is only as deep as the far sides along the path. A subtree
+// outside the view is counted as if drawn, and so is a polygon facing away
+// from the eye when only front sides show: the counters stay the tree's.
+static void DrawTree(int index, const TreeView& view, int planes) {
     while (index >= 0) {
+        const VisSubtree& seen = drawn.subtrees[index];
+        if (view.cull && !BoxMayShow(view.frustum, seen.box, &planes)) {
+            countbspnodes += seen.nodes;
+            countbrepfaces += seen.faces;
+            countunfaced += seen.unfaced;
+            return;
+        }
         const DrawnNode& node = drawn.nodes[index];
         countbspnodes++;
-        if (bsprenderalpha < 1.0f)
+        if (!view.opaque)
             for (int i = 0; i < node.count; i++)
                 DrawTreePolygon(drawn.faces.items[node.first + i], 0.3f, true);
         for (int i = 0; i < node.count; i++) {
-            DrawTreePolygon(drawn.faces.items[node.first + i], 0.5f, false);
+            const DrawnFace& f = drawn.faces.items[node.first + i];
             countbrepfaces++;
+            if (view.cull && view.opaque &&
+                dot(f.normal, view.eye - f.centroid) < -DRAWN_SEAM_WIDTH)
+                continue;
+            if (view.cull && planes) {
+                // Partly in view: the polygon may lie outside on its own.
+                VisBox box;
+                for (int c = 0; c < f.count; c++)
+                    box.Add(drawn.points.at[drawn.ids.items[f.first + c]]);
+                int left = planes;
+                if (!BoxMayShow(view.frustum, box, &left)) continue;
+            }
+            DrawTreePolygon(f, 0.5f, false);
+            countdrawnfaces++;
         }
         if (node.isleaf) {
             if (node.isleaf == UNDER && node.count == 0) countunfaced++;
             return;
         }
-        const bool eyeOver = dot(node.normal, eye) + node.dist > 0;
+        const bool eyeOver = dot(node.normal, view.eye) + node.dist > 0;
         const int near = eyeOver ? node.over : node.under, far = eyeOver ? node.under : node.over;
-        DrawTree(nearFirst ? near : far, eye, nearFirst);
-        index = nearFirst ? far : near;
+        DrawTree(view.nearFirst ? near : far, view, planes);
+        index = view.nearFirst ? far : near;
     }
 }
 
@@ -205,7 +254,7 @@ void DrawLevel(const float3& eye) {
     glColor4f(1, 1, 1, 1);
 #if TESSEL_CSG
     if (bsprender) {
-        countbspnodes = countbrepfaces = countunfaced = 0;
+        countbspnodes = countbrepfaces = countunfaced = countdrawnfaces = 0;
         BeginTreePass();
         UpdateDrawnTree(drawn, area.bsp);
         const bool opaque = bsprenderalpha >= 1.0f;
@@ -215,8 +264,10 @@ void DrawLevel(const float3& eye) {
             glDisable(GL_BLEND);
             glAlphaFunc(GL_GREATER, 0.5f);
         }
-        boundtexture = ~0u;
-        DrawTree(area.bsp ? drawn.top : -1, eye, opaque);
+        BatchClear(&pass.batch, opaque && bspcull);
+        const TreeView view = {eye, opaque, opaque, bspcull != 0, CurrentFrustum()};
+        DrawTree(area.bsp ? drawn.top : -1, view, VIS_ALL_PLANES);
+        BatchDraw(pass.batch);
         GL_CHECK(glPopAttrib());
         return;
     }

@@ -311,8 +311,7 @@ int NewNode(DrawnTree& c, const BSPNode* node) {
         c.nodes.push_back(DrawnNode());
         c.from.push_back(nullptr);
         c.kept.push_back(0);
-        c.box.push_back(float3());
-        c.box.push_back(float3());
+        c.subtrees.push_back(VisSubtree());
     } else {
         i = c.unusednodes.back();
         c.unusednodes.pop_back();
@@ -404,8 +403,16 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
     }
     c.nodes[i].first = start;
     c.nodes[i].count = n;
-    c.box[2 * i] = lo;
-    c.box[2 * i + 1] = hi;
+    const float3 seams(2 * kSeam, 2 * kSeam, 2 * kSeam);
+    VisSubtree& sum = c.subtrees[i];
+    sum = VisSubtree();
+    if (n) {
+        sum.box.lo = lo - seams;
+        sum.box.hi = hi + seams;
+    }
+    sum.nodes = 1;
+    sum.faces = n;
+    sum.unfaced = node->isleaf == UNDER && n == 0;
 }
 
 // The copy of node: the node of the old copy that was made from it (one of
@@ -438,8 +445,12 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
     c.nodes[i].over = over;
     for (int k : {under, over})
         if (k >= 0) {
-            c.box[2 * i] = Least(c.box[2 * i], c.box[2 * k]);
-            c.box[2 * i + 1] = Most(c.box[2 * i + 1], c.box[2 * k + 1]);
+            VisSubtree& sum = c.subtrees[i];
+            const VisSubtree& below = c.subtrees[k];
+            sum.box.Add(below.box);
+            sum.nodes += below.nodes;
+            sum.faces += below.faces;
+            sum.unfaced += below.unfaced;
         }
     return i;
 }
@@ -482,7 +493,7 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
     if (i < 0) return;
     DrawnTree& c = u.copy;
     const float3 margin(10 * kSeam, 10 * kSeam, 10 * kSeam);
-    const float3 lo = c.box[2 * i] - margin, hi = c.box[2 * i + 1] + margin;
+    const float3 lo = c.subtrees[i].box.lo - margin, hi = c.subtrees[i].box.hi + margin;
     // Near the root a node's box holds all of them: they pass as they are.
     size_t start = from, end = to;
     if (!InBox(u.nearlo, lo, hi) || !InBox(u.nearhi, lo, hi)) {
@@ -612,7 +623,7 @@ void MakeWhole(DrawnTree& c, BSPNode* root) {
     c.nodes.clear();
     c.from.clear();
     c.kept.clear();
-    c.box.clear();
+    c.subtrees.clear();
     c.unusednodes.clear();
     c.faces.Clear();
     c.ids.Clear();

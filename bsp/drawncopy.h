@@ -12,6 +12,7 @@
 
 #if TESSEL_CSG
 
+#include "bsp/bspvis.h"
 #include "bsp/slots.h"
 #include "core/math3d.h"
 
@@ -77,7 +78,10 @@ struct DrawnTree {
     Slots<DrawnNode> nodes;
     Slots<const BSPNode*> from; // the tree node each copies, null when free
     Slots<unsigned> kept;       // the last update that kept the node
-    Slots<float3> box;          // two a node: its polygons' corners' box
+    // Of the subtree below each node: the box of its polygons' own corners
+    // widened by two seams (which holds their drawn corners too) and the
+    // counts the tree pass reports, kept with the copy.
+    Slots<VisSubtree> subtrees;
     Slots<int> unusednodes;
     DrawnRanges<DrawnFace> faces;
     DrawnRanges<int> ids; // the faces' points
