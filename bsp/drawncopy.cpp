@@ -699,6 +699,10 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
     if (na.isleaf != nb.isleaf || !(na.normal == nb.normal) || na.dist != nb.dist ||
         na.count != nb.count)
         return path + ": the nodes differ";
+    const VisSubtree &sa = a.subtrees[ia], &sb = b.subtrees[ib];
+    if (!(sa.box.lo == sb.box.lo) || !(sa.box.hi == sb.box.hi) || sa.nodes != sb.nodes ||
+        sa.faces != sb.faces || sa.unfaced != sb.unfaced)
+        return path + ": the subtrees' boxes or counts differ";
     for (int k = 0; k < na.count; k++) {
         const DrawnFace &fa = a.faces.items[na.first + k], &fb = b.faces.items[nb.first + k];
         const std::string at = path + " polygon " + std::to_string(k);

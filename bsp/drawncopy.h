@@ -104,8 +104,9 @@ void UpdateDrawnTree(DrawnTree& copy, BSPNode* root);
 void LevelDrawDataChangedAlong(const BSPNode* root, unsigned long long before);
 
 // Brings the level's copy up to date, makes another copy whole from the
-// level's tree and describes the first difference between their polygons
-// in tree order; empty when they are the same. For tests.
+// level's tree and describes the first difference between their nodes,
+// polygons and subtree summaries in tree order; empty when they are the
+// same. For tests.
 std::string DrawnCopyAgainstWhole();
 
 #endif
