@@ -300,11 +300,16 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
                 a = dot(p.normal, o) + p.dist;
                 b = dot(p.normal, d);
             }
-            const bool over0 = a + b * t0 > 0, over1 = a + b * t1 > 0;
+            // a + b t > 0 exactly when b t > -a: a sum of two floats
+            // rounds to 0 only when it is 0, and keeps its sign otherwise
+            // (no flushing of tiny numbers here); NaNs make both false. The
+            // comparison waits for one operation less after t1 changes.
+            const float na = -a;
+            const bool over0 = b * t0 > na, over1 = b * t1 > na;
             if (NO_GUESSING) {
                 // Used only where the ends are on different sides, so b is
                 // not 0 and t no NaN: clamping is enough.
-                float t = -a / b;
+                float t = na / b;
                 t = t0 > t ? t0 : t;
                 t = t1 < t ? t1 : t;
                 waiting[count] = {over0 ? i : ~i, over0 ? n.under : n.over, t, t1};
