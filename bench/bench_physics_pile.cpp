@@ -9,11 +9,34 @@
 #include "tests/physics/physics_fixture.h"
 
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 using namespace physicsfixture;
 
 namespace {
+
+// FNV-1a over every body's pose, momentum, angular momentum and rest count,
+// bit for bit: a change meant to keep the simulation as it was must keep
+// this number.
+unsigned long long StateHash() {
+    unsigned long long h = 1469598103934665603ull;
+    auto add = [&](const void* p, size_t n) {
+        const unsigned char* c = (const unsigned char*)p;
+        for (size_t i = 0; i < n; i++)
+            h = (h ^ c[i]) * 1099511628211ull;
+    };
+    for (int i = 0; i < bodies.num; i++) {
+        BodyState s = GetBodyState(bodies[i]);
+        float f[13] = {s.position.x,    s.position.y,    s.position.z,    s.orientation.x,
+                       s.orientation.y, s.orientation.z, s.orientation.w, s.momentum.x,
+                       s.momentum.y,    s.momentum.z,    s.rotation.x,    s.rotation.y,
+                       s.rotation.z};
+        add(f, sizeof f);
+        add(&bodies[i]->rest, sizeof bodies[i]->rest);
+    }
+    return h;
+}
 
 void RunPile(int n) {
     Scene scene;
@@ -37,7 +60,10 @@ void RunPile(int n) {
         PhysicsStep();
         auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (s + 1 == (int)pile::AWAKE_STEPS)
+            std::printf("# engine N=%d state_hash_after_%d %016llx\n", n, s + 1, StateHash());
     }
+    std::printf("# engine N=%d state_hash_at_end %016llx\n", n, StateHash());
 
     pile::End end;
     for (int i = 0; i < bodies.num; i++) {

@@ -3,6 +3,8 @@
 #include "bsp/area.h"
 #include "bsp/areadraw.h"
 #include "bsp/bsp.h"
+#include "bsp/bspvis.h"
+#include "bsp/treebatch.h"
 #include "console/zrconsole.h"
 #include "geometry/brepface.h"
 #include "platform/glcheck.h"
@@ -53,6 +55,8 @@ int cellrender = 0;
 int countbspnodes = 0;
 int countbrepfaces = 0;
 int countunfaced = 0;
+int countdrawnfaces = 0;
+int bspcull = 1;
 
 static ConsoleFunc cf_bsprender("bsprender", &bsprender);
 static ConsoleFunc cf_bsprendersolid("bsprendersolid", &bsprendersolid);
@@ -63,6 +67,8 @@ static ConsoleFunc cf_cellrender("cellrender", &cellrender);
 static ConsoleFunc cf_countbspnodes("countbspnodes", &countbspnodes);
 static ConsoleFunc cf_countbrepfaces("countbrepfaces", &countbrepfaces);
 static ConsoleFunc cf_countunfaced("countunfaced", &countunfaced);
+static ConsoleFunc cf_countdrawnfaces("countdrawnfaces", &countdrawnfaces);
+static ConsoleFunc cf_bspcull("bspcull", &bspcull);
 
 // The scene light, as the lit drawing of bodies and the textured level get
 // it, so the level looks the same drawn either way.
@@ -105,7 +111,6 @@ struct DrawnTree {
     std::vector<DrawnNode> nodes;
     std::vector<DrawnFace> faces;
     std::vector<float3> corners;
-    unsigned int bound = 0; // the texture bound last while drawing
 };
 static DrawnTree drawn;
 
@@ -358,67 +363,138 @@ static void UpdateDrawnTree(const BSPNode* root) {
     RemoveTJunctions();
 }
 
+static void UpdateDrawnVis(const BSPNode* root);
+
 void UpdateLevelDrawData() {
-    if (bsprender && area.shell) UpdateDrawnTree(area.bsp);
+    if (!bsprender || !area.shell) return;
+    UpdateDrawnTree(area.bsp);
+    UpdateDrawnVis(area.bsp);
 }
+
+// The pass's own state: what it can leave out (bsp/bspvis.h), the drawn
+// copy's subtree boxes made again with the copy, and its batch of polygons.
+struct TreePass {
+    const BSPNode* root = nullptr;
+    unsigned long long changes = 0;
+    bool made = false;
+    std::vector<VisSubtree> subtrees;   // by the copy's node index
+    std::vector<VisNodeInput> input;    // scratch
+    TreeBatch batch;                    // the polygons, drawn at the pass's end
+    std::vector<TreeBatch::Vertex> fan; // scratch: one polygon's
+};
+static TreePass pass;
 
 // One polygon, its corners forwards (the front side) or backwards (the back
 // side, seen from inside the solid), each pulled towards the centroid by
-// bsprenderfaceseparate.
+// bsprenderfaceseparate, added to the pass's batch.
 static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
     int n = f.count;
     if (n == 0) return;
     float s = bsprenderfaceseparate;
     const float3* corner = &drawn.corners[f.first];
-
-    const unsigned int texture = MaterialTexture(f.material);
-    if (texture != drawn.bound) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        drawn.bound = texture;
-    }
     // A fan about the centre: every edge of the polygon is an edge of a
     // triangle, so a seam that has a corner in line with two others (welded
     // levels have them) is drawn along the same pieces on both sides.
-    glBegin(GL_TRIANGLE_FAN);
-    glNormal3f(f.normal.x, f.normal.y, f.normal.z);
-    float3 c = BSPPolygonColour(f.normal, k);
-    glColor4f(c.x, c.y, c.z, bsprenderalpha);
-    const float3& m = f.centroid;
-    glTexCoord2f(dot(m, f.ugradient) + f.uvoffset.x, dot(m, f.vgradient) + f.uvoffset.y);
-    glVertex3f(m.x, m.y, m.z);
-    for (int j = 0; j <= n; j++) {
-        const float3& p = corner[reversed ? n - 1 - j % n : j % n];
-        glTexCoord2f(dot(p, f.ugradient) + f.uvoffset.x, dot(p, f.vgradient) + f.uvoffset.y);
-        float3 q = p * (1.0f - s) + f.centroid * s;
-        glVertex3f(q.x, q.y, q.z);
+    const float3 c = BSPPolygonColour(f.normal, k);
+    auto vertex = [&](const float3& p, const float3& q) {
+        return TreeBatch::Vertex{q.x,
+                                 q.y,
+                                 q.z,
+                                 dot(p, f.ugradient) + f.uvoffset.x,
+                                 dot(p, f.vgradient) + f.uvoffset.y,
+                                 c.x,
+                                 c.y,
+                                 c.z,
+                                 bsprenderalpha};
+    };
+    pass.fan.clear();
+    pass.fan.push_back(vertex(f.centroid, f.centroid));
+    for (int j = 0; j < n; j++) {
+        const float3& p = corner[reversed ? n - 1 - j : j];
+        pass.fan.push_back(vertex(p, p * (1.0f - s) + f.centroid * s));
     }
-    glEnd();
+    BatchFan(&pass.batch, MaterialTexture(f.material), pass.fan.data(), n);
+}
+
+static void UpdateDrawnVis(const BSPNode* root) {
+    if (pass.made && pass.root == root && pass.changes == bsptreechanges) return;
+    pass.made = true;
+    pass.root = root;
+    pass.changes = bsptreechanges;
+    pass.input.resize(drawn.nodes.size());
+    for (size_t i = 0; i < drawn.nodes.size(); i++) {
+        const DrawnNode& n = drawn.nodes[i];
+        VisNodeInput& in = pass.input[i];
+        in = {n.isleaf ? -1 : n.under, n.isleaf ? -1 : n.over, n.isleaf == UNDER && n.count == 0,
+              n.count, VisBox()};
+        for (int f = n.first; f < n.first + n.count; f++)
+            for (int c = 0; c < drawn.faces[f].count; c++)
+                in.own.Add(drawn.corners[drawn.faces[f].first + c]);
+    }
+    SummariseSubtrees(pass.input, root && !drawn.nodes.empty() ? 0 : -1, &pass.subtrees);
+}
+
+struct TreeView {
+    float3 eye;
+    bool nearFirst; // front to back, else back to front
+    bool opaque;    // front sides only: those facing away are left to no one
+    bool cull;      // bspcull: leave out what cannot show, fans from corners
+    VisFrustum frustum;
+};
+
+// The view of the GL's current matrices.
+static VisFrustum CurrentFrustum() {
+    float projection[16], modelview[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    return FrustumOfMatrices(projection, modelview);
 }
 
 // Back to front: at each node the side away from the eye goes first, as
 // blending needs. An opaque level goes front to back instead, so that the
 // depth test turns away the hidden pixels before they are textured. One
 // side is a recursive call, the other the next turn of the loop, so the
-// recursion is only as deep as the far sides along the path.
-static void DrawTree(int index, const float3& eye, bool nearFirst) {
+// recursion is only as deep as the far sides along the path. A subtree
+// outside the view is counted as if drawn, and so is a polygon facing away
+// from the eye when only front sides show: the counters stay the tree's.
+static void DrawTree(int index, const TreeView& view, int planes) {
     while (index >= 0) {
+        const VisSubtree& seen = pass.subtrees[index];
+        if (view.cull && !BoxMayShow(view.frustum, seen.box, &planes)) {
+            countbspnodes += seen.nodes;
+            countbrepfaces += seen.faces;
+            countunfaced += seen.unfaced;
+            return;
+        }
         const DrawnNode& node = drawn.nodes[index];
         countbspnodes++;
-        if (bsprenderalpha < 1.0f)
+        if (!view.opaque)
             for (int i = 0; i < node.count; i++)
                 DrawTreePolygon(drawn.faces[node.first + i], 0.3f, true);
         for (int i = 0; i < node.count; i++) {
-            DrawTreePolygon(drawn.faces[node.first + i], 0.5f, false);
+            const DrawnFace& f = drawn.faces[node.first + i];
             countbrepfaces++;
+            if (view.cull && view.opaque && dot(f.normal, view.eye - f.centroid) < -kSeamWidth)
+                continue;
+            if (view.cull && planes) {
+                // Partly in view: the polygon may lie outside on its own.
+                VisBox box;
+                for (int c = 0; c < f.count; c++)
+                    box.Add(drawn.corners[f.first + c]);
+                int left = planes;
+                if (!BoxMayShow(view.frustum, box, &left)) continue;
+            }
+            DrawTreePolygon(f, 0.5f, false);
+            countdrawnfaces++;
         }
         if (node.isleaf) {
             if (node.isleaf == UNDER && node.count == 0) countunfaced++;
             return;
         }
-        const bool eyeOver = dot(node.normal, eye) + node.dist > 0;
+        const bool eyeOver = dot(node.normal, view.eye) + node.dist > 0;
         const int near = eyeOver ? node.over : node.under, far = eyeOver ? node.under : node.over;
-        DrawTree(nearFirst ? near : far, eye, nearFirst);
-        index = nearFirst ? far : near;
+        DrawTree(view.nearFirst ? near : far, view, planes);
+        index = view.nearFirst ? far : near;
     }
 }
 
@@ -484,9 +560,10 @@ void DrawLevel(const float3& eye) {
     glColor4f(1, 1, 1, 1);
 #if TESSEL_CSG
     if (bsprender) {
-        countbspnodes = countbrepfaces = countunfaced = 0;
+        countbspnodes = countbrepfaces = countunfaced = countdrawnfaces = 0;
         BeginTreePass();
         UpdateDrawnTree(area.bsp);
+        UpdateDrawnVis(area.bsp);
         const bool opaque = bsprenderalpha >= 1.0f;
         if (opaque) {
             // Nothing to blend: half-transparent texels at a grate's edges
@@ -494,8 +571,10 @@ void DrawLevel(const float3& eye) {
             glDisable(GL_BLEND);
             glAlphaFunc(GL_GREATER, 0.5f);
         }
-        drawn.bound = ~0u;
-        DrawTree(area.bsp ? 0 : -1, eye, opaque);
+        BatchClear(&pass.batch, opaque && bspcull);
+        const TreeView view = {eye, opaque, opaque, bspcull != 0, CurrentFrustum()};
+        DrawTree(area.bsp ? 0 : -1, view, VIS_ALL_PLANES);
+        BatchDraw(pass.batch);
         GL_CHECK(glPopAttrib());
         return;
     }

@@ -22,14 +22,22 @@ extern float bsprenderalpha;        // opacity; below 1 the back sides are drawn
 extern float bsprendercellseparate; // registered; nothing reads it
 extern float bsprenderfaceseparate; // shrinks each polygon towards its centroid
 extern int cellrender;              // with bsprender 0: walk the tree, draw nothing
-// Brings the tree's drawn copy up to date, as the first draw after a change
-// of the level's tree does, without drawing (for timing a frame's drawing
-// data where there is no window). Nothing without bsprender or a level.
+// Non-zero (the default): the tree pass leaves out the subtrees outside the
+// view and, opaque, the polygons facing away from the eye, and draws the
+// polygons grouped by texture; 0 draws every polygon in the tree's order.
+// The pixels are the same either way.
+extern int bspcull;
+// Brings the tree's drawn copy and its subtree boxes up to date, as the
+// first draw after a change of the level's tree does, without drawing (for
+// timing a frame's drawing data where there is no window). Nothing without
+// bsprender or a level.
 void UpdateLevelDrawData();
 // Figures of the last draw from the tree.
-extern int countbspnodes;  // nodes visited
-extern int countbrepfaces; // polygons drawn (front sides)
-extern int countunfaced;   // solid leaves without any polygon
+// Subtrees left out as outside the view (bsp/bspvis.h) count as visited.
+extern int countbspnodes;   // nodes visited
+extern int countbrepfaces;  // polygons drawn or left out (front sides)
+extern int countunfaced;    // solid leaves without any polygon
+extern int countdrawnfaces; // polygons handed to the GL (front sides)
 
 // The colour of a tree-drawn polygon with unit normal n: the scene light's
 // grey SceneShade(n) for front sides (k 0.5), weakened in proportion for the

@@ -87,6 +87,7 @@ int Face::Classify(const float3& normal, float dist, float t) {
 
 int Face::SliceEdges(const float3& splitnormal, float splitdist) {
     count_edgessliced = 0;
+    if (group) group->revision++;
     if (!SameCut(group, splitnormal, splitdist)) BeginCut(group, splitnormal, splitdist);
     flag = 0;
     int i = 0;

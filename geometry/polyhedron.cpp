@@ -5,7 +5,10 @@
 // ------------------------------------------------------------------ Face
 
 Face::Face(Polyhedron* group) : group(group) {
-    if (group) group->face.Add(this);
+    if (group) {
+        group->face.Add(this);
+        group->revision++;
+    }
 }
 
 Face::Face(Polyhedron* group, int a, int b, int c) : Face(group) {
@@ -37,6 +40,7 @@ Face::~Face() {
         }
     }
     if (group) {
+        group->revision++;
         // From the end: a whole polyhedron is deleted last face first, so
         // that the search is short (level shells hold tens of thousands).
         List<Face*>& faces = group->face;
@@ -226,6 +230,7 @@ void RemoveUnusedVertices(Polyhedron* p) {
     List<Face*>& face = p->face;
     int nv = vertices.num;
     if (nv == 0) return;
+    p->revision++;
     List<int> used(nv);
     List<int> map(nv);
     for (int i = 0; i < nv; i++) {

@@ -90,6 +90,12 @@ class Polyhedron {
     List<Face*> face;          // owned
     List<BrepFace*> brepfaces; // the area reader's polygons; not freed here
     List<float3> tverts;       // texture coordinates (u, v, unused)
+    // Raised by every change of the faces or of which corners they use made
+    // through the functions here (a face made or deleted, a crop, a slice,
+    // unused corners dropped): what is worked out from them and kept, a
+    // body's table of face corners say, is made again when it differs.
+    // Code that edits the lists itself raises it too.
+    int revision = 0;
 
     Polyhedron() = default;
     ~Polyhedron();

@@ -155,14 +155,23 @@ static const float FIRST_TOUCH = 0.001f;
 
 // ------------------------------------------------------------ face planes
 
+// The faces of the body's table, which the plane tests use: the shape's
+// as of the body's last world geometry.
 static int FaceCount(const RigidBody* body) {
+    return body->shape ? body->faces.num : 0;
+}
+// The shape's own faces, for the searches that walk their edges.
+static int ShapeFaceCount(const RigidBody* body) {
     return body->shape ? body->shape->face.num : 0;
 }
 
 // A body that was never integrated (an object that is paired but not
-// simulated) has no world vertices yet.
+// simulated) has no world vertices yet. A body with a shape knows without
+// reading it whether they were made from it.
 static void EnsureWorldGeometry(RigidBody* body) {
-    if (body->worldverts.num != BodyVertices(body).num) UpdateWorldGeometry(body);
+    bool made =
+        body->shape ? body->facesof == body->shape : body->worldverts.num == BodyVertices(body).num;
+    if (!made) UpdateWorldGeometry(body);
 }
 
 // World vertex k of face f; faces with indices outside the shape give the
@@ -179,31 +188,29 @@ static float3 FaceCorner(const RigidBody* body, const Face* f, int k) {
 // step, so its planes are kept for the pose; each is built when first asked
 // for, as most pairs ask only for the face that kept them apart. A plane not
 // yet built for this pose has a NaN distance.
+// World vertex v of the body, the body origin for an index outside them
+// (FaceCorner's rule, for the corners of the body's face table).
+static float3 TableCorner(const RigidBody* body, int v) {
+    if (v < 0 || v >= body->worldverts.num) return body->position;
+    return body->worldverts[v];
+}
+
 static void FacePlane(RigidBody* body, int face, float3* n, float* d) {
-    int faces = FaceCount(body);
-    if (body->facenormals.num != faces || body->facedists.num != faces) {
-        body->facenormals.SetSize(0);
-        body->facedists.SetSize(0);
-        if (faces > 0) {
-            body->facenormals.SetSize(faces);
-            body->facedists.SetSize(faces);
-        }
-        body->faceplanesvalid = 0;
-    }
+    List<BodyFace>& faces = body->faces;
     if (!body->faceplanesvalid) {
-        for (int i = 0; i < faces; i++)
-            body->facedists[i] = NAN;
+        for (int i = 0; i < faces.num; i++)
+            faces[i].dist = NAN;
         body->faceplanesvalid = 1;
     }
-    if (std::isnan(body->facedists[face])) {
-        const Face* f = body->shape->face[face];
-        float3 p0 = FaceCorner(body, f, 0);
-        float3 normal = TriangleNormal(p0, FaceCorner(body, f, 1), FaceCorner(body, f, 2));
-        body->facenormals[face] = normal;
-        body->facedists[face] = -dot(normal, p0);
+    BodyFace& f = faces[face];
+    if (std::isnan(f.dist)) {
+        float3 p0 = TableCorner(body, f.corner[0]);
+        f.normal =
+            TriangleNormal(p0, TableCorner(body, f.corner[1]), TableCorner(body, f.corner[2]));
+        f.dist = -dot(f.normal, p0);
     }
-    *n = body->facenormals[face];
-    *d = body->facedists[face];
+    *n = f.normal;
+    *d = f.dist;
 }
 
 // Whether the face still separates: the sphere test first, then all
@@ -292,7 +299,7 @@ static int EdgeCount(const RigidBody* body, int face) {
 static bool EdgeSearch(Separator* sep) {
     RigidBody* o1 = sep->object1;
     RigidBody* o2 = sep->object2;
-    int faces1 = FaceCount(o1), faces2 = FaceCount(o2);
+    int faces1 = ShapeFaceCount(o1), faces2 = ShapeFaceCount(o2);
     for (int f1 = 0; f1 < faces1; f1++) {
         for (int e1 = 0; e1 < EdgeCount(o1, f1); e1++) {
             for (int f2 = 0; f2 < faces2; f2++) {
@@ -330,7 +337,7 @@ static bool EdgeSearch(Separator* sep) {
 // edge shared by two faces comes twice, which only repeats a test).
 static void EdgeDirections(const RigidBody* body, List<float3>& out) {
     out.num = 0;
-    for (int f = 0; f < FaceCount(body); f++) {
+    for (int f = 0; f < ShapeFaceCount(body); f++) {
         const Face* face = body->shape->face[f];
         int n = face->vertex.num;
         for (int k = 0; k < n; k++)
@@ -444,9 +451,9 @@ int SeparatorContact(Separator* sep, float3* pointout, float3* normalout) {
         ZR_ASSERT(sep->ef1>=0);
         ZR_ASSERT(sep->ef2>=0);
         // clang-format on
-        bool valid = sep->e2 >= 0 && sep->ef1 >= 0 && sep->ef1 < FaceCount(o1) && sep->ef2 >= 0 &&
-                     sep->ef2 < FaceCount(o2) && sep->e1 < EdgeCount(o1, sep->ef1) &&
-                     sep->e2 < EdgeCount(o2, sep->ef2);
+        bool valid = sep->e2 >= 0 && sep->ef1 >= 0 && sep->ef1 < ShapeFaceCount(o1) &&
+                     sep->ef2 >= 0 && sep->ef2 < ShapeFaceCount(o2) &&
+                     sep->e1 < EdgeCount(o1, sep->ef1) && sep->e2 < EdgeCount(o2, sep->ef2);
         float3 n, mid;
         float d;
         if (valid && EdgePlane(o1, sep->ef1, sep->e1, o2, sep->ef2, sep->e2, &n, &d, &mid)) {

@@ -238,32 +238,22 @@ static bool MayMeetSolid(const BSPNode* node, int side, const float3& a, const f
     return std::max(da, db) > -reach && MayMeetSolid(node->over, OVER, a, b, r);
 }
 
-// The largest distance of a vertex from the origin. The root of the largest
-// square is the largest root (the root is correctly rounded and never
-// falls as its argument grows), with one root taken instead of one a vertex.
-static float Reach(const List<float3>& verts) {
-    float r2 = 0.0f;
-    for (int i = 0; i < verts.num; i++)
-        r2 = std::max(r2, dot(verts[i], verts[i]));
-    return std::sqrt(r2);
-}
-
 // Sweeps the step's motion against the level: at each hit the body turns to
 // the pose of first contact, takes the impulse there and moves back along
 // the normal to just clear of the surface, keeping its tangential motion.
 // A body still hitting after five passes stays where the step began.
 void LevelContacts(RigidBody* body) {
     if (!area.bsp) return;
-    const List<float3>& verts = BodyVertices(body);
-    if (verts.num == 0) return;
+    // Whether the body has vertices, from its world geometry when that was
+    // made (the shape itself is rarely still in the cache).
+    if ((body->reachsquare >= 0.0f ? body->worldverts.num : BodyVertices(body).num) == 0) return;
     int rootside = area.bsp->isleaf ? area.bsp->isleaf : UNDER;
-    if (!MayMeetSolid(area.bsp, rootside, body->oldposition, body->position, Reach(verts))) return;
+    if (!MayMeetSolid(area.bsp, rootside, body->oldposition, body->position, BodyReach(body)))
+        return;
+    const List<float3>& verts = BodyVertices(body);
     for (int pass = 0; pass < 5; pass++) {
-        BodyMotion motion;
-        motion.w0 = body->oldposition;
-        motion.q0 = body->oldorientation;
-        motion.w1 = body->position;
-        motion.q1 = body->orientation;
+        BodyMotion motion = {body->oldposition, body->oldorientation, body->position,
+                             body->orientation};
         float3 impact;
         if (!HitCheckBody(verts, area.bsp, motion, &impact, &body->orientation, float3(0, 0, 1), 0))
             return;

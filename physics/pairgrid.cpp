@@ -23,6 +23,8 @@ static const int SPAN_CELLS = 2 * SPAN + 1; // the cells about one along an axis
 
 static const float CELL_MARGIN = 1e-4f;
 
+static const int FETCH_AHEAD = 6; // bodies
+
 // The block holds at most this many cells per anchor (and at least 27):
 // a pile spread wider shares cells across the wrap instead.
 static const int CELLS_PER_ANCHOR = 2;
@@ -91,6 +93,8 @@ void PairGridBuild(PairGrid& grid, float slack) {
     grid.awake = 0;
     grid.anchorof.assign(bodies.num, -1);
     for (int i = 0; i < bodies.num; i++) {
+        // A large pile is not in the cache: fetch a few bodies ahead.
+        if (i + FETCH_AHEAD < bodies.num) PrefetchBody(bodies[i + FETCH_AHEAD]);
         const RigidBody* b = bodies[i];
         // A sphere without a finite place or size never meets another.
         if (!b->collide || !std::isfinite(b->position.x) || !std::isfinite(b->position.y) ||
@@ -148,6 +152,8 @@ void PairGridBuild(PairGrid& grid, float slack) {
     grid.sz.resize(incells);
     grid.sr.resize(incells);
     grid.slotanchor.resize(incells);
+    grid.slotbody.resize(incells);
+    grid.slotfrozen.resize(incells);
     for (size_t a = 0; a < grid.anchors.size(); a++) {
         int c = grid.cellof[a];
         if (c < 0) continue;
@@ -179,6 +185,8 @@ void PairGridBuild(PairGrid& grid, float slack) {
         grid.sy[s] = an.centre.y;
         grid.sz[s] = an.centre.z;
         grid.sr[s] = an.radius;
+        grid.slotbody[s] = an.body;
+        grid.slotfrozen[s] = an.frozen;
     }
 }
 
@@ -260,7 +268,8 @@ static const float REACH_MARGIN = 1e-5f;
 static void SlotPairs(const PairGrid& grid, int s0, int s1, int b0, int b1, bool same,
                       std::vector<std::pair<int, int>>& out) {
     const float *x = grid.sx.data(), *y = grid.sy.data(), *z = grid.sz.data(), *r = grid.sr.data();
-    const std::vector<PairGrid::Anchor>& an = grid.anchors;
+    const int* body = grid.slotbody.data();
+    const unsigned char* frozen = grid.slotfrozen.data();
     const float widest = grid.widest * 0.5f;
     for (int s = s0; s < s1; s++) {
         const float ax = x[s], ay = y[s], az = z[s], ar = r[s];
@@ -273,10 +282,8 @@ static void SlotPairs(const PairGrid& grid, int s0, int s1, int b0, int b1, bool
             float dx = ax - x[t], dy = ay - y[t], dz = az - z[t];
             float rr = ar + r[t];
             if (!(dx * dx + dy * dy + dz * dz <= rr * rr)) continue;
-            const PairGrid::Anchor& a = an[grid.slotanchor[s]];
-            const PairGrid::Anchor& b = an[grid.slotanchor[t]];
-            if (a.frozen && b.frozen) continue;
-            out.push_back({std::min(a.body, b.body), std::max(a.body, b.body)});
+            if (frozen[s] && frozen[t]) continue;
+            out.push_back({std::min(body[s], body[t]), std::max(body[s], body[t])});
         }
     }
 }

@@ -49,6 +49,10 @@ struct PairGrid {
     // anchor leaves a slot whose x is NaN, which meets nothing.
     std::vector<float> sx, sy, sz, sr;
     std::vector<int> slotanchor;
+    // Each slot's body and whether it was frozen, as its anchor has them at
+    // the build (read by the pair search made right after it).
+    std::vector<int> slotbody;
+    std::vector<unsigned char> slotfrozen;
     std::vector<int> cellof; // anchor -> cell, -1 outside every cell
     int awake = 0;           // anchored bodies not frozen
     std::vector<float> scratch;

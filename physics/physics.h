@@ -107,6 +107,11 @@ BodyState Derivative(const BodyState& state, float massinv, const float3x3& tens
 // One time step of PhysicsDeltaT() (shortened for resting bodies, none for frozen
 // ones), then the world inertia, spin and world geometry.
 void Integrate(RigidBody* body);
+// Integrate for every dynamic body of `bodies`, with the same outcome bit for
+// bit: the bodies under gravity alone take their steps several at a time
+// (see physics/steplanes.h), those with springs one at a time in creation
+// order.
+void IntegrateBodies();
 
 // tesselbsp's debugging bounds on a body after its step: position within
 // (-1000, 1000), orientation components in [-1.1, 1.1), spin below 1000.

@@ -104,7 +104,9 @@ static void AllPairs() {
 // has to cover the nudges of one pair loop, which are small: a wider one
 // gives more candidates that turn out apart.
 static const float SLACK = 0.02f;
-static const int AHEAD = 4; // candidates
+// Candidates ahead whose bodies are fetched, and, half as far, whose
+// vertex and face arrays are (their bodies are in the cache by then).
+static const int AHEAD = 8;
 
 namespace {
 // The pair search's state, kept from step to step for its memory.
@@ -202,13 +204,18 @@ static void PairTests() {
             }
             // The bodies a few candidates ahead are fetched from memory
             // while this pair is worked out: in a large pile they are rarely
-            // still in the cache.
-            // Only the body itself: its lists' arrays are known only once
-            // it is in the cache, and waiting for that here would stall.
+            // still in the cache. Their arrays are known only once the body
+            // is in the cache, so they are fetched later, nearer their turn:
+            // waiting for the body here would stall.
             if (p + AHEAD < (int)s.partners.size()) {
                 const RigidBody* ahead = bodies[s.partners[p + AHEAD]];
                 __builtin_prefetch(&ahead->position);
                 __builtin_prefetch(&ahead->worldverts);
+            }
+            if (p + AHEAD / 2 < (int)s.partners.size()) {
+                const RigidBody* near = bodies[s.partners[p + AHEAD / 2]];
+                __builtin_prefetch(near->worldverts.element);
+                __builtin_prefetch(near->faces.element);
             }
             if (!TestPair(i, bodies[i], bodies[j])) continue;
             if (Astray(i)) Reanchor(i, i, j);
@@ -216,6 +223,8 @@ static void PairTests() {
         }
     }
 }
+
+static const int LEVEL_AHEAD = 4; // bodies fetched ahead in the level sweep
 
 static bool Finite(const float3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -244,20 +253,21 @@ static void KeepFinite(RigidBody* b) {
 }
 
 void PhysicsStep() {
-    for (int i = 0; i < bodies.num; i++)
-        if (bodies[i]->dynamic) Integrate(bodies[i]);
-
+    IntegrateBodies();
     PairTests();
 
     // A frozen body that nothing moved this frame sweeps no motion: it
-    // cannot meet the level it lay clear of.
+    // cannot meet the level it lay clear of. The sweep of a body moves only
+    // that body, so each is checked for non-finite values right after its
+    // own.
     for (int i = 0; i < bodies.num; i++) {
+        // A large pile is rarely still in the cache: the next bodies are
+        // fetched while this one is swept.
+        if (i + LEVEL_AHEAD < bodies.num) PrefetchBody(bodies[i + LEVEL_AHEAD]);
         RigidBody* b = bodies[i];
         if (!b->dynamic) continue;
-        if (Frozen(b) && b->position == b->oldposition && b->orientation == b->oldorientation)
-            continue;
-        LevelContacts(b);
+        if (!(Frozen(b) && b->position == b->oldposition && b->orientation == b->oldorientation))
+            LevelContacts(b);
+        KeepFinite(b);
     }
-    for (int i = 0; i < bodies.num; i++)
-        if (bodies[i]->dynamic) KeepFinite(bodies[i]);
 }

@@ -8,6 +8,8 @@
 #include "geometry/brepface.h"
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -185,6 +187,28 @@ const List<float3>& BodyVertices(const RigidBody* body) {
     return body->shape ? body->shape->vertices : novertices;
 }
 
+static float ReachSquare(const List<float3>& verts) {
+    float r2 = 0.0f;
+    for (int i = 0; i < verts.num; i++)
+        r2 = std::max(r2, dot(verts[i], verts[i]));
+    return r2;
+}
+
+// The body's table of faces from its shape's, planes not yet built.
+static void MakeBodyFaces(RigidBody* body) {
+    const Polyhedron* shape = body->shape;
+    body->faces.SetSize(0);
+    if (shape->face.num > 0) body->faces.SetSize(shape->face.num);
+    for (int i = 0; i < shape->face.num; i++) {
+        const Face* f = shape->face[i];
+        BodyFace& out = body->faces[i];
+        for (int k = 0; k < 3; k++)
+            out.corner[k] = k < f->vertex.num ? f->vertex[k] : -1;
+    }
+    body->facesof = shape;
+    body->facesrevision = shape->revision;
+}
+
 void UpdateWorldGeometry(RigidBody* body) {
     body->faceplanesvalid = 0;
 #if TESSEL_CSG
@@ -201,12 +225,16 @@ void UpdateWorldGeometry(RigidBody* body) {
         body->worldverts.num = 0;
         for (int i = 0; i < w->vertices.num; i++)
             body->worldverts.Add(w->vertices[i]);
+        body->reachsquare = ReachSquare(c->vertices);
         return;
     }
 #endif
     // Refilled in place: the array keeps its capacity from step to step.
     body->worldverts.num = 0;
+    body->reachsquare = 0.0f;
     if (!body->shape) return;
+    if (body->facesof != body->shape || body->facesrevision != body->shape->revision)
+        MakeBodyFaces(body);
     const List<float3>& v = body->shape->vertices;
     if (body->worldverts.array_size < v.num) body->worldverts.Allocate(v.num);
     // The rotation's matrix once, in locals: q * v computes the same
@@ -215,9 +243,21 @@ void UpdateWorldGeometry(RigidBody* body) {
     const float3x3 R = body->orientation.RotationMatrix();
     const float3 p = body->position;
     float3* out = body->worldverts.element;
-    for (int i = 0; i < v.num; i++)
+    float r2 = 0.0f;
+    for (int i = 0; i < v.num; i++) {
         out[i] = p + R * v[i];
+        r2 = std::max(r2, dot(v[i], v[i]));
+    }
     body->worldverts.num = v.num;
+    body->reachsquare = r2;
+}
+
+// The root of the largest square is the largest root (the root is correctly
+// rounded and never falls as its argument grows): one root instead of one a
+// vertex.
+float BodyReach(const RigidBody* body) {
+    float r2 = body->reachsquare >= 0.0f ? body->reachsquare : ReachSquare(BodyVertices(body));
+    return std::sqrt(r2);
 }
 
 Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1, const float3& point1,

@@ -27,6 +27,17 @@ class BrepFace;
 
 struct Spring;
 
+// One face of a body's shape as the contacts see it: its world plane for
+// the body's pose, built from the world vertices when first asked for after
+// a change of pose (dist is NaN until then), and the shape's corners the
+// plane is made from, so that a contact test reads none of the shape's own
+// faces (in a pile of a thousand bodies they are rarely still in the cache).
+struct BodyFace {
+    float3 normal;
+    float dist = 0;
+    int corner[3] = {-1, -1, -1}; // the face's first three corners; -1 for a missing one
+};
+
 enum { RIGIDBODY_NAME_SIZE = 64 }; // names hold at most 63 characters
 
 // The lastimpact of a body that never touched anything: long before any
@@ -42,21 +53,18 @@ class RigidBody {
     float3 momentum; // tesselbsp: the linear velocity
     float3 rotation; // angular momentum, world space
 
-    char name[RIGIDBODY_NAME_SIZE] = "";
-    float mass = 1.0f;    // read by the debris box inertia and the energy report only
+    // What each step reads comes first, packed into as few cache lines as
+    // may be: a large pile does not stay in the cache between its passes.
     float massinv = 1.0f; // what integration and impulses use
-    float3x3 tensor;      // body-space inertia about the body origin
     float3x3 tensorinv;
-    float3x3 worldtensorinv; // R * tensorinv * R^T, refreshed by each step
-    float3 spin;             // angular velocity, worldtensorinv * rotation
-    float radius = 0.0f;     // bounding sphere about position
-#if TESSEL_CSG
-    Convex* convex = nullptr;      // debris only: body-space hull, owned
-    Convex* worldconvex = nullptr; // debris only: the hull in world space, owned
-    List<BrepFace*> brep;          // debris only: boundary polygons in body space, owned
-#endif
-    Polyhedron* shape = nullptr;      // ordinary bodies: the solid, not owned
-    List<float3> worldverts;          // the shape's vertices in world space, in its order
+    float3x3 worldtensorinv;     // R * tensorinv * R^T, refreshed by each step
+    float3 spin;                 // angular velocity, worldtensorinv * rotation
+    float radius = 0.0f;         // bounding sphere about position
+    Polyhedron* shape = nullptr; // ordinary bodies: the solid, not owned
+    List<float3> worldverts;     // the shape's vertices in world space, in its order
+    // The largest squared distance of a vertex from the body origin (body
+    // space), found as worldverts are made; -1 before they are first made.
+    float reachsquare = -1.0f;
     float lastimpact = NO_IMPACT_YET; // GlobalTime of the previous impact
     int rest = 0;                     // 0 moving; raised by impacts; > dead frozen
     // A full state copy taken at the start of each step; only the player
@@ -65,20 +73,29 @@ class RigidBody {
     Quaternion oldorientation;
     float3 oldmomentum;
     float3 oldrotation;
-    int collide = 1; // take part in body-against-body tests
-    int dynamic = 1; // integrate and test against the level
+    int collide = 1;       // take part in body-against-body tests
+    int dynamic = 1;       // integrate and test against the level
+    List<Spring*> springs; // attached springs, in attachment order
+    // The shape's faces, in its order, made again by UpdateWorldGeometry when
+    // the shape or its revision is not the one they were made from.
+    List<BodyFace> faces;
+    const Polyhedron* facesof = nullptr; // the shape they were made from
+    int facesrevision = -1;              // and its revision then
+    int faceplanesvalid = 0;             // cleared by UpdateWorldGeometry
+
+    // What the steps rarely or never read.
+    char name[RIGIDBODY_NAME_SIZE] = "";
+    float mass = 1.0f; // read by the debris box inertia and the energy report only
+    float3x3 tensor;   // body-space inertia about the body origin
     int render = 1;
 #if TESSEL_CSG
-    int impactsound = 1; // hard level impacts play a sound
+    int impactsound = 1;           // hard level impacts play a sound
+    Convex* convex = nullptr;      // debris only: body-space hull, owned
+    Convex* worldconvex = nullptr; // debris only: the hull in world space, owned
+    List<BrepFace*> brep;          // debris only: boundary polygons in body space, owned
 #else
     int constrain = 0; // exported; nothing reads it
 #endif
-    List<Spring*> springs; // attached springs, in attachment order
-    // The world planes of the shape's faces (normal, then dist), rebuilt from
-    // worldverts when the contacts first ask after a change of pose.
-    List<float3> facenormals;
-    List<float> facedists;
-    int faceplanesvalid = 0; // cleared by UpdateWorldGeometry
 
     // An ordinary body. A null name means "thing". The polyhedron is held,
     // not copied, and must outlive the body.
@@ -120,8 +137,22 @@ extern List<RigidBody*> bodies; // in creation order
 // The first body whose name equals name exactly (case-sensitive), or null.
 RigidBody* FindRigidBody(const char* name);
 
+// Asks the processor to fetch the cache lines of the body that its step
+// reads, for a loop over many bodies to call a few bodies ahead.
+inline void PrefetchBody(const RigidBody* body) {
+    __builtin_prefetch(&body->position);
+    __builtin_prefetch(&body->tensorinv.y);
+    __builtin_prefetch(&body->shape);
+    __builtin_prefetch(&body->oldmomentum);
+    __builtin_prefetch(&body->faces);
+}
+
 // Recomputes worldverts (and a debris body's worldconvex) from the pose.
 void UpdateWorldGeometry(RigidBody* body);
+// The largest distance of a vertex from the body origin: from the vertices
+// as the body's world geometry was last made, so that the shape is not
+// read again (a large pile rarely keeps it in the cache).
+float BodyReach(const RigidBody* body);
 
 // Appends the spring to body0's springs, then to body1's.
 Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1, const float3& point1,

@@ -116,6 +116,25 @@ TEST(BodyContact, BodiesMadeInsideEachOtherTouchThroughTheShallowestWayOut) {
     EXPECT_EQ(FindSeparator(c, d)->kind, -1);
 }
 
+// A body's contacts follow a change of its shape at its next pose: the
+// cube cut back to x <= 0.3 no longer reaches the cube beside it, and its
+// cut face is what keeps them apart.
+TEST(BodyContact, ContactsFollowACutShape) {
+    Scene scene;
+    RigidBody* a = scene.Box("a", UNIT_HALF, float3(0, 0, 0));
+    RigidBody* b = scene.Box("b", UNIT_HALF, float3(0.9f, 0, 0));
+    EXPECT_EQ(BodyContact(a, b, nullptr, nullptr), 1);
+    ClearSeparators();
+    ASSERT_NE(a->shape->Crop(float3(1, 0, 0), -0.3f), nullptr);
+    Scene::Place(a, float3(0, 0, 0));
+    EXPECT_EQ(a->faces.num, a->shape->face.num);
+    EXPECT_EQ(BodyContact(a, b, nullptr, nullptr), 0);
+    Separator* sep = FindSeparator(a, b);
+    EXPECT_EQ(sep->kind, 1);
+    EXPECT_EQ(sep->f1, a->shape->face.num - 1) << "the cut face";
+    EXPECT_NEAR(magnitude(sep->normal - float3(1, 0, 0)), 0.0f, 1e-6f);
+}
+
 // Placed face to face, to rounding, the cubes touch: pressed together they
 // are in contact. Deeper inside each other they still never touch.
 TEST(BodyContact, CubesPlacedFaceToFaceTouch) {

@@ -214,6 +214,70 @@ TEST(Integrate, FreeSpinKeepsAngularMomentum) {
     }
 }
 
+// A frame's bodies stepped together, four at a time, end bit for bit where
+// each stepped alone in creation order ends: moving, spinning, slowed by
+// their rest count, frozen, not simulated, joined by a spring, spinning
+// past the guard, in both schemes, over frames that fill the lanes unevenly.
+struct LaneScene {
+    Scene scene;
+    RigidBody* made[11];
+    LaneScene() {
+        for (int i = 0; i < 11; i++) {
+            float3 half = i % 3 ? HALF : float3(0.4f, 0.4f, 0.4f);
+            RigidBody* b = scene.Box("body", half, float3(0.1f * i, -0.2f * i, 3 + i),
+                                     Quaternion(float3(1, 2, 3 + i), 0.3f * i));
+            SetVelocity(b, float3(0.3f * i, 0.1f, -0.2f * i));
+            b->rotation = float3(0.05f * i, -0.1f, 0.02f * i * i);
+            made[i] = b;
+        }
+        made[2]->rest = 30; // a shortened step
+        made[2]->lastimpact = 0.0f;
+        made[4]->rest = 150; // frozen
+        made[5]->dynamic = 0;
+        made[6]->rotation = float3(0, 0, 5000); // past the guard
+        CreateSpring(made[3], float3(0.5f, 0, 0), made[8], float3(0, 0.3f, 0), 2.0f);
+        made[9]->massinv = 0.5f;
+    }
+};
+
+TEST(Integrate, BodiesInLanesStepAsEachAlone) {
+    for (int rk = 0; rk <= 1; rk++) {
+        LaneScene together, alone;
+        UseRK(rk);
+        for (int frame = 0; frame < 20; frame++) {
+            DeltaT = 0.02f;
+            GlobalTime += 0.02f;
+            // IntegrateBodies steps the registry: the other scene's bodies,
+            // made after these, are left out of it meanwhile.
+            bodies.num = 11;
+            IntegrateBodies();
+            for (RigidBody* b : alone.made)
+                bodies.Add(b);
+            for (RigidBody* b : alone.made)
+                if (b->dynamic) Integrate(b);
+            if (frame == 10) together.made[4]->rest = alone.made[4]->rest = 0; // wakes
+            for (int i = 0; i < 11; i++) {
+                const RigidBody* a = together.made[i];
+                const RigidBody* b = alone.made[i];
+                std::string where = "rk " + std::to_string(rk) + " frame " + std::to_string(frame) +
+                                    " body " + std::to_string(i);
+                EXPECT_EQ(a->position, b->position) << where;
+                EXPECT_EQ(a->orientation, b->orientation) << where;
+                EXPECT_EQ(a->momentum, b->momentum) << where;
+                EXPECT_EQ(a->rotation, b->rotation) << where;
+                EXPECT_EQ(a->spin, b->spin) << where;
+                EXPECT_EQ(a->worldtensorinv.x, b->worldtensorinv.x) << where;
+                EXPECT_EQ(a->worldtensorinv.y, b->worldtensorinv.y) << where;
+                EXPECT_EQ(a->worldtensorinv.z, b->worldtensorinv.z) << where;
+                EXPECT_EQ(a->rest, b->rest) << where;
+                ASSERT_EQ(a->worldverts.num, b->worldverts.num) << where;
+                for (int v = 0; v < a->worldverts.num; v++)
+                    EXPECT_EQ(a->worldverts[v], b->worldverts[v]) << where;
+            }
+        }
+    }
+}
+
 TEST(Integrate, SpringForcesAreEqualAndOpposite) {
     Scene scene;
     gravity_multiplier = 0;

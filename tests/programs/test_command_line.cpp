@@ -239,6 +239,8 @@ const char* kCsgOnlyNames[] = {
     "countbspnodes",
     "countbrepfaces",
     "countunfaced",
+    "countdrawnfaces",
+    "bspcull",
     "solidsearchlimit",
     "countnodescleaned",
     "isolation",

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -357,3 +359,126 @@ TEST_F(ProgramPictures, BoxShadowDarkensTheFloorByHalf) {
 }
 
 } // namespace
+
+// What the tree pass leaves out (subtrees outside the view, polygons facing
+// away) and how it hands the rest to the GL (grouped by texture in slices
+// of the tree's order) change no pixel: drawn with bspcull 1 and with
+// bspcull 0, which draws every polygon in the tree's order as before, each
+// scene looks the same before and after its carves. The data map's two
+// rooms are seen through the window, the doors and along the walls at a
+// slant; the hall, carved many times, from views that take in hundreds of
+// polygons (several slices), opaque and half transparent.
+TEST_F(ProgramPictures, LeavingOutWhatTheViewCannotShowChangesNoPixel) {
+    struct View {
+        const char *position, *orientation;
+    };
+    struct Scene {
+        const char* file;
+        const char* load;
+        std::vector<View> views;
+        std::vector<std::string> carves; // seepoint and boolop lines
+        int mostDrawnAtLeast;            // the polygons drawn in the last view
+        const char* drawing;             // a line before the first frame
+    };
+    std::vector<std::string> hallCarves;
+    const double phi = 0.6180339887498949, a1 = 0.7548776662466927, a2 = 0.5698402909980532;
+    auto frac = [](double x) { return x - std::floor(x); };
+    for (int j = 0; j < 60; j++) {
+        char text[80];
+        std::snprintf(text, sizeof text, "seepoint %.4f %d %.4f", -14 + 28 * frac(0.5 + a1 * j),
+                      j % 2 ? 12 : -12, 0.5 + 7 * frac(0.5 + a2 * j));
+        hallCarves.push_back(text);
+        std::snprintf(text, sizeof text, "boolop %.3f", 0.5 + 1.5 * frac(0.5 + phi * j));
+        hallCarves.push_back(text);
+    }
+    const std::vector<View> hallViews = {
+        {"0 -10 4", "0 90 0"},     // along the hall at the carved wall
+        {"12 0 6", "60 110 0"},    // across it from high up
+        {"-14 10 1", "-100 85 0"}, // along the wall at a slant
+        {"0 0 7", "180 60 0"},     // down at the other wall and the floor
+        {"-15 -11 7", "-45 75 0"}, // from a corner high up, the whole hall
+    };
+    const Scene scenes[] = {
+        {"tworooms.map",
+         "MapLoad tworooms.map",
+         {
+             {"8 5 2.5", "-90 90 0"},   // room A towards the window, the corridor beyond
+             {"10 6 1.5", "-60 92 0"},  // the door into the corridor at a slant
+             {"18.5 5 2.5", "90 90 0"}, // from the corridor back through the window
+             {"18.5 8 3", "180 95 0"},  // the corridor's steps and the door into room B
+             {"25 2 3.5", "90 90 0"},   // room B back through its door
+             {"14 2 2.5", "-80 90 0"},  // along room A's wall, the window at the edge
+             {"2 14 6", "-135 120 0"},  // down from high in a corner: pillars, platform
+         },
+         {"seepoint 16 9 5", "boolop 1.5", "seepoint 16 2 2", "boolop 1.2", "seepoint 21 1 6",
+          "boolop 1.5"},
+         1,
+         "bsprenderalpha 1"},
+        {"hall.area", "AreaLoad hall.area", hallViews, hallCarves, 257, "bsprenderalpha 1"},
+        {"hall.area", "AreaLoad hall.area", hallViews, hallCarves, 0,
+         "bsprenderalpha 0.5"}, // blended: back to front, back sides too
+    };
+    const std::string data = std::string(TESSEL_SOURCE_DIR) + "/data/";
+    for (const Scene& scene : scenes) {
+        const int nviews = (int)scene.views.size(), frames = 2 * nviews;
+        std::vector<Snapshot> pictures[2];
+        for (int cull = 0; cull < 2; cull++) {
+            std::string dir = FreshDirectory("render-culling");
+            WriteTextFile(dir + "/" + scene.file, ReadTextFile(data + scene.file));
+            ASSERT_EQ(symlink((data + "textures").c_str(), (dir + "/textures").c_str()), 0);
+            // From a script, so that the answers the window shows are alike;
+            // the frame rate is not shown.
+            WriteTextFile(dir + "/cull.cfg", "bspcull " + std::to_string(cull) + "\n");
+            std::vector<std::string> args = {"--frames", std::to_string(frames + 1),
+                                             "--exec",   scene.load,
+                                             "--exec",   "camholder.target nobody",
+                                             "--exec",   "FixDeltaT 0.02",
+                                             "--exec",   "bsprender 1",
+                                             "--exec",   scene.drawing,
+                                             "--exec",   "dofile cull.cfg",
+                                             "--exec",   "untrace FPS"};
+            auto at = [&](int frame, const std::string& l) {
+                args.insert(args.end(), {"--at", std::to_string(frame), l});
+            };
+            // Each view is set at the end of the frame before the one that
+            // shows it; the carves come after the first round of views.
+            for (int f = 0; f < frames; f++) {
+                if (f == nviews)
+                    for (const std::string& c : scene.carves)
+                        at(f, c);
+                at(f, std::string("camera.position ") + scene.views[f % nviews].position);
+                at(f, std::string("camera.orientation ") + scene.views[f % nviews].orientation);
+                at(f + 1, "snapshot view" + std::to_string(f) + ".tga");
+            }
+            at(frames, "countdrawnfaces");
+            ProgramRun run = RunProgram(TESSELCSG_BIN, args, dir);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            std::vector<std::string> lines = run.Lines();
+            int carved = 0;
+            for (const std::string& l : lines)
+                carved += l == "OK";
+            EXPECT_GE(carved, (int)scene.carves.size() / 2) << run.out; // AreaLoad's too
+            if (cull) {
+                EXPECT_GE(std::atoi(lines.back().c_str()), scene.mostDrawnAtLeast) << scene.file;
+            }
+            for (int f = 0; f < frames; f++) {
+                pictures[cull].push_back(ReadSnapshot(dir + "/view" + std::to_string(f) + ".tga"));
+                ASSERT_TRUE(pictures[cull].back().Ok()) << f;
+            }
+        }
+        for (int f = 0; f < frames; f++) {
+            const Snapshot &all = pictures[0][f], &culled = pictures[1][f];
+            ASSERT_EQ(culled.width, all.width);
+            ASSERT_EQ(culled.height, all.height);
+            int differ = 0, most = 0;
+            for (size_t i = 0; i < all.rgb.size(); i++) {
+                const int d = std::abs((int)all.rgb[i] - (int)culled.rgb[i]);
+                differ += d > 0;
+                most = std::max(most, d);
+            }
+            EXPECT_EQ(differ, 0) << scene.file << ", view " << scene.views[f % nviews].position
+                                 << (f < nviews ? "" : ", carved") << ": the largest difference "
+                                 << most;
+        }
+    }
+}
