@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,7 +134,7 @@ double Mean(const std::vector<double>& v, size_t from, size_t to) {
     return to > from ? sum / (double)(to - from) : 0;
 }
 
-void Run(const Soak& s) {
+void Run(Soak s) {
     std::string file = std::string(TESSEL_SOURCE_DIR) + s.file;
     if (std::strcmp(AreaLoad(file.c_str()), "OK") != 0) {
         std::printf("# %s did not load\n", file.c_str());
@@ -183,11 +184,13 @@ void Run(const Soak& s) {
     // carves of a frame, over the last thousand carves.
     const size_t last = std::min<size_t>(frame.size(), 100);
     std::printf("# scene=%s idle_frame_ms_mean %.4f idle_frame_ms_last10_mean %.4f "
-                "frame_ms_after_carve_last100_mean %.4f carves_of_a_frame_ms_last100_mean %.4f\n",
+                "frame_ms_after_carve_last100_mean %.4f carves_of_a_frame_ms_last100_mean %.4f "
+                "carves_of_a_frame_ms_mean %.4f\n",
                 s.name, Mean(idle, 0, idle.size()),
                 Mean(idle, idle.size() - std::min<size_t>(idle.size(), 10), idle.size()),
                 Mean(frame, frame.size() - last, frame.size()),
-                Mean(framecarves, framecarves.size() - last, framecarves.size()));
+                Mean(framecarves, framecarves.size() - last, framecarves.size()),
+                Mean(framecarves, 0, framecarves.size()));
     std::printf("# scene=%s world share: frame_ms_after_carve_max %.4f frame_ms_after_carve_mean "
                 "%.4f\n",
                 s.name, *std::max_element(world.begin(), world.end()),
@@ -198,7 +201,8 @@ void Run(const Soak& s) {
 } // namespace
 
 // Each scene runs in a process of its own, so that its peak memory is its
-// own; a scene name as the argument runs that one alone.
+// own; a scene name as the argument runs that one alone, and a number after
+// it carves that many times instead (for a quicker look).
 int main(int argc, char** argv) {
     PrintBenchHeader("W5 carving soak: boolop carves ten a frame on hall.area and room.area, "
                      "each frame as the program runs it headless");
@@ -208,7 +212,9 @@ int main(int argc, char** argv) {
         pid_t child = fork();
         if (child == 0) {
             MakeCutterShapes();
-            Run(s);
+            Soak run = s;
+            if (argc > 2) run.carves = std::max(100, std::atoi(argv[2]));
+            Run(run);
             std::fflush(stdout);
             _exit(0);
         }

@@ -39,6 +39,7 @@ class BSPNode {
     List<BrepFace*> brep;     // owned boundary polygons (solid leaves only)
     int hitslot = -1;         // its place in the hit queries' copy (bsp/bsphitlevel.cpp)
     bool hitstale = false;    // a merge changed what lies below (BSPTreeChangedAlong)
+    bool drawstale = true;    // likewise for the drawn copy, or new (bsp/drawncopy.h)
 
     BSPNode(const float3& normal = float3(), float dist = 0.0f);
     // Deletes under, then over, then the cell, then brep from the last
@@ -61,7 +62,10 @@ inline void BSPTreeChanged() {
 // tree under root (the same node before and after) by a merge that set
 // hitstale on every node of the tree on its way down to what it changed:
 // an unmarked node kept its subtree as it was. The hit queries' copy then
-// makes again only the marked nodes and the new ones.
+// makes again only the marked nodes and the new ones. The drawn copy reads
+// drawstale, set with hitstale and also on the way down to every leaf whose
+// polygons changed (BSPFacePush, BSPRebuildBrep); tesselcsg's carve tells
+// it with LevelDrawDataChangedAlong.
 void BSPTreeChangedAlong(const BSPNode* root, unsigned long long before);
 
 // ---------------------------------------------------------------- compiling
@@ -105,11 +109,14 @@ void BSPFacePush(BSPNode* node, BrepFace* face);
 // With WALK_KEEP_SOLID or WALK_KEEP_EMPTY, reach deletes every piece but
 // those reaching a leaf of that kind, and a piece that would reach another
 // kind of leaf (or a missing child) straight from a cut is not made.
+// WALK_MARK_DRAWN sets drawstale on every node the polygon passes and on
+// the leaves it reaches, as BSPFacePush does.
 enum {
     WALK_OVER_FIRST = 1,
     WALK_COPLANAR_FACED = 2,
     WALK_KEEP_SOLID = 4,
     WALK_KEEP_EMPTY = 8,
+    WALK_MARK_DRAWN = 16,
 };
 typedef void (*FaceReach)(BSPNode* leaf, BrepFace* piece, void* data);
 void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* data);

@@ -124,9 +124,11 @@ void BSPDropSpareCells(BSPNode* node) {
 
 void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* data) {
     const bool overFirst = how & WALK_OVER_FIRST;
+    const bool mark = how & WALK_MARK_DRAWN;
     FaceBox box;
     if (face) BoxOf(face, &box);
     while (face && node && !node->isleaf) {
+        if (mark) node->drawstale = true;
         int side = BoxSide(box, node->normal, node->dist);
         if (side == SPLIT) side = BrepFaceTest(face, node->normal, node->dist, PAPERWIDTH);
         switch (side) {
@@ -165,6 +167,7 @@ void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* 
         }
         }
     }
+    if (face && node && mark) node->drawstale = true;
     if (face) reach(node, face, data);
 }
 
@@ -186,7 +189,7 @@ static void KeepOnSolid(BSPNode* leaf, BrepFace* piece, void*) {
 }
 
 void BSPFacePush(BSPNode* node, BrepFace* face) {
-    BSPWalkFace(node, face, WALK_KEEP_SOLID, KeepOnSolid, nullptr);
+    BSPWalkFace(node, face, WALK_KEEP_SOLID | WALK_MARK_DRAWN, KeepOnSolid, nullptr);
 }
 
 // ------------------------------------------------------ boundary polygons
@@ -352,24 +355,21 @@ bool PointsMeetBox(const List<float3>& points, const Region& box) {
            hi.y >= box.lo.y && hi.z >= box.lo.z;
 }
 
-void SolidLeavesInBox(BSPNode* node, const Region& box, List<BSPNode*>& out) {
-    while (node) {
-        if (node->isleaf) {
-            if (node->isleaf == UNDER && node->cell && PointsMeetBox(node->cell->vertices, box))
-                out.Add(node);
-            return;
-        }
-        int side = BoxPlaneSide(box.lo, box.hi, node->normal, node->dist, PAPERWIDTH);
-        if (side & UNDER) {
-            if (side & OVER)
-                SolidLeavesInBox(node->under, box, out);
-            else {
-                node = node->under;
-                continue;
-            }
-        }
-        node = node->over;
+// The way down to each leaf found is marked drawstale: the leaf's polygons
+// are about to be made again.
+bool SolidLeavesInBox(BSPNode* node, const Region& box, List<BSPNode*>& out) {
+    if (!node) return false;
+    bool found = false;
+    if (node->isleaf) {
+        found = node->isleaf == UNDER && node->cell && PointsMeetBox(node->cell->vertices, box);
+        if (found) out.Add(node);
+    } else {
+        const int side = BoxPlaneSide(box.lo, box.hi, node->normal, node->dist, PAPERWIDTH);
+        if (side & UNDER) found |= SolidLeavesInBox(node->under, box, out);
+        if (side & OVER) found |= SolidLeavesInBox(node->over, box, out);
     }
+    if (found) node->drawstale = true;
+    return found;
 }
 
 static void KeepOnEmpty(BSPNode* leaf, BrepFace* piece, void* data) {
@@ -482,7 +482,7 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
         BSPNode* leaf = leaves[l];
         // Only the sides that reach into the box can border what the merge
         // changed: beyond it every side borders the leaves it bordered, so
-        // its polygons stay. Polygons in the other sides are replaced; any
+        // its polygons stay. Polygons in the sides walked are replaced; any
         // other polygon the leaf was given stays as it is.
         List<BrepFace*> sides;
         ConvexFaces(leaf->cell, sides);

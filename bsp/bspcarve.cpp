@@ -423,7 +423,7 @@ BSPNode* Carve(const Carving& k, Carried& c, BSPNode* b) {
         return b;
     }
     if (b->isleaf == UNDER) return PlaceInSolid(k, c, b);
-    b->hitstale = true; // what lies below may change
+    b->hitstale = b->drawstale = true; // what lies below may change
     const Plane plane(b->normal, b->dist);
     Carried under, over;
     Carried* sides[2] = {&under, &over};

@@ -72,7 +72,7 @@ bool SplitLeaf(BSPNode* leaf, int depth) {
     for (int i = 0; i < leaf->brep.num; i++)
         BSPFacePush(leaf, leaf->brep[i]);
     leaf->brep.num = 0;
-    leaf->hitstale = true;
+    leaf->hitstale = leaf->drawstale = true;
     for (BSPNode* half : {under, over})
         if (half->brep.num > BSP_LEAF_MOST_POLYGONS) SplitLeaf(half, depth + 1);
     return true;
@@ -97,6 +97,6 @@ bool BSPSplitCrowdedLeaves(BSPNode* node, const float3& lo, const float3& hi) {
     if (side & UNDER) split |= BSPSplitCrowdedLeaves(node->under, lo, hi);
     if (side & OVER) split |= BSPSplitCrowdedLeaves(node->over, lo, hi);
     // The way down to a split leaf is marked, as a merge marks its way.
-    if (split) node->hitstale = true;
+    if (split) node->hitstale = node->drawstale = true;
     return split;
 }

@@ -325,7 +325,7 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, const Convex* region, Removed* remove
         }
     }
 #endif
-    b->hitstale = true; // what lies below may change
+    b->hitstale = b->drawstale = true; // what lies below may change
     // Beyond the reach of a's empty cells and polygons a is plain solid, so
     // the side of b's plane that the reach misses stays as it is: only the
     // other side of a is made.

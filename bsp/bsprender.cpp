@@ -3,6 +3,7 @@
 #include "bsp/area.h"
 #include "bsp/areadraw.h"
 #include "bsp/bsp.h"
+#include "bsp/drawncopy.h"
 #include "bsp/bspvis.h"
 #include "bsp/treebatch.h"
 #include "console/zrconsole.h"
@@ -79,306 +80,16 @@ float3 BSPPolygonColour(const float3& n, float k) {
 
 // ------------------------------------------------------------ drawn copy
 //
-// Neighbouring cells' polygons meet with T-junctions (a corner of one lying
-// on an edge of the other), and rasterising such edges leaves pixel gaps.
-// The tree is therefore drawn from a copy whose polygons meet edge to edge:
-// corners closer than kSeamWidth are welded to one position, and each edge
-// gets the corners of other polygons lying on it. The copy is made again
-// when the tree is another or has changed (bsptreechanges); hit queries and
-// the tree itself never see it.
-
-static constexpr float kSeamWidth = 0.0001f;
-
-struct DrawnFace {
-    int material;
-    float3 normal, ugradient, vgradient, uvoffset;
-    float3 centroid;  // mean of the polygon's own corners
-    int first, count; // range of drawn corners
-};
-
-struct DrawnNode {
-    float3 normal;
-    float dist;
-    int isleaf;
-    int under, over;  // indices, -1 for none
-    int first, count; // range of faces
-};
-
-struct DrawnTree {
-    const BSPNode* root = nullptr;  // what the copy was made from
-    unsigned long long changes = 0; // bsptreechanges when it was made
-    bool made = false;
-    std::vector<DrawnNode> nodes;
-    std::vector<DrawnFace> faces;
-    std::vector<float3> corners;
-};
-static DrawnTree drawn;
-
-static int CopyNode(const BSPNode* node) {
-    if (!node) return -1;
-    int index = (int)drawn.nodes.size();
-    drawn.nodes.push_back(
-        {node->normal, node->dist, node->isleaf, -1, -1, (int)drawn.faces.size(), node->brep.num});
-    for (int i = 0; i < node->brep.num; i++) {
-        const BrepFace* f = node->brep[i];
-        DrawnFace d = {f->material,
-                       f->normal,
-                       f->ugradient,
-                       f->vgradient,
-                       f->uvoffset,
-                       float3(),
-                       (int)drawn.corners.size(),
-                       f->vertex.num};
-        for (int j = 0; j < f->vertex.num; j++) {
-            d.centroid = d.centroid + f->vertex[j];
-            drawn.corners.push_back(f->vertex[j]);
-        }
-        if (d.count) d.centroid = d.centroid * (1.0f / d.count);
-        drawn.faces.push_back(d);
-    }
-    if (!node->isleaf) {
-        int under = CopyNode(node->under);
-        int over = CopyNode(node->over);
-        drawn.nodes[index].under = under;
-        drawn.nodes[index].over = over;
-    }
-    return index;
-}
-
-static bool Near(const float3& a, const float3& b, float e) {
-    return std::fabs(a.x - b.x) <= e && std::fabs(a.y - b.y) <= e && std::fabs(a.z - b.z) <= e;
-}
-
-// A map from a grid cell's key to a number (-1 for none), by open
-// addressing in a table sized once for at most n cells: the drawn copy's
-// lookups are too many for a node-based map.
-struct CellTable {
-    static constexpr uint64_t kEmpty = ~0ull;
-    std::vector<std::pair<uint64_t, int>> slots;
-    int shift = 60;
-
-    explicit CellTable(size_t n) {
-        size_t capacity = 16;
-        while (capacity < 2 * n)
-            capacity *= 2, shift--;
-        slots.assign(capacity, {kEmpty, -1});
-    }
-    size_t Slot(uint64_t key) const {
-        size_t h = (size_t)((key * 0x9E3779B97F4A7C15ull) >> shift);
-        while (slots[h].first != key && slots[h].first != kEmpty)
-            h = (h + 1) & (slots.size() - 1);
-        return h;
-    }
-    int Find(uint64_t key) const { return slots[Slot(key)].second; }
-    // The number of the cell, made -1 when the cell is new.
-    int& At(uint64_t key) {
-        auto& slot = slots[Slot(key)];
-        slot.first = key;
-        return slot.second;
-    }
-};
-
-// Welds every corner to the first corner seen within kSeamWidth; returns the
-// distinct positions, and each corner's index among them in weld. The
-// points are filed in a grid of cells four widths wide, each cell a chain
-// through next; a corner looks only into the cells its width reaches.
-static std::vector<float3> WeldCorners(std::vector<int>* weld) {
-    const float cellsize = 4 * kSeamWidth;
-    auto cell = [cellsize](float v) { return (int64_t)std::floor(v / cellsize); };
-    auto key = [](int64_t x, int64_t y, int64_t z) {
-        return (uint64_t)(x & 0x1fffff) | (uint64_t)(y & 0x1fffff) << 21 |
-               (uint64_t)(z & 0x1fffff) << 42;
-    };
-    CellTable first(drawn.corners.size());
-    std::vector<int> next;
-    std::vector<float3> points;
-    weld->resize(drawn.corners.size());
-    for (size_t c = 0; c < drawn.corners.size(); c++) {
-        const float3& p = drawn.corners[c];
-        int found = -1;
-        const int64_t x0 = cell(p.x - kSeamWidth), x1 = cell(p.x + kSeamWidth);
-        const int64_t y0 = cell(p.y - kSeamWidth), y1 = cell(p.y + kSeamWidth);
-        const int64_t z0 = cell(p.z - kSeamWidth), z1 = cell(p.z + kSeamWidth);
-        for (int64_t x = x0; x <= x1 && found < 0; x++)
-            for (int64_t y = y0; y <= y1 && found < 0; y++)
-                for (int64_t z = z0; z <= z1 && found < 0; z++) {
-                    for (int k = first.Find(key(x, y, z)); k >= 0; k = next[k])
-                        if (Near(points[k], p, kSeamWidth)) {
-                            found = k;
-                            break;
-                        }
-                }
-        if (found < 0) {
-            found = (int)points.size();
-            points.push_back(p);
-            int& head = first.At(key(cell(p.x), cell(p.y), cell(p.z)));
-            next.push_back(head);
-            head = found;
-        }
-        (*weld)[c] = found;
-    }
-    return points;
-}
-
-// The welded points filed in a grid of cubes about as wide as an edge is
-// long, sorted by cube. An edge looks only into the cubes that the pieces
-// of it, each at most a cube long and widened by twice the seam, reach: a
-// point within the seam of the edge lies in one of them, and few others do
-// (a slab along one axis, which a straight edge would otherwise scan, holds
-// every point of a wall).
-struct PointGrid {
-    float3 origin;
-    float size = 1;
-    struct Entry {
-        uint64_t key; // the cube's
-        float3 p;
-        int point;
-        bool operator<(const Entry& o) const {
-            return key < o.key || (key == o.key && point < o.point);
-        }
-    };
-    std::vector<Entry> keys; // sorted by cube
-    CellTable runs{0};       // a cube's key to the first of its points in keys
-
-    int64_t Cell(float x, int a) const { return (int64_t)std::floor((x - origin[a]) / size); }
-    uint64_t Key(int64_t x, int64_t y, int64_t z) const {
-        return (uint64_t)(x & 0x1fffff) << 42 | (uint64_t)(y & 0x1fffff) << 21 |
-               (uint64_t)(z & 0x1fffff);
-    }
-
-    PointGrid(const std::vector<float3>& points, float edgelength) {
-        float3 lo = points.empty() ? float3() : points[0], hi = lo;
-        for (const float3& p : points)
-            for (int a = 0; a < 3; a++)
-                lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
-        origin = lo - float3(1, 1, 1) * (4 * kSeamWidth);
-        float extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
-        // Not finer than the seam, and few enough cubes a side for the key.
-        size = std::max({edgelength, 4 * kSeamWidth, extent / 1000000.0f});
-        keys.reserve(points.size());
-        for (size_t i = 0; i < points.size(); i++) {
-            const float3& p = points[i];
-            keys.push_back({Key(Cell(p.x, 0), Cell(p.y, 1), Cell(p.z, 2)), p, (int)i});
-        }
-        std::sort(keys.begin(), keys.end());
-        runs = CellTable(keys.size());
-        for (size_t i = keys.size(); i-- > 0;)
-            runs.At(keys[i].key) = (int)i;
-    }
-
-    // Each point in the cubes near the edge a..b, once.
-    template <class Visit> void Near(const float3& a, const float3& b, Visit visit) {
-        const float3 ab = b - a;
-        const float length = std::sqrt(dot(ab, ab));
-        const int pieces = std::max(1, (int)std::ceil(length / size));
-        const float margin = 2 * kSeamWidth;
-        cubes.clear();
-        for (int i = 0; i < pieces; i++) {
-            const float3 p = a + ab * ((float)i / pieces), q = a + ab * ((float)(i + 1) / pieces);
-            int64_t c0[3], c1[3];
-            for (int k = 0; k < 3; k++) {
-                c0[k] = Cell(std::min(p[k], q[k]) - margin, k);
-                c1[k] = Cell(std::max(p[k], q[k]) + margin, k);
-            }
-            for (int64_t x = c0[0]; x <= c1[0]; x++)
-                for (int64_t y = c0[1]; y <= c1[1]; y++)
-                    for (int64_t z = c0[2]; z <= c1[2]; z++)
-                        cubes.push_back(Key(x, y, z));
-        }
-        std::sort(cubes.begin(), cubes.end());
-        cubes.erase(std::unique(cubes.begin(), cubes.end()), cubes.end());
-        for (uint64_t cube : cubes) {
-            for (int i = runs.Find(cube); i >= 0 && i < (int)keys.size() && keys[i].key == cube;
-                 i++)
-                visit(keys[i].point, keys[i].p);
-        }
-    }
-
-  private:
-    std::vector<uint64_t> cubes;
-};
-
-// The mean length of the polygons' welded edges, the grid's cube size.
-static float MeanEdgeLength(const std::vector<float3>& points, const std::vector<int>& weld) {
-    double sum = 0;
-    size_t n = 0;
-    for (const DrawnFace& f : drawn.faces)
-        for (int j = 0; j < f.count; j++) {
-            int ia = weld[f.first + j], ib = weld[f.first + (j + 1) % f.count];
-            if (ia == ib) continue;
-            float3 ab = points[ib] - points[ia];
-            sum += std::sqrt(dot(ab, ab));
-            n++;
-        }
-    return n ? (float)(sum / n) : 1.0f;
-}
-
-// Rebuilds the copy's corners: welded, and with the corners of other
-// polygons that lie on an edge inserted there, in order along it.
-static void RemoveTJunctions() {
-    std::vector<int> weld;
-    std::vector<float3> points = WeldCorners(&weld);
-    PointGrid grid(points, MeanEdgeLength(points, weld));
-    std::vector<float3> corners;
-    corners.reserve(drawn.corners.size() * 2);
-    std::vector<std::pair<float, int>> onedge;
-    for (DrawnFace& f : drawn.faces) {
-        int first = (int)corners.size();
-        for (int j = 0; j < f.count; j++) {
-            int ia = weld[f.first + j], ib = weld[f.first + (j + 1) % f.count];
-            if (ia == ib) continue; // welded away
-            corners.push_back(points[ia]);
-            const float3 &a = points[ia], &b = points[ib];
-            float3 ab = b - a;
-            float len2 = dot(ab, ab);
-            onedge.clear();
-            grid.Near(a, b, [&](int ip, const float3& p) {
-                if (ip == ia || ip == ib) return;
-                float3 ap = p - a;
-                float t = dot(ap, ab);
-                if (t <= 0 || t >= len2) return;
-                float3 off = ap - ab * (t / len2);
-                if (dot(off, off) > kSeamWidth * kSeamWidth) return;
-                onedge.push_back({t, ip});
-            });
-            std::sort(onedge.begin(), onedge.end());
-            for (const auto& e : onedge)
-                corners.push_back(points[e.second]);
-        }
-        f.first = first;
-        f.count = (int)corners.size() - first;
-    }
-    drawn.corners.swap(corners);
-}
-
-static void UpdateDrawnTree(const BSPNode* root) {
-    if (drawn.made && drawn.root == root && drawn.changes == bsptreechanges) return;
-    drawn.made = true;
-    drawn.root = root;
-    drawn.changes = bsptreechanges;
-    drawn.nodes.clear();
-    drawn.faces.clear();
-    drawn.corners.clear();
-    CopyNode(root);
-    RemoveTJunctions();
-}
-
-static void UpdateDrawnVis(const BSPNode* root);
+// The tree is drawn from its drawn copy (bsp/drawncopy.h), whose polygons
+// meet edge to edge and which keeps the boxes and counts of its subtrees;
+// hit queries and the tree itself never see it.
 
 void UpdateLevelDrawData() {
-    if (!bsprender || !area.shell) return;
-    UpdateDrawnTree(area.bsp);
-    UpdateDrawnVis(area.bsp);
+    if (bsprender && area.shell) UpdateDrawnTree(drawn, area.bsp);
 }
 
-// The pass's own state: what it can leave out (bsp/bspvis.h), the drawn
-// copy's subtree boxes made again with the copy, and its batch of polygons.
+// The pass's own state: its batch of polygons.
 struct TreePass {
-    const BSPNode* root = nullptr;
-    unsigned long long changes = 0;
-    bool made = false;
-    std::vector<VisSubtree> subtrees;   // by the copy's node index
-    std::vector<VisNodeInput> input;    // scratch
     TreeBatch batch;                    // the polygons, drawn at the pass's end
     std::vector<TreeBatch::Vertex> fan; // scratch: one polygon's
 };
@@ -391,7 +102,7 @@ static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
     int n = f.count;
     if (n == 0) return;
     float s = bsprenderfaceseparate;
-    const float3* corner = &drawn.corners[f.first];
+    const int* corner = &drawn.ids.items[f.first];
     // A fan about the centre: every edge of the polygon is an edge of a
     // triangle, so a seam that has a corner in line with two others (welded
     // levels have them) is drawn along the same pieces on both sides.
@@ -410,28 +121,10 @@ static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
     pass.fan.clear();
     pass.fan.push_back(vertex(f.centroid, f.centroid));
     for (int j = 0; j < n; j++) {
-        const float3& p = corner[reversed ? n - 1 - j : j];
+        const float3& p = drawn.points.at[corner[reversed ? n - 1 - j : j]];
         pass.fan.push_back(vertex(p, p * (1.0f - s) + f.centroid * s));
     }
     BatchFan(&pass.batch, MaterialTexture(f.material), pass.fan.data(), n);
-}
-
-static void UpdateDrawnVis(const BSPNode* root) {
-    if (pass.made && pass.root == root && pass.changes == bsptreechanges) return;
-    pass.made = true;
-    pass.root = root;
-    pass.changes = bsptreechanges;
-    pass.input.resize(drawn.nodes.size());
-    for (size_t i = 0; i < drawn.nodes.size(); i++) {
-        const DrawnNode& n = drawn.nodes[i];
-        VisNodeInput& in = pass.input[i];
-        in = {n.isleaf ? -1 : n.under, n.isleaf ? -1 : n.over, n.isleaf == UNDER && n.count == 0,
-              n.count, VisBox()};
-        for (int f = n.first; f < n.first + n.count; f++)
-            for (int c = 0; c < drawn.faces[f].count; c++)
-                in.own.Add(drawn.corners[drawn.faces[f].first + c]);
-    }
-    SummariseSubtrees(pass.input, root && !drawn.nodes.empty() ? 0 : -1, &pass.subtrees);
 }
 
 struct TreeView {
@@ -459,7 +152,7 @@ static VisFrustum CurrentFrustum() {
 // from the eye when only front sides show: the counters stay the tree's.
 static void DrawTree(int index, const TreeView& view, int planes) {
     while (index >= 0) {
-        const VisSubtree& seen = pass.subtrees[index];
+        const VisSubtree& seen = drawn.subtrees[index];
         if (view.cull && !BoxMayShow(view.frustum, seen.box, &planes)) {
             countbspnodes += seen.nodes;
             countbrepfaces += seen.faces;
@@ -470,17 +163,18 @@ static void DrawTree(int index, const TreeView& view, int planes) {
         countbspnodes++;
         if (!view.opaque)
             for (int i = 0; i < node.count; i++)
-                DrawTreePolygon(drawn.faces[node.first + i], 0.3f, true);
+                DrawTreePolygon(drawn.faces.items[node.first + i], 0.3f, true);
         for (int i = 0; i < node.count; i++) {
-            const DrawnFace& f = drawn.faces[node.first + i];
+            const DrawnFace& f = drawn.faces.items[node.first + i];
             countbrepfaces++;
-            if (view.cull && view.opaque && dot(f.normal, view.eye - f.centroid) < -kSeamWidth)
+            if (view.cull && view.opaque &&
+                dot(f.normal, view.eye - f.centroid) < -DRAWN_SEAM_WIDTH)
                 continue;
             if (view.cull && planes) {
                 // Partly in view: the polygon may lie outside on its own.
                 VisBox box;
                 for (int c = 0; c < f.count; c++)
-                    box.Add(drawn.corners[f.first + c]);
+                    box.Add(drawn.points.at[drawn.ids.items[f.first + c]]);
                 int left = planes;
                 if (!BoxMayShow(view.frustum, box, &left)) continue;
             }
@@ -562,8 +256,7 @@ void DrawLevel(const float3& eye) {
     if (bsprender) {
         countbspnodes = countbrepfaces = countunfaced = countdrawnfaces = 0;
         BeginTreePass();
-        UpdateDrawnTree(area.bsp);
-        UpdateDrawnVis(area.bsp);
+        UpdateDrawnTree(drawn, area.bsp);
         const bool opaque = bsprenderalpha >= 1.0f;
         if (opaque) {
             // Nothing to blend: half-transparent texels at a grate's edges
@@ -573,7 +266,7 @@ void DrawLevel(const float3& eye) {
         }
         BatchClear(&pass.batch, opaque && bspcull);
         const TreeView view = {eye, opaque, opaque, bspcull != 0, CurrentFrustum()};
-        DrawTree(area.bsp ? 0 : -1, view, VIS_ALL_PLANES);
+        DrawTree(area.bsp ? drawn.top : -1, view, VIS_ALL_PLANES);
         BatchDraw(pass.batch);
         GL_CHECK(glPopAttrib());
         return;

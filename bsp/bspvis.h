@@ -4,9 +4,9 @@
 // puts no pixel on the screen and is left out; a polygon whose plane faces
 // away from the eye is one the GL would cull anyway.
 //
-// The boxes are the drawn copy's, kept beside it: made again whenever the
-// copy is another or has changed (the tree's root or bsptreechanges), so a
-// carve never leaves a box that misses a new polygon.
+// The drawn copy (bsp/drawncopy.h) keeps the summaries of its subtrees and
+// brings them up to date with itself, so a carve never leaves a box that
+// misses a new polygon; SummariseSubtrees makes them for any tree at once.
 #pragma once
 
 #include "core/math3d.h"

@@ -5,6 +5,7 @@
 #include "bsp/area.h"
 #include "bsp/bsp.h"
 #include "bsp/convex.h"
+#include "bsp/drawncopy.h"
 #include "bsp/levelreader.h"
 #include "console/zrconsole.h"
 #include "geometry/brepface.h"
@@ -170,7 +171,10 @@ const char* BoolOp(const char* text) {
     carved = {bsptreechanges, levels};
     // Every shape lies in the unit box about the origin.
     float3 reach = float3(1, 1, 1) * (0.5f * size);
-    if (area.bsp == level) BSPTreeChangedAlong(level, before);
+    if (area.bsp == level) {
+        BSPTreeChangedAlong(level, before);
+        LevelDrawDataChangedAlong(level, before);
+    }
     if (carvedhook) carvedhook(seepoint - reach, seepoint + reach);
     PlaySound(SOUND_RICOCHET);
     return "OK";

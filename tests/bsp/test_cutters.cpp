@@ -3,6 +3,7 @@
 #include "bsp/bsp.h"
 #include "bsp/bsphit.h"
 #include "bsp/cutters.h"
+#include "bsp/drawncopy.h"
 #include "tests/bsp/bsp_fixture.h"
 #include "tests/scenes/carving_scene.h"
 
@@ -191,6 +192,72 @@ TEST(Cutters, TheQueryCopyFollowsCarvesAsAWholeCopyWould) {
             ASSERT_EQ(patched[i].leaf, whole.leaf) << "carve " << k << " segment " << i;
         }
     }
+}
+
+// Nodes over two solid leaves: only a crowded leaf's split makes them (a
+// merge joins two leaves of one kind).
+int SplitNodes(const BSPNode* n) {
+    if (!n || n->isleaf) return 0;
+    const bool split = n->under && n->over && n->under->isleaf == UNDER && n->over->isleaf == UNDER;
+    return split + SplitNodes(n->under) + SplitNodes(n->over);
+}
+
+// The level's drawn copy is patched where carves changed the tree, a few
+// polygons' corners made again, and is after every round of one to three
+// carves the copy made whole from the carved tree: the same polygons with
+// the same welded corners and the same corners put into their edges. The
+// carves split crowded leaves, and a piece knocked loose (its leaf turned
+// empty in place, as isolation does) makes the next copy whole, after which
+// carves patch it again.
+// Carve k of 0.8 on a side of the room, spread over it as the carving soak
+// spreads its carves: small holes side by side crowd the leaves behind.
+const char* WallCarve(int k) {
+    const double a1 = 0.7548776662466927, a2 = 0.5698402909980532;
+    const float3 lo(-10, -10, 0), hi(10, 10, 5);
+    const float u = (float)Frac(0.5 + a1 * k), v = (float)Frac(0.5 + a2 * k);
+    const int side = k % 6, axis = side / 2;
+    float3 p;
+    p[(axis + 1) % 3] = lo[(axis + 1) % 3] + (hi[(axis + 1) % 3] - lo[(axis + 1) % 3]) * u;
+    p[(axis + 2) % 3] = lo[(axis + 2) % 3] + (hi[(axis + 2) % 3] - lo[(axis + 2) % 3]) * v;
+    p[axis] = side % 2 ? hi[axis] : lo[axis];
+    seepoint = p;
+    return BoolOp("0.8");
+}
+
+TEST(Cutters, TheDrawnCopyFollowsCarvesAsAWholeCopyWould) {
+    CarvedLevel level;
+    ASSERT_EQ(DrawnCopyAgainstWhole(), "");
+    EXPECT_TRUE(drawn.whole);
+    int k = 0, patched = 0;
+    for (int round = 0; round < 120; round++) {
+        for (int n = 0; n <= round % 3; n++) {
+            k++;
+            ASSERT_STREQ(round < 10 ? MakeCarve(k) : WallCarve(k), "OK");
+        }
+        if (round == 45) {
+            BSPNode* piece = nullptr;
+            bspfixture::ForEachLeaf(area.bsp, [&](BSPNode* leaf) {
+                if (leaf->isleaf == UNDER && leaf->brep.num > 0) piece = leaf;
+            });
+            ASSERT_NE(piece, nullptr);
+            piece->isleaf = OVER;
+            for (int i = piece->brep.num - 1; i >= 0; i--)
+                delete piece->brep[i];
+            piece->brep.num = 0;
+            BSPTreeChanged();
+        }
+        UpdateDrawnTree(drawn, area.bsp);
+        EXPECT_EQ(drawn.whole, round == 45) << "round " << round;
+        if (!drawn.whole) {
+            if (round >= 10) {
+                EXPECT_LT(drawn.made_polygons, CountPolygons(area.bsp) / 4) << "round " << round;
+            }
+            patched++;
+        }
+        ASSERT_EQ(DrawnCopyAgainstWhole(), "") << "round " << round << ", carve " << k;
+    }
+    EXPECT_EQ(patched, 119);
+    EXPECT_GT(SplitNodes(area.bsp), 0);
 }
 
 // The carving workload's schedule against the volumes that independent

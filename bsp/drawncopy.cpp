@@ -1,0 +1,739 @@
+#include "bsp/drawncopy.h"
+
+#if TESSEL_CSG
+
+#include "bsp/area.h"
+#include "bsp/bsp.h"
+#include "bsp/convex.h"
+#include "geometry/brepface.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+DrawnTree drawn;
+
+// ------------------------------------------------------------ ranges
+
+namespace {
+
+// Lengths up to 8 have a class each; longer ones go up by a third or a
+// half at a time (12, 16, 24, 32, ...), so a range wastes at most a third.
+int RangeClass(int n, int* capacity) {
+    int c = n, cap = n;
+    if (n > 8)
+        for (c = 8, cap = 8; cap < n; c++)
+            cap = cap % 3 == 0 ? cap / 3 * 4 : cap / 2 * 3;
+    *capacity = cap;
+    return c;
+}
+
+} // namespace
+
+template <class T> int DrawnRanges<T>::Take(int n) {
+    if (n <= 0) return 0;
+    int capacity;
+    Slots<int>& free = freed[RangeClass(n, &capacity)];
+    if (!free.empty()) {
+        const int start = free.back();
+        free.pop_back();
+        return start;
+    }
+    const int start = (int)items.size();
+    items.resize(items.size() + capacity);
+    return start;
+}
+
+template <class T> void DrawnRanges<T>::Give(int start, int n) {
+    int capacity;
+    if (n > 0) freed[RangeClass(n, &capacity)].push_back(start);
+}
+
+template <class T> void DrawnRanges<T>::Clear() {
+    items.clear();
+    for (Slots<int>& f : freed)
+        f.clear();
+}
+
+template struct DrawnRanges<DrawnFace>;
+template struct DrawnRanges<int>;
+
+// ------------------------------------------------------------ points
+
+namespace {
+
+const float kSeam = DRAWN_SEAM_WIDTH;
+
+// Boxes of corners, without the library call that fmin is.
+float3 Least(const float3& a, const float3& b) {
+    return float3(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+}
+float3 Most(const float3& a, const float3& b) {
+    return float3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+}
+
+bool Near(const float3& a, const float3& b) {
+    return std::fabs(a.x - b.x) <= kSeam && std::fabs(a.y - b.y) <= kSeam &&
+           std::fabs(a.z - b.z) <= kSeam;
+}
+
+bool Less(const float3& a, const float3& b) {
+    return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.z < b.z)));
+}
+
+// The cube a coordinate lies in, floor(v / cube) by a multiplication and
+// without the library call (every lookup takes the same, so points and
+// lookups agree).
+int64_t CubeOf(float v, float cube) {
+    const float x = v * (1.0f / cube);
+    const int64_t i = (int64_t)x;
+    return i - (x < (float)i);
+}
+
+uint64_t Mix(int64_t x, int64_t y, int64_t z) {
+    uint64_t h = (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^
+                 (uint64_t)z * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+size_t Bucket(const DrawnPoints& t, uint64_t h) {
+    size_t b = h & (t.base - 1);
+    if (b < t.split) b = h & (2 * t.base - 1);
+    return b;
+}
+
+uint64_t HashOf(const DrawnPoints& t, const float3& p) {
+    return Mix(CubeOf(p.x, t.cube), CubeOf(p.y, t.cube), CubeOf(p.z, t.cube));
+}
+
+void ClearPoints(DrawnPoints& t, float cube, size_t expected) {
+    t.at.clear();
+    t.point.clear();
+    t.unused.clear();
+    t.buckets.clear();
+    for (t.base = 1024; t.base < expected / 2;)
+        t.base *= 2;
+    t.buckets.resize(t.base);
+    for (size_t b = 0; b < t.base; b++)
+        t.buckets[b] = -1;
+    t.split = 0;
+    t.live = 0;
+    t.cube = cube;
+}
+
+// One bucket more: the points of the bucket at split are shared out between
+// it and the new one.
+void GrowBuckets(DrawnPoints& t) {
+    const size_t from = t.split;
+    t.buckets.push_back(-1);
+    int chain = t.buckets[from];
+    t.buckets[from] = -1;
+    const uint64_t mask = 2 * t.base - 1;
+    while (chain >= 0) {
+        const int next = t.point[chain].next;
+        const size_t b = HashOf(t, t.at[chain]) & mask;
+        t.point[chain].next = t.buckets[b];
+        t.buckets[b] = chain;
+        chain = next;
+    }
+    if (++t.split == t.base) {
+        t.base *= 2;
+        t.split = 0;
+    }
+}
+
+void Link(DrawnPoints& t, int id) {
+    const size_t b = Bucket(t, HashOf(t, t.at[id]));
+    t.point[id].next = t.buckets[b];
+    t.buckets[b] = id;
+    if (++t.live > 2 * t.buckets.size()) GrowBuckets(t);
+}
+
+void Unlink(DrawnPoints& t, int id) {
+    int* link = &t.buckets[Bucket(t, HashOf(t, t.at[id]))];
+    while (*link != id)
+        link = &t.point[*link].next;
+    *link = t.point[id].next;
+    t.live--;
+}
+
+// The point at p, made when there is none, with one corner more at it;
+// touched lists the points whose corners came or went.
+int AddCorner(DrawnPoints& t, const float3& p, std::vector<int>& touched) {
+    int id = -1;
+    for (int k = t.buckets[Bucket(t, HashOf(t, p))]; k >= 0 && id < 0; k = t.point[k].next)
+        if (t.at[k].x == p.x && t.at[k].y == p.y && t.at[k].z == p.z) id = k;
+    if (id < 0) {
+        if (t.unused.empty()) {
+            id = (int)t.at.size();
+            t.at.push_back(p);
+            t.point.push_back({});
+        } else {
+            id = t.unused.back();
+            t.unused.pop_back();
+            t.at[id] = p;
+        }
+        t.point[id] = {0, -1, 0, -1};
+        Link(t, id);
+    }
+    if (t.point[id].refs++ == 0) touched.push_back(id);
+    return id;
+}
+
+void RemoveCorner(DrawnPoints& t, int id, std::vector<int>& touched) {
+    if (--t.point[id].refs == 0) touched.push_back(id);
+}
+
+// Each point in the buckets of the cubes that the boxes in cubes reach,
+// once.
+std::vector<size_t> bucketlist;
+template <class Visit> void VisitBuckets(const DrawnPoints& t, Visit visit) {
+    std::sort(bucketlist.begin(), bucketlist.end());
+    bucketlist.erase(std::unique(bucketlist.begin(), bucketlist.end()), bucketlist.end());
+    for (size_t b : bucketlist)
+        for (int k = t.buckets[b]; k >= 0; k = t.point[k].next)
+            visit(k);
+}
+
+void AddBoxBuckets(const DrawnPoints& t, const float3& lo, const float3& hi) {
+    const int64_t x1 = CubeOf(hi.x, t.cube), y1 = CubeOf(hi.y, t.cube), z1 = CubeOf(hi.z, t.cube);
+    for (int64_t x = CubeOf(lo.x, t.cube); x <= x1; x++)
+        for (int64_t y = CubeOf(lo.y, t.cube); y <= y1; y++)
+            for (int64_t z = CubeOf(lo.z, t.cube); z <= z1; z++)
+                bucketlist.push_back(Bucket(t, Mix(x, y, z)));
+}
+
+// Each live point within the seam of p. The seam seldom crosses a cube's
+// side: then one bucket holds them all.
+template <class Visit> void NearPoints(const DrawnPoints& t, const float3& p, Visit visit) {
+    const float3 seam(kSeam, kSeam, kSeam), lo = p - seam, hi = p + seam;
+    const int64_t x = CubeOf(lo.x, t.cube), y = CubeOf(lo.y, t.cube), z = CubeOf(lo.z, t.cube);
+    auto near = [&](int k) {
+        if (t.point[k].refs > 0 && Near(t.at[k], p)) visit(k);
+    };
+    if (x == CubeOf(hi.x, t.cube) && y == CubeOf(hi.y, t.cube) && z == CubeOf(hi.z, t.cube)) {
+        for (int k = t.buckets[Bucket(t, Mix(x, y, z))]; k >= 0; k = t.point[k].next)
+            near(k);
+        return;
+    }
+    bucketlist.clear();
+    AddBoxBuckets(t, lo, hi);
+    VisitBuckets(t, near);
+}
+
+// Each point in the cubes near the edge a..b: the pieces of it, each at most
+// a cube long and widened by twice the seam, reach every point within the
+// seam of the edge.
+template <class Visit>
+void EdgePoints(const DrawnPoints& t, const float3& a, const float3& b, Visit visit) {
+    const float3 ab = b - a;
+    const int pieces = std::max(1, (int)std::ceil(std::sqrt(dot(ab, ab)) / t.cube));
+    const float3 margin(2 * kSeam, 2 * kSeam, 2 * kSeam);
+    bucketlist.clear();
+    if (pieces == 1) {
+        // Within one cube, as most short edges are: its bucket alone.
+        const float3 lo = Least(a, b) - margin, hi = Most(a, b) + margin;
+        const int64_t x = CubeOf(lo.x, t.cube), y = CubeOf(lo.y, t.cube), z = CubeOf(lo.z, t.cube);
+        if (x == CubeOf(hi.x, t.cube) && y == CubeOf(hi.y, t.cube) && z == CubeOf(hi.z, t.cube)) {
+            for (int k = t.buckets[Bucket(t, Mix(x, y, z))]; k >= 0; k = t.point[k].next)
+                visit(k);
+            return;
+        }
+    }
+    for (int i = 0; i < pieces; i++) {
+        const float3 p = a + ab * ((float)i / pieces), q = a + ab * ((float)(i + 1) / pieces);
+        AddBoxBuckets(t, Least(p, q) - margin, Most(p, q) + margin);
+    }
+    VisitBuckets(t, visit);
+}
+
+// Each point is drawn at the least point (by x, then y, then z) within the
+// seam of it: a choice of the points alone, not of the order they came in.
+// Only the points within the seam of one that came or went can choose
+// again.
+std::vector<int> affected;
+void Reweld(DrawnPoints& t, std::vector<int>& touched, bool whole) {
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (int x : touched) {
+        DrawnPoints::Point& gone = t.point[x];
+        if (gone.refs > 0 || gone.weld < 0) continue;
+        t.point[gone.weld].welded--;
+        gone.weld = -1;
+    }
+    affected.clear();
+    if (whole) {
+        affected = touched; // every point is new
+    } else {
+        for (int x : touched)
+            NearPoints(t, t.at[x], [](int q) { affected.push_back(q); });
+        std::sort(affected.begin(), affected.end());
+        affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+    }
+    for (int q : affected) {
+        int least = q;
+        NearPoints(t, t.at[q], [&](int k) {
+            if (Less(t.at[k], t.at[least])) least = k;
+        });
+        DrawnPoints::Point& p = t.point[q];
+        if (least == p.weld) continue;
+        if (p.weld >= 0) t.point[p.weld].welded--;
+        p.weld = least;
+        t.point[least].welded++;
+    }
+}
+
+// ------------------------------------------------------------ the copy
+
+// What an update works through.
+struct Update {
+    Update(DrawnTree& c, bool w) : copy(c), whole(w) {}
+    DrawnTree& copy;
+    bool whole;
+    std::vector<int> touched; // points whose corners came or went
+    std::vector<int> dirty;   // faces whose drawn corners are to be made
+    std::vector<float3> near; // the touched points below the node being looked at
+    float3 nearlo, nearhi;    // their box
+};
+
+const float3 kNoLow(FLT_MAX, FLT_MAX, FLT_MAX), kNoHigh(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+
+int NewNode(DrawnTree& c, const BSPNode* node) {
+    int i;
+    if (c.unusednodes.empty()) {
+        i = (int)c.nodes.size();
+        c.nodes.push_back(DrawnNode());
+        c.from.push_back(nullptr);
+        c.kept.push_back(0);
+        c.subtrees.push_back(VisSubtree());
+    } else {
+        i = c.unusednodes.back();
+        c.unusednodes.pop_back();
+    }
+    c.nodes[i] = {node->normal, node->dist, node->isleaf, -1, -1, 0, 0};
+    c.from[i] = node;
+    c.kept[i] = c.patch;
+    return i;
+}
+
+// The old copy's face k, when it is a copy of f: the same surface and the
+// same corners, bit for bit.
+bool SameFace(const DrawnTree& c, int k, const BrepFace* f) {
+    const DrawnFace& d = c.faces.items[k];
+    // The first corner tells most polygons of a leaf apart.
+    if (d.corners == 0 || d.corners != f->vertex.num ||
+        !(c.points.at[c.ids.items[d.origin]] == f->vertex[0]) || d.material != f->material ||
+        !(d.normal == f->normal) || !(d.ugradient == f->ugradient) ||
+        !(d.vgradient == f->vgradient) || !(d.uvoffset == f->uvoffset))
+        return false;
+    for (int j = 1; j < d.corners; j++)
+        if (!(c.points.at[c.ids.items[d.origin + j]] == f->vertex[j])) return false;
+    return true;
+}
+
+// The node's polygons, their own corners filed as points; their drawn
+// corners are made once every polygon is in. A carve makes every polygon of
+// a leaf beside it again, most of them as they were: a polygon that the
+// old copy of the node (was, or -1) holds as it is moves over whole, drawn
+// corners and all, and is made again only if a point near it came or went.
+void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
+    DrawnTree& c = u.copy;
+    const int n = node->brep.num, start = c.faces.Take(n);
+    const int from = was >= 0 ? was : donor;
+    const int oldfirst = from >= 0 ? c.nodes[from].first : 0,
+              oldcount = from >= 0 ? c.nodes[from].count : 0;
+    float3 lo = kNoLow, hi = kNoHigh;
+    for (int k = 0; k < n; k++) {
+        const BrepFace* f = node->brep[k];
+        for (int j = 0; j < f->vertex.num; j++) {
+            lo = Least(lo, f->vertex[j]);
+            hi = Most(hi, f->vertex[j]);
+        }
+        // Polygons mostly keep their order: the one in the same place first.
+        int same = k < oldcount && SameFace(c, oldfirst + k, f) ? oldfirst + k : -1;
+        for (int o = oldfirst; o < oldfirst + oldcount && same < 0; o++)
+            if (SameFace(c, o, f)) same = o;
+        if (same >= 0 && was >= 0) {
+            DrawnFace& old = c.faces.items[same];
+            c.faces.items[start + k] = old;
+            old.corners = old.count = 0; // freeing the old node leaves it alone
+            continue;
+        }
+        if (same >= 0) {
+            // From the node this one took the place of, which may still be
+            // in the tree elsewhere: a copy, with corners of its own.
+            DrawnFace d = c.faces.items[same];
+            d.origin = c.ids.Take(d.corners);
+            d.first = c.ids.Take(d.count);
+            const DrawnFace& old = c.faces.items[same];
+            for (int j = 0; j < d.corners; j++) {
+                const int id = c.ids.items[old.origin + j];
+                c.ids.items[d.origin + j] = id;
+                c.points.point[id].refs++; // the old one holds it yet: not touched
+            }
+            for (int j = 0; j < d.count; j++)
+                c.ids.items[d.first + j] = c.ids.items[old.first + j];
+            c.faces.items[start + k] = d;
+            continue;
+        }
+        DrawnFace d = {f->material,
+                       f->normal,
+                       f->ugradient,
+                       f->vgradient,
+                       f->uvoffset,
+                       float3(),
+                       0,
+                       0,
+                       c.ids.Take(f->vertex.num),
+                       f->vertex.num};
+        for (int j = 0; j < f->vertex.num; j++) {
+            const float3& p = f->vertex[j];
+            c.ids.items[d.origin + j] = AddCorner(c.points, p, u.touched);
+            d.centroid = d.centroid + p;
+        }
+        if (d.corners) d.centroid = d.centroid * (1.0f / d.corners);
+        c.faces.items[start + k] = d;
+        u.dirty.push_back(start + k);
+    }
+    c.nodes[i].first = start;
+    c.nodes[i].count = n;
+    const float3 seams(2 * kSeam, 2 * kSeam, 2 * kSeam);
+    VisSubtree& sum = c.subtrees[i];
+    sum = VisSubtree();
+    if (n) {
+        sum.box.lo = lo - seams;
+        sum.box.hi = hi + seams;
+    }
+    sum.nodes = 1;
+    sum.faces = n;
+    sum.unfaced = node->isleaf == UNDER && n == 0;
+}
+
+// The copy of node: the node of the old copy that was made from it (one of
+// was0, was1) when the tree node is unmarked, subtree and all; else made
+// again, its children looked for among the old node's, and its polygons
+// among those of the old node or else of donor, the old node in its place.
+int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
+    if (!node) return -1;
+    DrawnTree& c = u.copy;
+    int was = -1;
+    if (!u.whole)
+        for (int w : {was0, was1})
+            if (w >= 0 && c.from[w] == node) was = w;
+    if (was >= 0 && !node->drawstale) {
+        c.kept[was] = c.patch;
+        return was;
+    }
+    node->drawstale = false;
+    const int i = NewNode(c, node);
+    CopyFaces(u, i, node, was, donor);
+    if (node->isleaf) return i;
+    const int wu = was >= 0 ? c.nodes[was].under : -1, wo = was >= 0 ? c.nodes[was].over : -1;
+    // A new node below may hold polygons of the old node in its place: a
+    // carve files a solid leaf's polygons into the piece that replaces it,
+    // and a split leaf's go to its halves.
+    const bool split = was >= 0 && wu < 0 && wo < 0;
+    const int under = CopyNode(u, node->under, wu, wo, split ? was : was >= 0 ? wu : donor);
+    const int over = CopyNode(u, node->over, wu, wo, split ? was : was >= 0 ? wo : donor);
+    c.nodes[i].under = under;
+    c.nodes[i].over = over;
+    for (int k : {under, over})
+        if (k >= 0) {
+            VisSubtree& sum = c.subtrees[i];
+            const VisSubtree& below = c.subtrees[k];
+            sum.box.Add(below.box);
+            sum.nodes += below.nodes;
+            sum.faces += below.faces;
+            sum.unfaced += below.unfaced;
+        }
+    return i;
+}
+
+void FreeFaces(Update& u, int start, int n) {
+    DrawnTree& c = u.copy;
+    for (int k = start; k < start + n; k++) {
+        const DrawnFace& f = c.faces.items[k];
+        for (int j = 0; j < f.corners; j++)
+            RemoveCorner(c.points, c.ids.items[f.origin + j], u.touched);
+        c.ids.Give(f.origin, f.corners);
+        c.ids.Give(f.first, f.count);
+    }
+    c.faces.Give(start, n);
+}
+
+// Frees the nodes of the old copy from i down that this update did not
+// keep: their tree nodes were copied again or are gone.
+void FreeUnkept(Update& u, int i) {
+    DrawnTree& c = u.copy;
+    if (i < 0 || c.kept[i] == c.patch) return;
+    const DrawnNode n = c.nodes[i];
+    FreeFaces(u, n.first, n.count);
+    c.from[i] = nullptr;
+    c.unusednodes.push_back(i);
+    FreeUnkept(u, n.under);
+    FreeUnkept(u, n.over);
+}
+
+bool InBox(const float3& p, const float3& lo, const float3& hi) {
+    return p.x >= lo.x && p.y >= lo.y && p.z >= lo.z && p.x <= hi.x && p.y <= hi.y && p.z <= hi.z;
+}
+
+// A kept polygon's drawn corners change only where a point came or went
+// within a few seams of it: its own corners may weld elsewhere, and points
+// on its edges may come or go. Its box (of its own corners) widened by ten
+// seams holds every such point. u.near[from, to) are the touched points
+// that node i's box may hold.
+void FindDirty(Update& u, int i, size_t from, size_t to) {
+    if (i < 0) return;
+    DrawnTree& c = u.copy;
+    const float3 margin(10 * kSeam, 10 * kSeam, 10 * kSeam);
+    const float3 lo = c.subtrees[i].box.lo - margin, hi = c.subtrees[i].box.hi + margin;
+    // Near the root a node's box holds all of them: they pass as they are.
+    size_t start = from, end = to;
+    if (!InBox(u.nearlo, lo, hi) || !InBox(u.nearhi, lo, hi)) {
+        start = u.near.size();
+        float3 nlo = kNoLow, nhi = kNoHigh;
+        for (size_t k = from; k < to; k++) {
+            const float3 p = u.near[k];
+            if (!InBox(p, lo, hi)) continue;
+            u.near.push_back(p);
+            nlo = Least(nlo, p);
+            nhi = Most(nhi, p);
+        }
+        end = u.near.size();
+        if (start == end) return;
+        u.nearlo = nlo;
+        u.nearhi = nhi;
+    }
+    const float3 keptlo = u.nearlo, kepthi = u.nearhi;
+    const DrawnNode n = c.nodes[i];
+    for (int k = n.first; k < n.first + n.count; k++) {
+        const DrawnFace& f = c.faces.items[k];
+        float3 flo = kNoLow, fhi = kNoHigh;
+        for (int j = 0; j < f.corners; j++) {
+            const float3& p = c.points.at[c.ids.items[f.origin + j]];
+            flo = Least(flo, p);
+            fhi = Most(fhi, p);
+        }
+        for (size_t x = start; x < end; x++)
+            if (InBox(u.near[x], flo - margin, fhi + margin)) {
+                u.dirty.push_back(k);
+                break;
+            }
+    }
+    FindDirty(u, n.under, start, end);
+    u.nearlo = keptlo;
+    u.nearhi = kepthi;
+    FindDirty(u, n.over, start, end);
+    u.near.resize(to);
+}
+
+// The face's drawn corners: its own corners welded, and after each the
+// welded points of other polygons that lie on the edge to the next, in
+// order along it.
+std::vector<int> corners;
+std::vector<std::pair<float, int>> onedge;
+void MakeCorners(DrawnTree& c, int face) {
+    const DrawnPoints& t = c.points;
+    DrawnFace& f = c.faces.items[face];
+    corners.clear();
+    for (int j = 0; j < f.corners; j++) {
+        const int ia = t.point[c.ids.items[f.origin + j]].weld;
+        const int ib = t.point[c.ids.items[f.origin + (j + 1) % f.corners]].weld;
+        if (ia == ib) continue; // welded away
+        corners.push_back(ia);
+        const float3 &a = t.at[ia], &b = t.at[ib];
+        const float3 ab = b - a;
+        const float len2 = dot(ab, ab);
+        onedge.clear();
+        EdgePoints(t, a, b, [&](int ip) {
+            if (ip == ia || ip == ib || t.point[ip].welded == 0 || t.point[ip].refs == 0) return;
+            const float3 ap = t.at[ip] - a;
+            const float s = dot(ap, ab);
+            if (s <= 0 || s >= len2) return;
+            const float3 off = ap - ab * (s / len2);
+            if (dot(off, off) > kSeam * kSeam) return;
+            onedge.push_back({s, ip});
+        });
+        std::sort(onedge.begin(), onedge.end(), [&](const auto& p, const auto& q) {
+            return p.first < q.first ||
+                   (p.first == q.first && Less(t.at[p.second], t.at[q.second]));
+        });
+        for (const auto& e : onedge)
+            corners.push_back(e.second);
+    }
+    const int n = (int)corners.size();
+    int had, has;
+    if (RangeClass(f.count, &had) != RangeClass(n, &has)) {
+        c.ids.Give(f.first, f.count);
+        f.first = c.ids.Take(n);
+    }
+    f.count = n;
+    std::copy(corners.begin(), corners.end(), &c.ids.items[f.first]);
+}
+
+// The touched points welded again, the polygons near them given their drawn
+// corners, and the points no corner is at any more forgotten.
+void Finish(Update& u) {
+    DrawnTree& c = u.copy;
+    Reweld(c.points, u.touched, u.whole);
+    if (!u.whole) {
+        u.near.clear();
+        u.nearlo = kNoLow;
+        u.nearhi = kNoHigh;
+        for (int x : u.touched) {
+            u.near.push_back(c.points.at[x]);
+            u.nearlo = Least(u.nearlo, c.points.at[x]);
+            u.nearhi = Most(u.nearhi, c.points.at[x]);
+        }
+        FindDirty(u, c.top, 0, u.near.size());
+    }
+    std::sort(u.dirty.begin(), u.dirty.end());
+    u.dirty.erase(std::unique(u.dirty.begin(), u.dirty.end()), u.dirty.end());
+    for (int face : u.dirty)
+        MakeCorners(c, face);
+    for (int x : u.touched)
+        if (c.points.point[x].refs == 0) {
+            Unlink(c.points, x);
+            c.points.unused.push_back(x);
+        }
+    c.whole = u.whole;
+    c.made_polygons = (int)u.dirty.size();
+}
+
+void CornerBox(const BSPNode* node, float3& lo, float3& hi, size_t& count) {
+    for (; node; node = node->over) {
+        for (int i = 0; i < node->brep.num; i++)
+            for (int j = 0; j < node->brep[i]->vertex.num; j++) {
+                lo = Least(lo, node->brep[i]->vertex[j]);
+                hi = Most(hi, node->brep[i]->vertex[j]);
+                count++;
+            }
+        CornerBox(node->under, lo, hi, count);
+    }
+}
+
+void MakeWhole(DrawnTree& c, BSPNode* root) {
+    c.nodes.clear();
+    c.from.clear();
+    c.kept.clear();
+    c.subtrees.clear();
+    c.unusednodes.clear();
+    c.faces.Clear();
+    c.ids.Clear();
+    // Cubes of the grid a 64th of the level wide: on a carved level a few
+    // points each, and an edge crosses at most a few hundred. A tree in the
+    // same root cell as the one measured last (the level made whole again
+    // after a piece was knocked loose) keeps its cubes without a walk to
+    // measure it: they make the lookups quick or slow, never the answers
+    // different.
+    float3 celllo = kNoLow, cellhi = kNoHigh;
+    if (root && root->cell && root->cell->vertices.num) {
+        celllo = BoundsMin(root->cell->vertices);
+        cellhi = BoundsMax(root->cell->vertices);
+    }
+    if (!c.made || !(celllo == c.celllo) || !(cellhi == c.cellhi) || celllo.x > cellhi.x) {
+        c.celllo = celllo;
+        c.cellhi = cellhi;
+        float3 lo = kNoLow, hi = kNoHigh;
+        size_t count = 0;
+        CornerBox(root, lo, hi, count);
+        const float extent = count ? std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) : 0.0f;
+        ClearPoints(c.points, std::max(extent / 64, 16 * kSeam), count);
+    } else {
+        ClearPoints(c.points, c.points.cube, c.points.at.size());
+    }
+    Update u(c, true);
+    c.patch++;
+    c.top = CopyNode(u, root, -1, -1, -1);
+    Finish(u);
+}
+
+void Patch(DrawnTree& c, BSPNode* root) {
+    Update u(c, false);
+    c.patch++;
+    const int old = c.top;
+    c.top = CopyNode(u, root, old, -1, old);
+    FreeUnkept(u, old);
+    Finish(u);
+}
+
+} // namespace
+
+void UpdateDrawnTree(DrawnTree& copy, BSPNode* root) {
+    if (copy.made && copy.root == root && copy.changes == bsptreechanges) {
+        copy.whole = false;
+        copy.made_polygons = 0;
+        if (!copy.stale) return;
+        Patch(copy, root);
+    } else {
+        MakeWhole(copy, root);
+    }
+    copy.made = true;
+    copy.stale = false;
+    copy.root = root;
+    copy.changes = bsptreechanges;
+}
+
+void LevelDrawDataChangedAlong(const BSPNode* root, unsigned long long before) {
+    // Only a copy of that tree up to date before the change can be patched.
+    if (!drawn.made || drawn.root != root || drawn.changes != before) return;
+    drawn.changes = bsptreechanges;
+    drawn.stale = true;
+}
+
+// ------------------------------------------------------------ for tests
+
+namespace {
+
+std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
+                       const std::string& path) {
+    if (ia < 0 || ib < 0) return ia == ib ? "" : path + ": a node in one copy, none in the other";
+    const DrawnNode &na = a.nodes[ia], &nb = b.nodes[ib];
+    if (na.isleaf != nb.isleaf || !(na.normal == nb.normal) || na.dist != nb.dist ||
+        na.count != nb.count)
+        return path + ": the nodes differ";
+    const VisSubtree &sa = a.subtrees[ia], &sb = b.subtrees[ib];
+    if (!(sa.box.lo == sb.box.lo) || !(sa.box.hi == sb.box.hi) || sa.nodes != sb.nodes ||
+        sa.faces != sb.faces || sa.unfaced != sb.unfaced)
+        return path + ": the subtrees' boxes or counts differ";
+    for (int k = 0; k < na.count; k++) {
+        const DrawnFace &fa = a.faces.items[na.first + k], &fb = b.faces.items[nb.first + k];
+        const std::string at = path + " polygon " + std::to_string(k);
+        if (fa.material != fb.material || !(fa.normal == fb.normal) ||
+            !(fa.ugradient == fb.ugradient) || !(fa.vgradient == fb.vgradient) ||
+            !(fa.uvoffset == fb.uvoffset) || !(fa.centroid == fb.centroid))
+            return at + ": surface differs";
+        if (fa.count != fb.count)
+            return at + ": " + std::to_string(fa.count) + " drawn corners against " +
+                   std::to_string(fb.count);
+        for (int j = 0; j < fa.count; j++) {
+            const float3 &p = a.points.at[a.ids.items[fa.first + j]],
+                         &q = b.points.at[b.ids.items[fb.first + j]];
+            if (p == q) continue;
+            char text[160];
+            std::snprintf(text, sizeof text, " corner %d: %.7g %.7g %.7g against %.7g %.7g %.7g", j,
+                          p.x, p.y, p.z, q.x, q.y, q.z);
+            return at + text;
+        }
+    }
+    std::string d = Difference(a, na.under, b, nb.under, path + "u");
+    return d.empty() ? Difference(a, na.over, b, nb.over, path + "o") : d;
+}
+
+} // namespace
+
+std::string DrawnCopyAgainstWhole() {
+    UpdateDrawnTree(drawn, area.bsp);
+    DrawnTree whole;
+    UpdateDrawnTree(whole, area.bsp);
+    return Difference(drawn, area.bsp ? drawn.top : -1, whole, area.bsp ? whole.top : -1, "root ");
+}
+
+#endif

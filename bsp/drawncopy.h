@@ -1,0 +1,112 @@
+// The level tree's drawn copy (tesselcsg, bsprender): the solid leaves'
+// polygons with their corners welded and their T-junctions removed, so that
+// neighbouring polygons meet edge to edge and rasterising leaves no pixel
+// gaps between them. bsp/bsprender.cpp draws it.
+//
+// A copy follows a carve in place: the nodes a carve marked (drawstale) and
+// the new ones are copied again, the rest stays, and only the polygons near
+// corners that came or went get their corners made again. Anything else that
+// changes the tree makes the copy whole. Either way the copy is the same:
+// the weld and the T-junctions do not depend on the order polygons come in.
+#pragma once
+
+#if TESSEL_CSG
+
+#include "bsp/bspvis.h"
+#include "bsp/slots.h"
+#include "core/math3d.h"
+
+#include <string>
+
+class BSPNode;
+
+// Corners closer than this (along every axis) are one drawn corner, and a
+// corner closer than this to another polygon's edge is put into that edge.
+const float DRAWN_SEAM_WIDTH = 0.0001f;
+
+struct DrawnFace {
+    int material;
+    float3 normal, ugradient, vgradient, uvoffset;
+    float3 centroid;     // mean of the polygon's own corners
+    int first, count;    // its drawn corners: points, listed in the copy's ids
+    int origin, corners; // its own corners likewise, as the tree holds them
+};
+
+struct DrawnNode {
+    float3 normal;
+    float dist;
+    int isleaf;
+    int under, over;  // indices, -1 for none
+    int first, count; // range of faces
+};
+
+// Ranges of a pool of items, taken and given back by length: a freed range
+// waits for the next range of its length class.
+template <class T> struct DrawnRanges {
+    Slots<T> items;
+    Slots<int> freed[64]; // starts of free ranges by class
+    int Take(int n);
+    void Give(int start, int n);
+    void Clear();
+};
+
+// The distinct corners of the copy's polygons, each once whatever number of
+// polygons share it, filed in a grid of cubes by a hash that grows one
+// bucket at a time (linear hashing), so that no frame rehashes them all.
+struct DrawnPoints {
+    struct Point {
+        int refs;   // polygons' corners at it
+        int weld;   // the point it is drawn at: the least within the seam
+        int welded; // points drawn at it; above 0, it can lie on edges
+        int next;   // in its bucket
+    };
+    Slots<float3> at; // by point
+    Slots<Point> point;
+    Slots<int> unused;
+    Slots<int> buckets;
+    size_t base = 0, split = 0, live = 0;
+    float cube = 1;
+};
+
+struct DrawnTree {
+    const BSPNode* root = nullptr;  // what the copy was made from
+    unsigned long long changes = 0; // bsptreechanges when it was made
+    bool made = false;
+    bool stale = false; // marked nodes to copy again (LevelDrawDataChangedAlong)
+    int top = -1;       // the root's node
+    unsigned patch = 0; // counts updates, for kept
+    Slots<DrawnNode> nodes;
+    Slots<const BSPNode*> from; // the tree node each copies, null when free
+    Slots<unsigned> kept;       // the last update that kept the node
+    // Of the subtree below each node: the box of its polygons' own corners
+    // widened by two seams (which holds their drawn corners too) and the
+    // counts the tree pass reports, kept with the copy.
+    Slots<VisSubtree> subtrees;
+    Slots<int> unusednodes;
+    DrawnRanges<DrawnFace> faces;
+    DrawnRanges<int> ids; // the faces' points
+    DrawnPoints points;
+    float3 celllo, cellhi; // the root cell's box when the grid's cubes were chosen
+    // Of the last update: made whole, and polygons whose corners were made.
+    bool whole = false;
+    int made_polygons = 0;
+};
+
+// The level's copy.
+extern DrawnTree drawn;
+
+// Brings copy up to date with the tree under root (null: no tree).
+void UpdateDrawnTree(DrawnTree& copy, BSPNode* root);
+
+// Says that the changes since bsptreechanges was `before` were made to the
+// tree under root by a carve that marked its way (drawstale), as
+// BSPTreeChangedAlong says it to the hit queries' copy.
+void LevelDrawDataChangedAlong(const BSPNode* root, unsigned long long before);
+
+// Brings the level's copy up to date, makes another copy whole from the
+// level's tree and describes the first difference between their nodes,
+// polygons and subtree summaries in tree order; empty when they are the
+// same. For tests.
+std::string DrawnCopyAgainstWhole();
+
+#endif
