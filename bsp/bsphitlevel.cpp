@@ -300,9 +300,10 @@ void LayOut(BSPNode* root) {
                 if (c >= 0) frontier[count++] = c;
         }
         // The smallest subtree left over laid out first, the biggest last.
-        std::sort(frontier, frontier + count,
-                  [](int a, int b) { return layout.nodes[a].size > layout.nodes[b].size; });
+        const size_t first = layout.roots.size();
         layout.roots.insert(layout.roots.end(), frontier, frontier + count);
+        std::sort(layout.roots.begin() + first, layout.roots.end(),
+                  [](int a, int b) { return layout.nodes[a].size > layout.nodes[b].size; });
     }
 }
 
