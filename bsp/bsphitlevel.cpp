@@ -239,13 +239,15 @@ void Finish(BSPNode* root) {
 }
 
 // A whole copy lays its nodes out in blocks of BLOCK places, one block to
-// a pair of cache lines (which the memory brings in together): a block
-// holds a node and, below it, the nodes of the biggest subtrees that fit,
-// most often the next three levels, so that a walk down the tree reads a
-// new line every few levels instead of at nearly every over child. The
-// subtrees left over begin blocks of their own, placed after it, each
-// nearer the blocks of its sibling subtrees than the parent's; places a
-// block leaves empty are free for the nodes of later patches.
+// a cache line: a block holds a node and nodes below it, as many as fit,
+// taking each time the first of those waiting and moving the last waiting
+// into its place; where all are nodes, that is the node, its children and
+// the over child's under child, so that a walk down the tree reads a new
+// line every second level or so instead of at nearly every over child.
+// (Plain breadth-first blocks, or blocks of two lines, walked a little
+// slower on maps.) The subtrees left over begin blocks of their own,
+// placed after it, the smallest nearest. Places a block leaves empty are
+// free for the nodes of later patches.
 const int BLOCK = 4;
 
 // A node of the tree as the layout sees it, in the order first met.
@@ -290,19 +292,16 @@ void LayOut(BSPNode* root) {
                 layout.order.push_back(nullptr);
                 continue;
             }
-            int best = 0;
-            for (int k = 1; k < count; k++)
-                if (layout.nodes[frontier[k]].size > layout.nodes[frontier[best]].size) best = k;
-            const LayoutNode& n = layout.nodes[frontier[best]];
-            frontier[best] = frontier[--count];
+            const LayoutNode& n = layout.nodes[frontier[0]];
+            frontier[0] = frontier[--count];
             layout.order.push_back(n.node);
             for (int c : {n.over, n.under})
                 if (c >= 0) frontier[count++] = c;
         }
         // The smallest subtree left over laid out first, the biggest last.
-        const size_t first = layout.roots.size();
+        const size_t kept = layout.roots.size();
         layout.roots.insert(layout.roots.end(), frontier, frontier + count);
-        std::sort(layout.roots.begin() + first, layout.roots.end(),
+        std::sort(layout.roots.begin() + kept, layout.roots.end(),
                   [](int a, int b) { return layout.nodes[a].size > layout.nodes[b].size; });
     }
 }
