@@ -316,21 +316,22 @@ int NewNode(DrawnTree& c, const BSPNode* node) {
         i = c.unusednodes.back();
         c.unusednodes.pop_back();
     }
-    c.nodes[i] = {node->normal, node->dist, node->isleaf, -1, -1, 0, 0};
+    c.nodes[i] = DrawnNode();
+    c.nodes[i].under = c.nodes[i].over = -1;
+    c.nodes[i].isleaf = node->isleaf;
     c.from[i] = node;
     c.kept[i] = c.patch;
     return i;
 }
 
-// The old copy's face k, when it is a copy of f: the same surface and the
-// same corners, bit for bit.
+// The old copy's face k, when it has the corners of f, bit for bit: its
+// drawn corners are f's. Its tree polygon may be gone, so only the corners
+// are compared; the copy then points at f for the surface.
 bool SameFace(const DrawnTree& c, int k, const BrepFace* f) {
     const DrawnFace& d = c.faces.items[k];
     // The first corner tells most polygons of a leaf apart.
     if (d.corners == 0 || d.corners != f->vertex.num ||
-        !(c.points.at[c.ids.items[d.origin]] == f->vertex[0]) || d.material != f->material ||
-        !(d.normal == f->normal) || !(d.ugradient == f->ugradient) ||
-        !(d.vgradient == f->vgradient) || !(d.uvoffset == f->uvoffset))
+        !(c.points.at[c.ids.items[d.origin]] == f->vertex[0]))
         return false;
     for (int j = 1; j < d.corners; j++)
         if (!(c.points.at[c.ids.items[d.origin + j]] == f->vertex[j])) return false;
@@ -362,6 +363,7 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
         if (same >= 0 && was >= 0) {
             DrawnFace& old = c.faces.items[same];
             c.faces.items[start + k] = old;
+            c.faces.items[start + k].face = f;
             old.corners = old.count = 0; // freeing the old node leaves it alone
             continue;
         }
@@ -369,6 +371,7 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             // From the node this one took the place of, which may still be
             // in the tree elsewhere: a copy, with corners of its own.
             DrawnFace d = c.faces.items[same];
+            d.face = f;
             d.origin = c.ids.Take(d.corners);
             d.first = c.ids.Take(d.count);
             const DrawnFace& old = c.faces.items[same];
@@ -382,22 +385,9 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             c.faces.items[start + k] = d;
             continue;
         }
-        DrawnFace d = {f->material,
-                       f->normal,
-                       f->ugradient,
-                       f->vgradient,
-                       f->uvoffset,
-                       float3(),
-                       0,
-                       0,
-                       c.ids.Take(f->vertex.num),
-                       f->vertex.num};
-        for (int j = 0; j < f->vertex.num; j++) {
-            const float3& p = f->vertex[j];
-            c.ids.items[d.origin + j] = AddCorner(c.points, p, u.touched);
-            d.centroid = d.centroid + p;
-        }
-        if (d.corners) d.centroid = d.centroid * (1.0f / d.corners);
+        DrawnFace d = {f, 0, 0, c.ids.Take(f->vertex.num), f->vertex.num};
+        for (int j = 0; j < f->vertex.num; j++)
+            c.ids.items[d.origin + j] = AddCorner(c.points, f->vertex[j], u.touched);
         c.faces.items[start + k] = d;
         u.dirty.push_back(start + k);
     }
@@ -666,6 +656,13 @@ void Patch(DrawnTree& c, BSPNode* root) {
 
 } // namespace
 
+float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f) {
+    float3 sum;
+    for (int j = 0; j < f.corners; j++)
+        sum = sum + copy.points.at[copy.ids.items[f.origin + j]];
+    return f.corners ? sum * (1.0f / f.corners) : sum;
+}
+
 void UpdateDrawnTree(DrawnTree& copy, BSPNode* root) {
     if (copy.made && copy.root == root && copy.changes == bsptreechanges) {
         copy.whole = false;
@@ -696,7 +693,8 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
                        const std::string& path) {
     if (ia < 0 || ib < 0) return ia == ib ? "" : path + ": a node in one copy, none in the other";
     const DrawnNode &na = a.nodes[ia], &nb = b.nodes[ib];
-    if (na.isleaf != nb.isleaf || !(na.normal == nb.normal) || na.dist != nb.dist ||
+    const BSPNode &ta = *a.from[ia], &tb = *b.from[ib];
+    if (na.isleaf != nb.isleaf || !(ta.normal == tb.normal) || ta.dist != tb.dist ||
         na.count != nb.count)
         return path + ": the nodes differ";
     const VisSubtree &sa = a.subtrees[ia], &sb = b.subtrees[ib];
@@ -706,9 +704,10 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
     for (int k = 0; k < na.count; k++) {
         const DrawnFace &fa = a.faces.items[na.first + k], &fb = b.faces.items[nb.first + k];
         const std::string at = path + " polygon " + std::to_string(k);
-        if (fa.material != fb.material || !(fa.normal == fb.normal) ||
-            !(fa.ugradient == fb.ugradient) || !(fa.vgradient == fb.vgradient) ||
-            !(fa.uvoffset == fb.uvoffset) || !(fa.centroid == fb.centroid))
+        const BrepFace &sa = *fa.face, &sb = *fb.face;
+        if (sa.material != sb.material || !(sa.normal == sb.normal) ||
+            !(sa.ugradient == sb.ugradient) || !(sa.vgradient == sb.vgradient) ||
+            !(sa.uvoffset == sb.uvoffset) || !(DrawnCentroid(a, fa) == DrawnCentroid(b, fb)))
             return at + ": surface differs";
         if (fa.count != fb.count)
             return at + ": " + std::to_string(fa.count) + " drawn corners against " +

@@ -19,25 +19,28 @@
 #include <string>
 
 class BSPNode;
+class BrepFace;
 
 // Corners closer than this (along every axis) are one drawn corner, and a
 // corner closer than this to another polygon's edge is put into that edge.
 const float DRAWN_SEAM_WIDTH = 0.0001f;
 
+// A polygon of the copy. Its surface (material, plane, texture gradients)
+// is read from the tree's polygon, which lives as long as the copy is up to
+// date: a carve marks every node whose polygons it makes again, and the
+// copy of such a node points at the new ones.
 struct DrawnFace {
-    int material;
-    float3 normal, ugradient, vgradient, uvoffset;
-    float3 centroid;     // mean of the polygon's own corners
+    const BrepFace* face;
     int first, count;    // its drawn corners: points, listed in the copy's ids
     int origin, corners; // its own corners likewise, as the tree holds them
 };
 
+// A node of the copy; its plane is that of the tree node it copies (from).
 struct DrawnNode {
-    float3 normal;
-    float dist;
-    int isleaf;
-    int under, over;  // indices, -1 for none
-    int first, count; // range of faces
+    int under, over; // indices, -1 for none
+    int first;       // range of faces
+    int count : 24;
+    unsigned isleaf : 8;
 };
 
 // Ranges of a pool of items, taken and given back by length: a freed range
@@ -91,6 +94,9 @@ struct DrawnTree {
     bool whole = false;
     int made_polygons = 0;
 };
+
+// The mean of the polygon's own corners, which its fan is drawn about.
+float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f);
 
 // The level's copy.
 extern DrawnTree drawn;
