@@ -10,6 +10,7 @@
 #include "bsp/bsp.h"
 #include "bsp/bsprender.h"
 #include "bsp/cutters.h"
+#include "bsp/drawncopy.h"
 #include "geometry/polyhedron.h"
 #include "physics/physics.h"
 #include "platform/zrclock.h"
@@ -180,6 +181,10 @@ void Run(Soak s) {
     std::printf("W5 engine scene=%s max_polys_in_a_leaf %d\n", s.name,
                 MostPolygonsInALeaf(area.bsp));
     std::printf("W5 engine scene=%s peak_rss_MiB %.1f\n", s.name, PeakRssMiB());
+    std::printf("# scene=%s drawn copy at the end: %.1f MB in %zu nodes, %zu polygons' places, "
+                "%zu corner ids, %zu points\n",
+                s.name, DrawnCopyBytes(drawn) / 1e6, drawn.nodes.size(), drawn.faces.items.size(),
+                drawn.ids.items.size(), drawn.points.at.size());
     // For the targets: the frames after carves against idle frames and the
     // carves of a frame, over the last thousand carves.
     const size_t last = std::min<size_t>(frame.size(), 100);

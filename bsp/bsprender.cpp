@@ -152,7 +152,15 @@ static VisFrustum CurrentFrustum() {
 // outside the view is counted as if drawn, and so is a polygon facing away
 // from the eye when only front sides show: the counters stay the tree's.
 static void DrawTree(int index, const TreeView& view, int planes) {
-    while (index >= 0) {
+    for (int nodes, unfaced; index >= 0 || DrawnFaceless(index, &nodes, &unfaced);) {
+        if (index < 0) {
+            countbspnodes += nodes;
+            countunfaced += unfaced;
+            return;
+        }
+        const DrawnNode& node = drawn.nodes[index];
+        countbspnodes += node.abovenodes;
+        countunfaced += node.aboveunfaced;
         const VisSubtree& seen = drawn.subtrees[index];
         if (view.cull && !BoxMayShow(view.frustum, seen.box, &planes)) {
             countbspnodes += seen.nodes;
@@ -160,7 +168,6 @@ static void DrawTree(int index, const TreeView& view, int planes) {
             countunfaced += seen.unfaced;
             return;
         }
-        const DrawnNode& node = drawn.nodes[index];
         countbspnodes++;
         if (!view.opaque)
             for (int i = 0; i < node.count; i++)

@@ -418,30 +418,62 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
             if (w >= 0 && c.from[w] == node) was = w;
     if (was >= 0 && !node->drawstale) {
         c.kept[was] = c.patch;
+        c.nodes[was].abovenodes = c.nodes[was].aboveunfaced = 0;
         return was;
     }
     node->drawstale = false;
-    const int i = NewNode(c, node);
-    CopyFaces(u, i, node, was, donor);
+    if (node->isleaf && node->brep.num == 0)
+        return DrawnFacelessIndex(1, node->isleaf == UNDER ? 1 : 0);
+    // A node without polygons of its own waits for its children: with
+    // faceless ones it may be faceless too.
+    const bool faced = node->brep.num > 0;
+    int i = -1;
+    if (faced) {
+        i = NewNode(c, node);
+        CopyFaces(u, i, node, was, donor);
+    }
     if (node->isleaf) return i;
-    const int wu = was >= 0 ? c.nodes[was].under : -1, wo = was >= 0 ? c.nodes[was].over : -1;
+    // The old nodes below a node left out of the copy were its parent's.
+    const int wu = was >= 0 ? c.nodes[was].under : was0, wo = was >= 0 ? c.nodes[was].over : was1;
     // A new node below may hold polygons of the old node in its place: a
     // carve files a solid leaf's polygons into the piece that replaces it,
     // and a split leaf's go to its halves.
-    const bool split = was >= 0 && wu < 0 && wo < 0;
+    const bool split = was >= 0 && c.nodes[was].isleaf;
     const int under = CopyNode(u, node->under, wu, wo, split ? was : was >= 0 ? wu : donor);
     const int over = CopyNode(u, node->over, wu, wo, split ? was : was >= 0 ? wo : donor);
+    int nu, uu, no, uo;
+    if (!faced && DrawnFaceless(under, &nu, &uu) && DrawnFaceless(over, &no, &uo) &&
+        1 + nu + no <= DRAWN_FACELESS_MOST)
+        return DrawnFacelessIndex(1 + nu + no, uu + uo);
+    if (!faced) {
+        const int side = under >= 0 && DrawnFaceless(over, &no, &uo)   ? under
+                         : over >= 0 && DrawnFaceless(under, &no, &uo) ? over
+                                                                       : -1;
+        if (side >= 0) {
+            c.nodes[side].abovenodes += 1 + no;
+            c.nodes[side].aboveunfaced += uo;
+            return side;
+        }
+        i = NewNode(c, node);
+        CopyFaces(u, i, node, was, donor);
+    }
     c.nodes[i].under = under;
     c.nodes[i].over = over;
-    for (int k : {under, over})
+    for (int k : {under, over}) {
+        int nodes, unfaced;
+        if (DrawnFaceless(k, &nodes, &unfaced)) {
+            c.subtrees[i].nodes += nodes;
+            c.subtrees[i].unfaced += unfaced;
+        }
         if (k >= 0) {
             VisSubtree& sum = c.subtrees[i];
             const VisSubtree& below = c.subtrees[k];
             sum.box.Add(below.box);
-            sum.nodes += below.nodes;
+            sum.nodes += below.nodes + c.nodes[k].abovenodes;
             sum.faces += below.faces;
-            sum.unfaced += below.unfaced;
+            sum.unfaced += below.unfaced + c.nodes[k].aboveunfaced;
         }
+    }
     return i;
 }
 
@@ -663,6 +695,18 @@ float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f) {
     return f.corners ? sum * (1.0f / f.corners) : sum;
 }
 
+size_t DrawnCopyBytes(const DrawnTree& c) {
+    size_t bytes = c.nodes.size() * (sizeof(DrawnNode) + sizeof(const BSPNode*) + sizeof(unsigned) +
+                                     sizeof(VisSubtree)) +
+                   c.unusednodes.size() * sizeof(int) + c.faces.items.size() * sizeof(DrawnFace) +
+                   c.ids.items.size() * sizeof(int) +
+                   c.points.at.size() * (sizeof(float3) + sizeof(DrawnPoints::Point)) +
+                   (c.points.unused.size() + c.points.buckets.size()) * sizeof(int);
+    for (int k = 0; k < 64; k++)
+        bytes += (c.faces.freed[k].size() + c.ids.freed[k].size()) * sizeof(int);
+    return bytes;
+}
+
 void UpdateDrawnTree(DrawnTree& copy, BSPNode* root) {
     if (copy.made && copy.root == root && copy.changes == bsptreechanges) {
         copy.whole = false;
@@ -691,11 +735,13 @@ namespace {
 
 std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
                        const std::string& path) {
-    if (ia < 0 || ib < 0) return ia == ib ? "" : path + ": a node in one copy, none in the other";
+    if (ia < 0 || ib < 0)
+        return ia == ib ? "" : path + ": a node in one copy, another or none in the other";
     const DrawnNode &na = a.nodes[ia], &nb = b.nodes[ib];
     const BSPNode &ta = *a.from[ia], &tb = *b.from[ib];
     if (na.isleaf != nb.isleaf || !(ta.normal == tb.normal) || ta.dist != tb.dist ||
-        na.count != nb.count)
+        na.count != nb.count || na.abovenodes != nb.abovenodes ||
+        na.aboveunfaced != nb.aboveunfaced)
         return path + ": the nodes differ";
     const VisSubtree &sa = a.subtrees[ia], &sb = b.subtrees[ib];
     if (!(sa.box.lo == sb.box.lo) || !(sa.box.hi == sb.box.hi) || sa.nodes != sb.nodes ||

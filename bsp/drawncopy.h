@@ -36,11 +36,16 @@ struct DrawnFace {
 };
 
 // A node of the copy; its plane is that of the tree node it copies (from).
+// A small subtree without polygons has no nodes in the copy, only the counts
+// the tree pass reports for it, held in its index (DrawnFaceless); so has a
+// node without polygons whose one side is such a subtree: its other side
+// takes its place, and the counts of the nodes so left out above it.
 struct DrawnNode {
-    int under, over; // indices, -1 for none
+    int under, over; // indices, -1 for none, below -1 faceless
     int first;       // range of faces
     int count : 24;
     unsigned isleaf : 8;
+    int abovenodes, aboveunfaced; // left out above it, solid leaves among them
 };
 
 // Ranges of a pool of items, taken and given back by length: a freed range
@@ -95,8 +100,24 @@ struct DrawnTree {
     int made_polygons = 0;
 };
 
+// Whether index stands for a faceless subtree, and its counts: its nodes
+// and its solid leaves.
+const int DRAWN_FACELESS_MOST = 31;
+inline bool DrawnFaceless(int index, int* nodes, int* unfaced) {
+    if (index >= -1) return false;
+    *nodes = (-2 - index) >> 5;
+    *unfaced = (-2 - index) & 31;
+    return true;
+}
+inline int DrawnFacelessIndex(int nodes, int unfaced) {
+    return -2 - (nodes << 5 | unfaced);
+}
+
 // The mean of the polygon's own corners, which its fan is drawn about.
 float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f);
+
+// The bytes the copy's arrays hold in use, for the benchmarks.
+size_t DrawnCopyBytes(const DrawnTree& copy);
 
 // The level's copy.
 extern DrawnTree drawn;
