@@ -129,7 +129,9 @@ void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources);
 // stretch of its cell's sides that borders an empty leaf, facing into it.
 // The polygons that lay in the leaf's sides are replaced, their surfaces
 // (material, texture mapping) passed on to the new ones that lie in them;
-// polygons elsewhere in the leaf stay.
+// polygons elsewhere in the leaf stay. Only the sides reaching into the box
+// are made again: the box holds all that changed, so a side beyond it
+// borders what it bordered and keeps its polygons.
 void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi);
 // A solid leaf with more boundary polygons than this is split in two, its
 // halves again while crowded, at most BSP_SPLIT_MOST_LEVELS deep (so a carve

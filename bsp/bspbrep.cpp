@@ -348,9 +348,9 @@ struct Region {
     float3 lo, hi;
 };
 
-bool CellMeetsBox(const Convex* c, const Region& box) {
-    if (c->vertices.num == 0) return false;
-    float3 lo = BoundsMin(c->vertices), hi = BoundsMax(c->vertices);
+bool PointsMeetBox(const List<float3>& points, const Region& box) {
+    if (points.num == 0) return false;
+    float3 lo = BoundsMin(points), hi = BoundsMax(points);
     return lo.x <= box.hi.x && lo.y <= box.hi.y && lo.z <= box.hi.z && hi.x >= box.lo.x &&
            hi.y >= box.lo.y && hi.z >= box.lo.z;
 }
@@ -361,7 +361,7 @@ bool SolidLeavesInBox(BSPNode* node, const Region& box, List<BSPNode*>& out) {
     if (!node) return false;
     bool found = false;
     if (node->isleaf) {
-        found = node->isleaf == UNDER && node->cell && CellMeetsBox(node->cell, box);
+        found = node->isleaf == UNDER && node->cell && PointsMeetBox(node->cell->vertices, box);
         if (found) out.Add(node);
     } else {
         const int side = BoxPlaneSide(box.lo, box.hi, node->normal, node->dist, PAPERWIDTH);
@@ -386,11 +386,12 @@ void CollectBorder(BSPNode* node, BrepFace* face, List<BrepFace*>& out) {
     BSPWalkFace(node, face, WALK_COPLANAR_FACED | WALK_KEEP_EMPTY, KeepOnEmpty, &out);
 }
 
-// A polygon lying in one of the cell's sides and facing out through it.
-bool OnCellSide(const BrepFace* f, const Convex* c) {
-    for (int i = 0; i < c->planes.num; i++) {
-        const Plane& p = c->planes[i];
-        if (dot(f->normal, p.normal) > 0.95f && BrepFaceTest(f, p.normal, p.dist) == COPLANAR)
+// A polygon lying in one of the sides (the cell's faces, facing out of it)
+// and facing out through it.
+bool OnASide(const BrepFace* f, const List<BrepFace*>& sides) {
+    for (int i = 0; i < sides.num; i++) {
+        const BrepFace* p = sides[i];
+        if (dot(f->normal, p->normal) > 0.95f && BrepFaceTest(f, p->normal, p->dist) == COPLANAR)
             return true;
     }
     return false;
@@ -473,25 +474,36 @@ void TakeNearestAnyPlane(const List<BrepFace*>& held, BrepFace* f) {
 } // namespace
 
 void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
+    const Region box{lo, hi};
     List<BSPNode*> leaves;
-    SolidLeavesInBox(root, Region{lo, hi}, leaves);
+    SolidLeavesInBox(root, box, leaves);
     List<BrepFace*> sources, unsourced;
     for (int l = 0; l < leaves.num; l++) {
         BSPNode* leaf = leaves[l];
-        // Polygons in the leaf's sides are replaced; any other polygon the
-        // leaf was given stays as it is.
+        // Only the sides that reach into the box can border what the merge
+        // changed: beyond it every side borders the leaves it bordered, so
+        // its polygons stay. Polygons in the sides walked are replaced; any
+        // other polygon the leaf was given stays as it is.
+        List<BrepFace*> sides;
+        ConvexFaces(leaf->cell, sides);
+        int walked = 0;
+        for (int i = 0; i < sides.num; i++) {
+            if (PointsMeetBox(sides[i]->vertex, box))
+                sides[walked++] = sides[i];
+            else
+                delete sides[i];
+        }
+        sides.num = walked;
         List<BrepFace*> own;
         int kept = 0;
         for (int i = 0; i < leaf->brep.num; i++) {
             BrepFace* f = leaf->brep[i];
-            if (OnCellSide(f, leaf->cell))
+            if (OnASide(f, sides))
                 own.Add(f);
             else
                 leaf->brep[kept++] = f;
         }
         leaf->brep.num = kept;
-        List<BrepFace*> sides;
-        ConvexFaces(leaf->cell, sides);
         for (int i = 0; i < sides.num; i++) {
             List<BrepFace*> pieces;
             CollectBorder(root, sides[i], pieces);

@@ -7,10 +7,10 @@
 #include "bsp/slots.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <vector>
 
@@ -28,20 +28,26 @@
 // cost, not what the whole tree would.
 namespace {
 
-// A child: a node's index (>= 0), EMPTY_LEAF, or SOLID_LEAF - k for solid
-// leaf k.
+// A child: a node's place i and the AxisKind k of its normal as i * 8 + k
+// (>= 0), EMPTY_LEAF, or SOLID_LEAF - k for solid leaf k. The walk reads
+// the segment's coordinate along the child's axis while the child itself
+// is on its way, instead of after it came.
 enum { EMPTY_LEAF = -1, SOLID_LEAF = -2 };
+const int AXIS_BITS = 3, AXIS_MASK = 7;
 
 // FarPart::beyond before the segment crosses any plane.
 const int NO_PLANE = INT_MIN;
 
 // A node as the walk reads it, four to a cache line: its children and,
-// when its normal lies along an axis, all of its plane; the whole plane
-// (for other normals, and for hitnormal) in a FlatPlane of the same place.
+// when its normal lies along an axis, the rest of its plane (the axis is
+// in the child that names it); the whole plane (for other normals, and
+// for hitnormal) in a FlatPlane of the same place. The over child is not
+// asked for ahead: on the trees of rooms and maps that made no difference
+// or cost a little.
 struct alignas(16) FlatNode {
     float dist;
-    int axis; // the normal's AxisKind
-    int under, over;
+    int axis;        // the normal's AxisKind, for its parent's Child
+    int under, over; // Child
 };
 struct alignas(16) FlatPlane {
     float3 normal;
@@ -71,8 +77,8 @@ int AxisKind(const float3& n) {
 
 // A far part waiting while the near part is searched: the part of the
 // segment, the node whose plane it lies beyond (the node when the part
-// lies on the plane's under side, ~node when on its over side) and the
-// node's child on that side, the part's subtree.
+// lies on the plane's under side, ~node when on its over side: places) and
+// the node's child on that side, the part's subtree.
 struct alignas(16) FarPart {
     int beyond, child;
     float t0, t1;
@@ -84,6 +90,7 @@ struct FlatTree {
     bool made = false;
     bool stale = false;         // marked nodes to make again (BSPTreeChangedAlong)
     int top = 0;                // the root's place
+    int topchild = 0;           // the root as a Child
     unsigned patch = 0;         // counts patches, for kept
     Slots<FlatNode> nodes;      // by place
     Slots<FlatPlane> planes;    // by place
@@ -159,6 +166,13 @@ int NewSolid(BSPNode* leaf) {
 
 int CopyChild(BSPNode* node, int side, bool whole);
 
+int NodeChild(int i) {
+    return i << AXIS_BITS | flat.nodes[i].axis;
+}
+int ChildPlace(int child) {
+    return child >> AXIS_BITS;
+}
+
 // The place of the copy of node (not a leaf): kept as it is, subtree and
 // all, when the node is; else made again in a new place, with its children
 // copied likewise.
@@ -174,12 +188,13 @@ int CopyNode(BSPNode* node, bool whole) {
     flat.nodes[i].under = u;
     const int o = CopyChild(node->over, OVER, whole);
     flat.nodes[i].over = o;
-    flat.height[i] = 1 + std::max(u >= 0 ? flat.height[u] : 0, o >= 0 ? flat.height[o] : 0);
+    flat.height[i] = 1 + std::max(u >= 0 ? flat.height[ChildPlace(u)] : 0,
+                                  o >= 0 ? flat.height[ChildPlace(o)] : 0);
     return i;
 }
 
 int CopyChild(BSPNode* node, int side, bool whole) {
-    if (!HitIsLeaf(node)) return CopyNode(node, whole);
+    if (!HitIsLeaf(node)) return NodeChild(CopyNode(node, whole));
     if (HitLeafKind(node, side) != UNDER) return EMPTY_LEAF;
     // A missing child, solid in tesselbsp, has no node to keep its place in;
     // that program does not carve.
@@ -200,13 +215,14 @@ void FreeUnkept(int i) {
     FreeNode(i);
     for (int c : {k.under, k.over}) {
         if (c >= 0)
-            FreeUnkept(c);
+            FreeUnkept(ChildPlace(c));
         else if (c != EMPTY_LEAF && flat.keptsolid[SOLID_LEAF - c] != flat.patch)
             FreeSolid(SOLID_LEAF - c);
     }
 }
 
 void Finish(BSPNode* root) {
+    flat.topchild = NodeChild(flat.top);
     flat.waiting.resize(flat.height[flat.top] + 1);
     flat.stale = false;
     flat.root = root;
@@ -269,32 +285,34 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
     const FlatNode* nodes = flat.nodes.data();
     const FlatPlane* planes = flat.planes.data();
     FarPart* waiting = flat.waiting.data();
-    int count = 0, c = flat.top, entered = NO_PLANE;
+    int count = 0, c = flat.topchild, entered = NO_PLANE;
     float t0 = 0, t1 = 1;
     for (;;) {
         while (c >= 0) {
-            const FlatNode& n = nodes[c];
-            // The over child lies elsewhere (the under one follows its
-            // parent): asked for now, it is on its way when the walk goes
-            // there, or comes back there for a far part.
-            if (BY_AXIS && n.over >= 0) __builtin_prefetch(nodes + n.over);
+            const int i = ChildPlace(c), axis = c & AXIS_MASK;
+            const FlatNode& n = nodes[i];
             float a, b;
-            if (BY_AXIS && n.axis != AXIS_NONE) {
-                a = v.o[n.axis] + n.dist;
-                b = v.d[n.axis];
+            if (BY_AXIS && axis != AXIS_NONE) {
+                a = v.o[axis] + n.dist;
+                b = v.d[axis];
             } else {
-                const FlatPlane& p = planes[c];
+                const FlatPlane& p = planes[i];
                 a = dot(p.normal, o) + p.dist;
                 b = dot(p.normal, d);
             }
-            const bool over0 = a + b * t0 > 0, over1 = a + b * t1 > 0;
+            // a + b t > 0 exactly when b t > -a: a sum of two floats
+            // rounds to 0 only when it is 0, and keeps its sign otherwise
+            // (no flushing of tiny numbers here); NaNs make both false. The
+            // comparison waits for one operation less after t1 changes.
+            const float na = -a;
+            const bool over0 = b * t0 > na, over1 = b * t1 > na;
             if (NO_GUESSING) {
                 // Used only where the ends are on different sides, so b is
                 // not 0 and t no NaN: clamping is enough.
-                float t = -a / b;
+                float t = na / b;
                 t = t0 > t ? t0 : t;
                 t = t1 < t ? t1 : t;
-                waiting[count] = {over0 ? c : ~c, over0 ? n.under : n.over, t, t1};
+                waiting[count] = {over0 ? i : ~i, over0 ? n.under : n.over, t, t1};
                 const bool cut = over0 != over1;
                 count += cut;
                 t1 = cut ? t : t1;
@@ -303,7 +321,7 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
                 // A far part in an empty leaf meets nothing: left out, as
                 // its turn would end before it started.
                 const int far = over0 ? n.under : n.over;
-                waiting[count] = {over0 ? c : ~c, far, t, t1};
+                waiting[count] = {over0 ? i : ~i, far, t, t1};
                 count += far != EMPTY_LEAF;
                 t1 = t;
             }
@@ -325,14 +343,23 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
     }
 }
 
-inline bool Finite(const float3& p) {
-    return std::fabs(p.x) <= FLT_MAX && std::fabs(p.y) <= FLT_MAX && std::fabs(p.z) <= FLT_MAX;
+// Whether the walk may read axis planes off coordinates: every coordinate
+// of the start and the direction finite, and none of the start's -0 (see
+// AxisKind). Tested on the bits, all together, for one branch a query
+// instead of a dozen.
+inline bool Finite(float f) {
+    unsigned u;
+    std::memcpy(&u, &f, sizeof u);
+    return (u & 0x7f800000u) != 0x7f800000u;
 }
-
-// Finite, and no -0 (see AxisKind).
-inline bool PlainStart(const float3& p) {
-    return Finite(p) && !(p.x == 0 && std::signbit(p.x)) && !(p.y == 0 && std::signbit(p.y)) &&
-           !(p.z == 0 && std::signbit(p.z));
+inline bool NotMinusZero(float f) {
+    unsigned u;
+    std::memcpy(&u, &f, sizeof u);
+    return u != 0x80000000u;
+}
+inline bool ByAxis(const float3& o, const float3& d) {
+    return Finite(o.x) & Finite(o.y) & Finite(o.z) & Finite(d.x) & Finite(d.y) & Finite(d.z) &
+           NotMinusZero(o.x) & NotMinusZero(o.y) & NotMinusZero(o.z);
 }
 
 } // namespace
@@ -358,7 +385,7 @@ WITH_AVX_WHERE_THERE int LevelHitCheck(BSPNode* root, const float3& v0, const fl
     const AxisValues v = {{v0.x, v0.y, v0.z, -v0.x, -v0.y, -v0.z},
                           {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
     const bool longer = dot(d, d) > LONG_SEGMENT * LONG_SEGMENT;
-    if (!PlainStart(v0) || !Finite(d))
+    if (!ByAxis(v0, d))
         return longer ? Walk<true, false>(v0, d, v, impact) : Walk<false, false>(v0, d, v, impact);
     return longer ? Walk<true, true>(v0, d, v, impact) : Walk<false, true>(v0, d, v, impact);
 }

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <sstream>
 
 using namespace bspfixture;
 
@@ -47,6 +49,33 @@ std::vector<Box> OffsetBoxes(std::mt19937& rng, int count, float lo, float hi) {
         b.hi += float3(0.125f, 0.125f, 0.125f);
     }
     return boxes;
+}
+
+// The area of the solid leaves' polygons by material.
+void AreaByMaterial(const BSPNode* n, std::map<int, double>& out) {
+    if (!n) return;
+    for (int i = 0; i < n->brep.num; i++)
+        out[n->brep[i]->material] += BrepFaceArea(n->brep[i]);
+    AreaByMaterial(n->under, out);
+    AreaByMaterial(n->over, out);
+}
+
+// A carve rebuilds only the sides of the leaves that reach into what it
+// changed: the boundary is the one that rebuilding every side of every
+// leaf gives, to the area of each material.
+std::string SameAsFullRebuild(const BSPNode* t) {
+    BSPNode* full = BSPCopy(t);
+    BSPRebuildBrep(full, float3(-kCube, -kCube, -kCube), float3(kCube, kCube, kCube));
+    std::map<int, double> area, fullarea;
+    AreaByMaterial(t, area);
+    AreaByMaterial(full, fullarea);
+    delete full;
+    std::ostringstream out;
+    for (auto& m : fullarea)
+        if (std::fabs(area[m.first] - m.second) > 1e-3 * (1 + m.second))
+            out << "material " << m.first << ": " << area[m.first] << " against " << m.second
+                << "\n";
+    return out.str();
 }
 
 bool Contains(const BSPNode* tree, const BSPNode* node) {
@@ -350,6 +379,7 @@ TEST(BSPMerge, CarvingWithScaledMovedCutters) {
         }
         EXPECT_EQ(bad, 0) << "cut " << k;
         EXPECT_EQ(CheckBoundary(t, 0), "") << "cut " << k;
+        EXPECT_EQ(SameAsFullRebuild(t), "") << "cut " << k;
         // The cells still tile the level's cube.
         EXPECT_NEAR(Stats(t).leafvolume, 8.0 * kCube * kCube * kCube, 0.05) << "cut " << k;
     }
