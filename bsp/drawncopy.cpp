@@ -372,15 +372,16 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             // in the tree elsewhere: a copy, with corners of its own.
             DrawnFace d = c.faces.items[same];
             d.face = f;
+            const bool shared = d.first == d.origin;
             d.origin = c.ids.Take(d.corners);
-            d.first = c.ids.Take(d.count);
+            d.first = shared ? d.origin : c.ids.Take(d.count);
             const DrawnFace& old = c.faces.items[same];
             for (int j = 0; j < d.corners; j++) {
                 const int id = c.ids.items[old.origin + j];
                 c.ids.items[d.origin + j] = id;
                 c.points.point[id].refs++; // the old one holds it yet: not touched
             }
-            for (int j = 0; j < d.count; j++)
+            for (int j = 0; j < d.count && !shared; j++)
                 c.ids.items[d.first + j] = c.ids.items[old.first + j];
             c.faces.items[start + k] = d;
             continue;
@@ -484,7 +485,7 @@ void FreeFaces(Update& u, int start, int n) {
         for (int j = 0; j < f.corners; j++)
             RemoveCorner(c.points, c.ids.items[f.origin + j], u.touched);
         c.ids.Give(f.origin, f.corners);
-        c.ids.Give(f.first, f.count);
+        if (f.first != f.origin) c.ids.Give(f.first, f.count);
     }
     c.faces.Give(start, n);
 }
@@ -590,9 +591,19 @@ void MakeCorners(DrawnTree& c, int face) {
         for (const auto& e : onedge)
             corners.push_back(e.second);
     }
+    // Most polygons are drawn at their own corners: those share the list.
     const int n = (int)corners.size();
+    const bool shared = f.first == f.origin;
+    if (n == f.corners && std::equal(corners.begin(), corners.end(), &c.ids.items[f.origin])) {
+        if (!shared) c.ids.Give(f.first, f.count);
+        f.first = f.origin;
+        f.count = n;
+        return;
+    }
     int had, has;
-    if (RangeClass(f.count, &had) != RangeClass(n, &has)) {
+    if (shared) {
+        f.first = c.ids.Take(n);
+    } else if (RangeClass(f.count, &had) != RangeClass(n, &has)) {
         c.ids.Give(f.first, f.count);
         f.first = c.ids.Take(n);
     }

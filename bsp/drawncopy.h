@@ -33,6 +33,7 @@ struct DrawnFace {
     const BrepFace* face;
     int first, count;    // its drawn corners: points, listed in the copy's ids
     int origin, corners; // its own corners likewise, as the tree holds them
+    // first == origin: drawn at its own corners, the list shared.
 };
 
 // A node of the copy; its plane is that of the tree node it copies (from).
