@@ -7,10 +7,13 @@
 // scene=<name> <key> <value>"; comments give the world's share alone.
 #include "bench/bench_report.h"
 #include "bsp/area.h"
+#include "bsp/areasave.h"
 #include "bsp/bsp.h"
 #include "bsp/bsprender.h"
+#include "bsp/convex.h"
 #include "bsp/cutters.h"
 #include "bsp/drawncopy.h"
+#include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 #include "physics/physics.h"
 #include "platform/zrclock.h"
@@ -27,6 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +133,100 @@ int MostPolygonsInALeaf(const BSPNode* n) {
                     std::max(MostPolygonsInALeaf(n->under), MostPolygonsInALeaf(n->over)));
 }
 
+// What the level's tree holds, by kind: the structs and the arrays of
+// their lists as the block pools size them (capacity, rounded to 8); the
+// arrays' share in use beside it.
+struct TreeBytes {
+    size_t nodes = 0, nodebytes = 0, breparrays = 0, brepused = 0;
+    size_t cells = 0, cellbytes = 0, cellarrays = 0, cellused = 0;
+    size_t polys = 0, polybytes = 0, polyarrays = 0, polyused = 0;
+};
+
+template <class T> size_t ArrayBytes(const List<T>& l) {
+    return zrpool::Rounded(sizeof(T) * (size_t)l.array_size);
+}
+
+void CountTreeBytes(const BSPNode* n, TreeBytes& t) {
+    if (!n) return;
+    t.nodes++;
+    t.nodebytes += sizeof(BSPNode);
+    t.breparrays += ArrayBytes(n->brep);
+    t.brepused += sizeof(BrepFace*) * (size_t)n->brep.num;
+    if (const Convex* c = n->cell) {
+        t.cells++;
+        t.cellbytes += sizeof(Convex);
+        t.cellarrays += ArrayBytes(c->vertices) + ArrayBytes(c->edges) + ArrayBytes(c->planes);
+        t.cellused += sizeof(float3) * (size_t)c->vertices.num +
+                      sizeof(HalfEdge) * (size_t)c->edges.num +
+                      sizeof(Plane) * (size_t)c->planes.num;
+    }
+    for (int i = 0; i < n->brep.num; i++) {
+        const BrepFace* f = n->brep[i];
+        t.polys++;
+        t.polybytes += sizeof(BrepFace);
+        t.polyarrays += ArrayBytes(f->vertex);
+        t.polyused += sizeof(float3) * (size_t)f->vertex.num;
+    }
+    CountTreeBytes(n->under, t);
+    CountTreeBytes(n->over, t);
+}
+
+void PrintTreeBytes(const char* scene) {
+    TreeBytes t;
+    CountTreeBytes(area.bsp, t);
+    const double mb = 1e-6;
+    std::printf("# scene=%s tree MB: nodes %zu x %zu = %.2f, their polygon lists %.2f (in use "
+                "%.2f); cells %zu: %.2f + arrays %.2f (in use %.2f); polygons %zu: %.2f + "
+                "corners %.2f (in use %.2f)\n",
+                scene, t.nodes, sizeof(BSPNode), t.nodebytes * mb, t.breparrays * mb,
+                t.brepused * mb, t.cells, t.cellbytes * mb, t.cellarrays * mb, t.cellused * mb,
+                t.polys, t.polybytes * mb, t.polyarrays * mb, t.polyused * mb);
+    // The pools' slabs by block size, and the part of them on the free lists.
+    std::printf("# scene=%s pool MB (block size: slabs/free):", scene);
+    for (size_t i = 1; i < sizeof(zrpool::pools) / sizeof(zrpool::pools[0]); i++) {
+        const zrpool::Pool& p = zrpool::pools[i];
+        if (!p.slabs) continue;
+        size_t free = 0;
+        for (const zrpool::FreeBlock* b = p.free; b; b = b->next)
+            free++;
+        std::printf(" %zu: %.2f/%.2f", i * zrpool::POOL_STEP,
+                    p.slabs * zrpool::POOL_SLAB_BYTES * mb, free * i * zrpool::POOL_STEP * mb);
+    }
+    std::printf("\n");
+}
+
+// A hash of the level as saved (planes, leaf kinds, polygons) and of its
+// cells, which the file leaves out: equal when a change to how the tree is
+// kept leaves the level the same.
+unsigned long long Fnv(unsigned long long h, const void* data, size_t bytes) {
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; i++)
+        h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
+unsigned long long HashCells(const BSPNode* n, unsigned long long h) {
+    for (; n; n = n->over) {
+        if (const Convex* c = n->cell) {
+            h = Fnv(h, c->vertices.element, sizeof(float3) * (size_t)c->vertices.num);
+            h = Fnv(h, c->edges.element, sizeof(HalfEdge) * (size_t)c->edges.num);
+            h = Fnv(h, c->planes.element, sizeof(Plane) * (size_t)c->planes.num);
+        }
+        h = HashCells(n->under, h);
+    }
+    return h;
+}
+
+void PrintLevelHash(const char* scene) {
+    const std::string file = std::string("soak_") + scene + ".area";
+    const char* saved = SaveArea(file.c_str());
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const unsigned long long start = 14695981039346656037ull;
+    std::printf("# scene=%s saved %s, %zu bytes, hash %016llx; cells hash %016llx\n", scene, saved,
+                bytes.size(), Fnv(start, bytes.data(), bytes.size()), HashCells(area.bsp, start));
+}
+
 double Mean(const std::vector<double>& v, size_t from, size_t to) {
     double sum = 0;
     for (size_t i = from; i < to; i++)
@@ -181,6 +280,8 @@ void Run(Soak s) {
     std::printf("W5 engine scene=%s max_polys_in_a_leaf %d\n", s.name,
                 MostPolygonsInALeaf(area.bsp));
     std::printf("W5 engine scene=%s peak_rss_MiB %.1f\n", s.name, PeakRssMiB());
+    PrintTreeBytes(s.name);
+    PrintLevelHash(s.name);
     std::printf("# scene=%s drawn copy at the end: %.1f MB in %zu nodes, %zu polygons' places, "
                 "%zu corner ids, %zu points\n",
                 s.name, DrawnCopyBytes(drawn) / 1e6, drawn.nodes.size(), drawn.faces.items.size(),

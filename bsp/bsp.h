@@ -33,13 +33,16 @@ class BSPNode {
     float dist = 0.0f;        // plane offset
     BSPNode* under = nullptr; // subtree on the under side; null in a leaf
     BSPNode* over = nullptr;  // subtree on the over side; null in a leaf
-    int isleaf = 0;           // 0 internal, UNDER solid leaf, OVER empty leaf
-    int searchmark = 0;       // last solid-cell search that expanded this leaf
     Convex* cell = nullptr;   // owned; null until cells are assigned
     List<BrepFace*> brep;     // owned boundary polygons (solid leaves only)
     int hitslot = -1;         // its place in the hit queries' copy (bsp/bsphitlevel.cpp)
-    bool hitstale = false;    // a merge changed what lies below (BSPTreeChangedAlong)
-    bool drawstale = true;    // likewise for the drawn copy, or new (bsp/drawncopy.h)
+    // The kind, the two flags and the search mark share a word, keeping the
+    // node at 64 bytes: a carved level keeps hundreds of thousands of them.
+    // The constructor gives them 0, false, true and 0.
+    int isleaf : 3;      // 0 internal, UNDER solid leaf, OVER empty leaf
+    bool hitstale : 1;   // a merge changed what lies below (BSPTreeChangedAlong)
+    bool drawstale : 1;  // likewise for the drawn copy, or new (bsp/drawncopy.h)
+    int searchmark : 27; // last solid-cell search that expanded this leaf (to BSP_SEARCHMARK_MOST)
 
     BSPNode(const float3& normal = float3(), float dist = 0.0f);
     // Deletes under, then over, then the cell, then brep from the last
@@ -49,6 +52,9 @@ class BSPNode {
     BSPNode& operator=(const BSPNode&) = delete;
     ZR_POOLED
 };
+static_assert(sizeof(BSPNode) <= 64, "BSPNode must stay compact");
+// The largest search mark a node holds.
+const int BSP_SEARCHMARK_MOST = (1 << 26) - 1;
 
 // Counts tree changes, for what keeps a copy of a tree (the hit queries'
 // compact copy of the level tree, the level's drawn copy). Making or

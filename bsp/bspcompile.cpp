@@ -15,7 +15,8 @@
 
 unsigned long long bsptreechanges = 0;
 
-BSPNode::BSPNode(const float3& n, float d) : normal(n), dist(d) {
+BSPNode::BSPNode(const float3& n, float d)
+    : normal(n), dist(d), isleaf(0), hitstale(false), drawstale(true), searchmark(0) {
     BSPTreeChanged();
 }
 

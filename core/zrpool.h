@@ -37,6 +37,7 @@ struct Pool {
     FreeBlock* free = nullptr;
     char* slab = nullptr; // the part of the last slab not handed out yet
     size_t left = 0;
+    size_t slabs = 0; // slabs taken, for measuring
 };
 
 // One pool per multiple of POOL_STEP.
@@ -60,6 +61,7 @@ inline void* Take(size_t bytes) {
             pool.slab = static_cast<char*>(std::malloc(POOL_SLAB_BYTES));
             if (!pool.slab) std::abort(); // out of memory is fatal in every build
             pool.left = POOL_SLAB_BYTES;
+            pool.slabs++;
         }
         void* block = pool.slab;
         pool.slab += size;

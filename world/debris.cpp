@@ -31,7 +31,19 @@ static void FindNeighbour(BSPNode* leaf, BrepFace* piece, void* data) {
     delete piece;
 }
 
+// Clears every node's search mark, for when the counter outgrows them.
+static void ClearSearchMarks(BSPNode* node) {
+    for (; node; node = node->over) {
+        node->searchmark = 0;
+        ClearSearchMarks(node->under);
+    }
+}
+
 void SolidSearch(BSPNode* root, BSPNode* start, List<BSPNode*>& found) {
+    if (searchcounter == BSP_SEARCHMARK_MOST) {
+        ClearSearchMarks(root);
+        searchcounter = 0;
+    }
     searchcounter++;
     found.num = 0;
     found.Add(start);
