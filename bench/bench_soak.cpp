@@ -12,6 +12,7 @@
 #include "bsp/bsprender.h"
 #include "bsp/convex.h"
 #include "bsp/cutters.h"
+#include "bsp/drawncopy.h"
 #include "geometry/brepface.h"
 #include "geometry/polyhedron.h"
 #include "physics/physics.h"
@@ -281,6 +282,10 @@ void Run(Soak s) {
     std::printf("W5 engine scene=%s peak_rss_MiB %.1f\n", s.name, PeakRssMiB());
     PrintTreeBytes(s.name);
     PrintLevelHash(s.name);
+    std::printf("# scene=%s drawn copy at the end: %.1f MB in %zu nodes, %zu polygons' places, "
+                "%zu corner ids, %zu points\n",
+                s.name, DrawnCopyBytes(drawn) / 1e6, drawn.nodes.size(), drawn.faces.items.size(),
+                drawn.ids.items.size(), drawn.points.at.size());
     // For the targets: the frames after carves against idle frames and the
     // carves of a frame, over the last thousand carves.
     const size_t last = std::min<size_t>(frame.size(), 100);

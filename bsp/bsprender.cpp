@@ -98,7 +98,7 @@ static TreePass pass;
 // One polygon, its corners forwards (the front side) or backwards (the back
 // side, seen from inside the solid), each pulled towards the centroid by
 // bsprenderfaceseparate, added to the pass's batch.
-static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
+static void DrawTreePolygon(const DrawnFace& f, const float3& centroid, float k, bool reversed) {
     int n = f.count;
     if (n == 0) return;
     float s = bsprenderfaceseparate;
@@ -106,25 +106,26 @@ static void DrawTreePolygon(const DrawnFace& f, float k, bool reversed) {
     // A fan about the centre: every edge of the polygon is an edge of a
     // triangle, so a seam that has a corner in line with two others (welded
     // levels have them) is drawn along the same pieces on both sides.
-    const float3 c = BSPPolygonColour(f.normal, k);
+    const BrepFace& surface = *f.face;
+    const float3 c = BSPPolygonColour(surface.normal, k);
     auto vertex = [&](const float3& p, const float3& q) {
         return TreeBatch::Vertex{q.x,
                                  q.y,
                                  q.z,
-                                 dot(p, f.ugradient) + f.uvoffset.x,
-                                 dot(p, f.vgradient) + f.uvoffset.y,
+                                 dot(p, surface.ugradient) + surface.uvoffset.x,
+                                 dot(p, surface.vgradient) + surface.uvoffset.y,
                                  c.x,
                                  c.y,
                                  c.z,
                                  bsprenderalpha};
     };
     pass.fan.clear();
-    pass.fan.push_back(vertex(f.centroid, f.centroid));
+    pass.fan.push_back(vertex(centroid, centroid));
     for (int j = 0; j < n; j++) {
         const float3& p = drawn.points.at[corner[reversed ? n - 1 - j : j]];
-        pass.fan.push_back(vertex(p, p * (1.0f - s) + f.centroid * s));
+        pass.fan.push_back(vertex(p, p * (1.0f - s) + centroid * s));
     }
-    BatchFan(&pass.batch, MaterialTexture(f.material), pass.fan.data(), n);
+    BatchFan(&pass.batch, MaterialTexture(surface.material), pass.fan.data(), n);
 }
 
 struct TreeView {
@@ -151,7 +152,15 @@ static VisFrustum CurrentFrustum() {
 // outside the view is counted as if drawn, and so is a polygon facing away
 // from the eye when only front sides show: the counters stay the tree's.
 static void DrawTree(int index, const TreeView& view, int planes) {
-    while (index >= 0) {
+    for (int nodes, unfaced; index >= 0 || DrawnFaceless(index, &nodes, &unfaced);) {
+        if (index < 0) {
+            countbspnodes += nodes;
+            countunfaced += unfaced;
+            return;
+        }
+        const DrawnNode& node = drawn.nodes[index];
+        countbspnodes += node.abovenodes;
+        countunfaced += node.aboveunfaced;
         const VisSubtree& seen = drawn.subtrees[index];
         if (view.cull && !BoxMayShow(view.frustum, seen.box, &planes)) {
             countbspnodes += seen.nodes;
@@ -159,16 +168,18 @@ static void DrawTree(int index, const TreeView& view, int planes) {
             countunfaced += seen.unfaced;
             return;
         }
-        const DrawnNode& node = drawn.nodes[index];
         countbspnodes++;
         if (!view.opaque)
             for (int i = 0; i < node.count; i++)
-                DrawTreePolygon(drawn.faces.items[node.first + i], 0.3f, true);
+                DrawTreePolygon(drawn.faces.items[node.first + i],
+                                DrawnCentroid(drawn, drawn.faces.items[node.first + i]), 0.3f,
+                                true);
         for (int i = 0; i < node.count; i++) {
             const DrawnFace& f = drawn.faces.items[node.first + i];
             countbrepfaces++;
+            const float3 centroid = DrawnCentroid(drawn, f);
             if (view.cull && view.opaque &&
-                dot(f.normal, view.eye - f.centroid) < -DRAWN_SEAM_WIDTH)
+                dot(f.face->normal, view.eye - centroid) < -DRAWN_SEAM_WIDTH)
                 continue;
             if (view.cull && planes) {
                 // Partly in view: the polygon may lie outside on its own.
@@ -178,14 +189,15 @@ static void DrawTree(int index, const TreeView& view, int planes) {
                 int left = planes;
                 if (!BoxMayShow(view.frustum, box, &left)) continue;
             }
-            DrawTreePolygon(f, 0.5f, false);
+            DrawTreePolygon(f, centroid, 0.5f, false);
             countdrawnfaces++;
         }
         if (node.isleaf) {
             if (node.isleaf == UNDER && node.count == 0) countunfaced++;
             return;
         }
-        const bool eyeOver = dot(node.normal, view.eye) + node.dist > 0;
+        const BSPNode& plane = *drawn.from[index];
+        const bool eyeOver = dot(plane.normal, view.eye) + plane.dist > 0;
         const int near = eyeOver ? node.over : node.under, far = eyeOver ? node.under : node.over;
         DrawTree(view.nearFirst ? near : far, view, planes);
         index = view.nearFirst ? far : near;

@@ -316,21 +316,22 @@ int NewNode(DrawnTree& c, const BSPNode* node) {
         i = c.unusednodes.back();
         c.unusednodes.pop_back();
     }
-    c.nodes[i] = {node->normal, node->dist, node->isleaf, -1, -1, 0, 0};
+    c.nodes[i] = DrawnNode();
+    c.nodes[i].under = c.nodes[i].over = -1;
+    c.nodes[i].isleaf = node->isleaf;
     c.from[i] = node;
     c.kept[i] = c.patch;
     return i;
 }
 
-// The old copy's face k, when it is a copy of f: the same surface and the
-// same corners, bit for bit.
+// The old copy's face k, when it has the corners of f, bit for bit: its
+// drawn corners are f's. Its tree polygon may be gone, so only the corners
+// are compared; the copy then points at f for the surface.
 bool SameFace(const DrawnTree& c, int k, const BrepFace* f) {
     const DrawnFace& d = c.faces.items[k];
     // The first corner tells most polygons of a leaf apart.
     if (d.corners == 0 || d.corners != f->vertex.num ||
-        !(c.points.at[c.ids.items[d.origin]] == f->vertex[0]) || d.material != f->material ||
-        !(d.normal == f->normal) || !(d.ugradient == f->ugradient) ||
-        !(d.vgradient == f->vgradient) || !(d.uvoffset == f->uvoffset))
+        !(c.points.at[c.ids.items[d.origin]] == f->vertex[0]))
         return false;
     for (int j = 1; j < d.corners; j++)
         if (!(c.points.at[c.ids.items[d.origin + j]] == f->vertex[j])) return false;
@@ -362,6 +363,7 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
         if (same >= 0 && was >= 0) {
             DrawnFace& old = c.faces.items[same];
             c.faces.items[start + k] = old;
+            c.faces.items[start + k].face = f;
             old.corners = old.count = 0; // freeing the old node leaves it alone
             continue;
         }
@@ -369,35 +371,24 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             // From the node this one took the place of, which may still be
             // in the tree elsewhere: a copy, with corners of its own.
             DrawnFace d = c.faces.items[same];
+            d.face = f;
+            const bool shared = d.first == d.origin;
             d.origin = c.ids.Take(d.corners);
-            d.first = c.ids.Take(d.count);
+            d.first = shared ? d.origin : c.ids.Take(d.count);
             const DrawnFace& old = c.faces.items[same];
             for (int j = 0; j < d.corners; j++) {
                 const int id = c.ids.items[old.origin + j];
                 c.ids.items[d.origin + j] = id;
                 c.points.point[id].refs++; // the old one holds it yet: not touched
             }
-            for (int j = 0; j < d.count; j++)
+            for (int j = 0; j < d.count && !shared; j++)
                 c.ids.items[d.first + j] = c.ids.items[old.first + j];
             c.faces.items[start + k] = d;
             continue;
         }
-        DrawnFace d = {f->material,
-                       f->normal,
-                       f->ugradient,
-                       f->vgradient,
-                       f->uvoffset,
-                       float3(),
-                       0,
-                       0,
-                       c.ids.Take(f->vertex.num),
-                       f->vertex.num};
-        for (int j = 0; j < f->vertex.num; j++) {
-            const float3& p = f->vertex[j];
-            c.ids.items[d.origin + j] = AddCorner(c.points, p, u.touched);
-            d.centroid = d.centroid + p;
-        }
-        if (d.corners) d.centroid = d.centroid * (1.0f / d.corners);
+        DrawnFace d = {f, 0, 0, c.ids.Take(f->vertex.num), f->vertex.num};
+        for (int j = 0; j < f->vertex.num; j++)
+            c.ids.items[d.origin + j] = AddCorner(c.points, f->vertex[j], u.touched);
         c.faces.items[start + k] = d;
         u.dirty.push_back(start + k);
     }
@@ -428,30 +419,62 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
             if (w >= 0 && c.from[w] == node) was = w;
     if (was >= 0 && !node->drawstale) {
         c.kept[was] = c.patch;
+        c.nodes[was].abovenodes = c.nodes[was].aboveunfaced = 0;
         return was;
     }
     node->drawstale = false;
-    const int i = NewNode(c, node);
-    CopyFaces(u, i, node, was, donor);
+    if (node->isleaf && node->brep.num == 0)
+        return DrawnFacelessIndex(1, node->isleaf == UNDER ? 1 : 0);
+    // A node without polygons of its own waits for its children: with
+    // faceless ones it may be faceless too.
+    const bool faced = node->brep.num > 0;
+    int i = -1;
+    if (faced) {
+        i = NewNode(c, node);
+        CopyFaces(u, i, node, was, donor);
+    }
     if (node->isleaf) return i;
-    const int wu = was >= 0 ? c.nodes[was].under : -1, wo = was >= 0 ? c.nodes[was].over : -1;
+    // The old nodes below a node left out of the copy were its parent's.
+    const int wu = was >= 0 ? c.nodes[was].under : was0, wo = was >= 0 ? c.nodes[was].over : was1;
     // A new node below may hold polygons of the old node in its place: a
     // carve files a solid leaf's polygons into the piece that replaces it,
     // and a split leaf's go to its halves.
-    const bool split = was >= 0 && wu < 0 && wo < 0;
+    const bool split = was >= 0 && c.nodes[was].isleaf;
     const int under = CopyNode(u, node->under, wu, wo, split ? was : was >= 0 ? wu : donor);
     const int over = CopyNode(u, node->over, wu, wo, split ? was : was >= 0 ? wo : donor);
+    int nu, uu, no, uo;
+    if (!faced && DrawnFaceless(under, &nu, &uu) && DrawnFaceless(over, &no, &uo) &&
+        1 + nu + no <= DRAWN_FACELESS_MOST)
+        return DrawnFacelessIndex(1 + nu + no, uu + uo);
+    if (!faced) {
+        const int side = under >= 0 && DrawnFaceless(over, &no, &uo)   ? under
+                         : over >= 0 && DrawnFaceless(under, &no, &uo) ? over
+                                                                       : -1;
+        if (side >= 0) {
+            c.nodes[side].abovenodes += 1 + no;
+            c.nodes[side].aboveunfaced += uo;
+            return side;
+        }
+        i = NewNode(c, node);
+        CopyFaces(u, i, node, was, donor);
+    }
     c.nodes[i].under = under;
     c.nodes[i].over = over;
-    for (int k : {under, over})
+    for (int k : {under, over}) {
+        int nodes, unfaced;
+        if (DrawnFaceless(k, &nodes, &unfaced)) {
+            c.subtrees[i].nodes += nodes;
+            c.subtrees[i].unfaced += unfaced;
+        }
         if (k >= 0) {
             VisSubtree& sum = c.subtrees[i];
             const VisSubtree& below = c.subtrees[k];
             sum.box.Add(below.box);
-            sum.nodes += below.nodes;
+            sum.nodes += below.nodes + c.nodes[k].abovenodes;
             sum.faces += below.faces;
-            sum.unfaced += below.unfaced;
+            sum.unfaced += below.unfaced + c.nodes[k].aboveunfaced;
         }
+    }
     return i;
 }
 
@@ -462,7 +485,7 @@ void FreeFaces(Update& u, int start, int n) {
         for (int j = 0; j < f.corners; j++)
             RemoveCorner(c.points, c.ids.items[f.origin + j], u.touched);
         c.ids.Give(f.origin, f.corners);
-        c.ids.Give(f.first, f.count);
+        if (f.first != f.origin) c.ids.Give(f.first, f.count);
     }
     c.faces.Give(start, n);
 }
@@ -568,9 +591,19 @@ void MakeCorners(DrawnTree& c, int face) {
         for (const auto& e : onedge)
             corners.push_back(e.second);
     }
+    // Most polygons are drawn at their own corners: those share the list.
     const int n = (int)corners.size();
+    const bool shared = f.first == f.origin;
+    if (n == f.corners && std::equal(corners.begin(), corners.end(), &c.ids.items[f.origin])) {
+        if (!shared) c.ids.Give(f.first, f.count);
+        f.first = f.origin;
+        f.count = n;
+        return;
+    }
     int had, has;
-    if (RangeClass(f.count, &had) != RangeClass(n, &has)) {
+    if (shared) {
+        f.first = c.ids.Take(n);
+    } else if (RangeClass(f.count, &had) != RangeClass(n, &has)) {
         c.ids.Give(f.first, f.count);
         f.first = c.ids.Take(n);
     }
@@ -666,6 +699,25 @@ void Patch(DrawnTree& c, BSPNode* root) {
 
 } // namespace
 
+float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f) {
+    float3 sum;
+    for (int j = 0; j < f.corners; j++)
+        sum = sum + copy.points.at[copy.ids.items[f.origin + j]];
+    return f.corners ? sum * (1.0f / f.corners) : sum;
+}
+
+size_t DrawnCopyBytes(const DrawnTree& c) {
+    size_t bytes = c.nodes.size() * (sizeof(DrawnNode) + sizeof(const BSPNode*) + sizeof(unsigned) +
+                                     sizeof(VisSubtree)) +
+                   c.unusednodes.size() * sizeof(int) + c.faces.items.size() * sizeof(DrawnFace) +
+                   c.ids.items.size() * sizeof(int) +
+                   c.points.at.size() * (sizeof(float3) + sizeof(DrawnPoints::Point)) +
+                   (c.points.unused.size() + c.points.buckets.size()) * sizeof(int);
+    for (int k = 0; k < 64; k++)
+        bytes += (c.faces.freed[k].size() + c.ids.freed[k].size()) * sizeof(int);
+    return bytes;
+}
+
 void UpdateDrawnTree(DrawnTree& copy, BSPNode* root) {
     if (copy.made && copy.root == root && copy.changes == bsptreechanges) {
         copy.whole = false;
@@ -694,10 +746,13 @@ namespace {
 
 std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
                        const std::string& path) {
-    if (ia < 0 || ib < 0) return ia == ib ? "" : path + ": a node in one copy, none in the other";
+    if (ia < 0 || ib < 0)
+        return ia == ib ? "" : path + ": a node in one copy, another or none in the other";
     const DrawnNode &na = a.nodes[ia], &nb = b.nodes[ib];
-    if (na.isleaf != nb.isleaf || !(na.normal == nb.normal) || na.dist != nb.dist ||
-        na.count != nb.count)
+    const BSPNode &ta = *a.from[ia], &tb = *b.from[ib];
+    if (na.isleaf != nb.isleaf || !(ta.normal == tb.normal) || ta.dist != tb.dist ||
+        na.count != nb.count || na.abovenodes != nb.abovenodes ||
+        na.aboveunfaced != nb.aboveunfaced)
         return path + ": the nodes differ";
     const VisSubtree &sa = a.subtrees[ia], &sb = b.subtrees[ib];
     if (!(sa.box.lo == sb.box.lo) || !(sa.box.hi == sb.box.hi) || sa.nodes != sb.nodes ||
@@ -706,9 +761,10 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
     for (int k = 0; k < na.count; k++) {
         const DrawnFace &fa = a.faces.items[na.first + k], &fb = b.faces.items[nb.first + k];
         const std::string at = path + " polygon " + std::to_string(k);
-        if (fa.material != fb.material || !(fa.normal == fb.normal) ||
-            !(fa.ugradient == fb.ugradient) || !(fa.vgradient == fb.vgradient) ||
-            !(fa.uvoffset == fb.uvoffset) || !(fa.centroid == fb.centroid))
+        const BrepFace &sa = *fa.face, &sb = *fb.face;
+        if (sa.material != sb.material || !(sa.normal == sb.normal) ||
+            !(sa.ugradient == sb.ugradient) || !(sa.vgradient == sb.vgradient) ||
+            !(sa.uvoffset == sb.uvoffset) || !(DrawnCentroid(a, fa) == DrawnCentroid(b, fb)))
             return at + ": surface differs";
         if (fa.count != fb.count)
             return at + ": " + std::to_string(fa.count) + " drawn corners against " +

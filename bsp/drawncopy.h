@@ -19,25 +19,34 @@
 #include <string>
 
 class BSPNode;
+class BrepFace;
 
 // Corners closer than this (along every axis) are one drawn corner, and a
 // corner closer than this to another polygon's edge is put into that edge.
 const float DRAWN_SEAM_WIDTH = 0.0001f;
 
+// A polygon of the copy. Its surface (material, plane, texture gradients)
+// is read from the tree's polygon, which lives as long as the copy is up to
+// date: a carve marks every node whose polygons it makes again, and the
+// copy of such a node points at the new ones.
 struct DrawnFace {
-    int material;
-    float3 normal, ugradient, vgradient, uvoffset;
-    float3 centroid;     // mean of the polygon's own corners
+    const BrepFace* face;
     int first, count;    // its drawn corners: points, listed in the copy's ids
     int origin, corners; // its own corners likewise, as the tree holds them
+    // first == origin: drawn at its own corners, the list shared.
 };
 
+// A node of the copy; its plane is that of the tree node it copies (from).
+// A small subtree without polygons has no nodes in the copy, only the counts
+// the tree pass reports for it, held in its index (DrawnFaceless); so has a
+// node without polygons whose one side is such a subtree: its other side
+// takes its place, and the counts of the nodes so left out above it.
 struct DrawnNode {
-    float3 normal;
-    float dist;
-    int isleaf;
-    int under, over;  // indices, -1 for none
-    int first, count; // range of faces
+    int under, over; // indices, -1 for none, below -1 faceless
+    int first;       // range of faces
+    int count : 24;
+    unsigned isleaf : 8;
+    int abovenodes, aboveunfaced; // left out above it, solid leaves among them
 };
 
 // Ranges of a pool of items, taken and given back by length: a freed range
@@ -91,6 +100,25 @@ struct DrawnTree {
     bool whole = false;
     int made_polygons = 0;
 };
+
+// Whether index stands for a faceless subtree, and its counts: its nodes
+// and its solid leaves.
+const int DRAWN_FACELESS_MOST = 31;
+inline bool DrawnFaceless(int index, int* nodes, int* unfaced) {
+    if (index >= -1) return false;
+    *nodes = (-2 - index) >> 5;
+    *unfaced = (-2 - index) & 31;
+    return true;
+}
+inline int DrawnFacelessIndex(int nodes, int unfaced) {
+    return -2 - (nodes << 5 | unfaced);
+}
+
+// The mean of the polygon's own corners, which its fan is drawn about.
+float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f);
+
+// The bytes the copy's arrays hold in use, for the benchmarks.
+size_t DrawnCopyBytes(const DrawnTree& copy);
 
 // The level's copy.
 extern DrawnTree drawn;
