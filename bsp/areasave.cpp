@@ -60,10 +60,9 @@ static void WriteBlock(FILE* fp, const char* keyword, const Polyhedron* p) {
 static void WritePolygon(FILE* fp, const BrepFace* f) {
     std::fprintf(fp, "poly %d %d ", f->Material(), f->vertex.num);
     const BrepSurface& s = f->Surface();
-    const float v[13] = {f->normal.x,    f->normal.y,    f->normal.z,    f->dist,
-                         s.ugradient.x,  s.ugradient.y,  s.ugradient.z,  s.vgradient.x,
-                         s.vgradient.y,  s.vgradient.z,  s.uvoffset.x,   s.uvoffset.y,
-                         s.uvoffset.z};
+    const float v[13] = {f->normal.x,   f->normal.y,   f->normal.z,   f->dist,       s.ugradient.x,
+                         s.ugradient.y, s.ugradient.z, s.vgradient.x, s.vgradient.y, s.vgradient.z,
+                         s.uvoffset.x,  s.uvoffset.y,  s.uvoffset.z};
     WriteFloats(fp, v, 13);
     std::fputc('\n', fp);
     for (int i = 0; i < f->vertex.num; i++) {

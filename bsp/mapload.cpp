@@ -251,8 +251,7 @@ void AddBrush(const MapBrush& b, double scale, PlaneTable& planes, Materials& ma
         } else {
             const Texture& t = mats.Of(level, f.texture);
             s.material = t.material;
-            MapFaceMapping(f, N, t.width, t.height, scale, &s.ugradient, &s.vgradient,
-                           &s.uvoffset);
+            MapFaceMapping(f, N, t.width, t.height, scale, &s.ugradient, &s.vgradient, &s.uvoffset);
         }
         bf->SetSurface(s);
         faces.Add(bf);

@@ -305,7 +305,8 @@ TEST(BSPTransform, ScaleThenTranslateMapsEveryPoint) {
                 EXPECT_NEAR(magnitude(map(fa->vertex[j]) - fb->vertex[j]), 0, 1e-4);
                 EXPECT_NEAR(dot(fb->normal, fb->vertex[j]) + fb->dist, 0, 1e-4);
             }
-            EXPECT_EQ(fa->Surface().ugradient, fb->Surface().ugradient); // texture stays in world space
+            // The texture stays in world space.
+            EXPECT_EQ(fa->Surface().ugradient, fb->Surface().ugradient);
             EXPECT_EQ(fa->Surface().uvoffset, fb->Surface().uvoffset);
         }
         if (!a->isleaf) {
@@ -352,7 +353,8 @@ TEST(BSPRebuildBrep, APieceTakesTheNeighbourSurfaceItLiesIn) {
     surface.uvoffset = float3(0.25f, 0.75f, 0);
     wide->SetSurface(surface);
     c->brep.Add(wide);
-    const float3 u = wide->Surface().ugradient, offset = wide->Surface().uvoffset; // the sources are replaced
+    // Kept apart: the sources are replaced.
+    const float3 u = wide->Surface().ugradient, offset = wide->Surface().uvoffset;
 
     BSPRebuildBrep(t, float3(-6, -6, -6), float3(6, 6, 6));
     struct Expect {

@@ -62,6 +62,36 @@ TEST(BrepFace, CloneCopiesEveryFieldAndOwnsItsCorners) {
     delete e;
 }
 
+// Polygons with equal textures share one surface; a surface keeps its bits,
+// so a level saved again writes what it read (-0 stays -0).
+TEST(BrepFace, EqualSurfacesShareOneEntryAndKeepTheirBits) {
+    BrepSurface s;
+    s.material = 4;
+    s.ugradient = float3(0.5f, 0, 0);
+    s.uvoffset = float3(0.25f, 0, 0);
+    BrepSurface negzero = s;
+    negzero.uvoffset.y = -0.0f;
+    BrepFace* a = UnitSquare();
+    BrepFace* b = UnitSquare();
+    BrepFace* c = UnitSquare();
+    a->SetSurface(s);
+    b->SetSurface(s);
+    c->SetSurface(negzero);
+    EXPECT_EQ(a->surface, b->surface);
+    EXPECT_NE(a->surface, c->surface);
+    EXPECT_TRUE(std::signbit(c->Surface().uvoffset.y));
+    BrepFace* d = UnitSquare();
+    EXPECT_EQ(d->surface, 0) << "a new polygon has the default surface";
+    delete d;
+    b->SetMaterial(5);
+    EXPECT_EQ(a->Material(), 4) << "changing one polygon's surface leaves the others";
+    EXPECT_EQ(b->Material(), 5);
+    EXPECT_TRUE(b->Surface().ugradient == s.ugradient);
+    delete a;
+    delete b;
+    delete c;
+}
+
 TEST(BrepFace, AreaIsSignedAlongTheNormal) {
     BrepFace* square = UnitSquare();
     EXPECT_FLOAT_EQ(BrepFaceArea(square), 1.0f);
