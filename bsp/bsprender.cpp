@@ -25,14 +25,15 @@ static unsigned int MaterialTexture(int m) {
 }
 
 static void SendTexCoord(const BrepFace* f, const float3& p) {
-    glTexCoord2f(dot(p, f->ugradient) + f->uvoffset.x, dot(p, f->vgradient) + f->uvoffset.y);
+    glTexCoord2f(dot(p, f->Surface().ugradient) + f->Surface().uvoffset.x,
+                 dot(p, f->Surface().vgradient) + f->Surface().uvoffset.y);
 }
 
 void DrawPolygonList(const List<BrepFace*>& polygons) {
     glEnable(GL_LIGHTING);
     for (int i = 0; i < polygons.num; i++) {
         const BrepFace* f = polygons[i];
-        glBindTexture(GL_TEXTURE_2D, MaterialTexture(f->material));
+        glBindTexture(GL_TEXTURE_2D, MaterialTexture(f->Material()));
         glBegin(GL_POLYGON);
         glNormal3f(f->normal.x, f->normal.y, f->normal.z);
         for (int j = 0; j < f->vertex.num; j++) {
@@ -106,8 +107,8 @@ static void DrawTreePolygon(const DrawnFace& f, const float3& centroid, float k,
     // A fan about the centre: every edge of the polygon is an edge of a
     // triangle, so a seam that has a corner in line with two others (welded
     // levels have them) is drawn along the same pieces on both sides.
-    const BrepFace& surface = *f.face;
-    const float3 c = BSPPolygonColour(surface.normal, k);
+    const BrepSurface& surface = f.face->Surface();
+    const float3 c = BSPPolygonColour(f.face->normal, k);
     auto vertex = [&](const float3& p, const float3& q) {
         return TreeBatch::Vertex{q.x,
                                  q.y,

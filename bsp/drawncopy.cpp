@@ -761,8 +761,8 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
     for (int k = 0; k < na.count; k++) {
         const DrawnFace &fa = a.faces.items[na.first + k], &fb = b.faces.items[nb.first + k];
         const std::string at = path + " polygon " + std::to_string(k);
-        const BrepFace &sa = *fa.face, &sb = *fb.face;
-        if (sa.material != sb.material || !(sa.normal == sb.normal) ||
+        const BrepSurface &sa = fa.face->Surface(), &sb = fb.face->Surface();
+        if (sa.material != sb.material || !(fa.face->normal == fb.face->normal) ||
             !(sa.ugradient == sb.ugradient) || !(sa.vgradient == sb.vgradient) ||
             !(sa.uvoffset == sb.uvoffset) || !(DrawnCentroid(a, fa) == DrawnCentroid(b, fb)))
             return at + ": surface differs";
