@@ -379,6 +379,10 @@ const char* MapLoad(const char* filename, float scalein) {
             AddBrush(b, scale, planes, mats, loaded, built);
         }
     }
+    // The brushes are polygons now: their text goes before the tree is made,
+    // which is when a big map needs the most memory.
+    for (MapEntity& e : map.entities)
+        std::vector<MapBrush>().swap(e.brushes);
     if (built.brushes.empty()) {
         PutWadImagesBack();
         std::snprintf(answer, sizeof answer, "%s: no solid brushes", filename);
