@@ -300,18 +300,32 @@ struct Update {
     std::vector<int> dirty;   // faces whose drawn corners are to be made
     std::vector<float3> near; // the touched points below the node being looked at
     float3 nearlo, nearhi;    // their box
+    std::vector<int> kept;    // nodes marked kept, cleared at the end
 };
+
+// Steps of the summaries' grid, rounded outwards by a step more than the
+// division needs, so that a box read back holds what was put in.
+short StepBelow(const DrawnTree& c, float v, int a) {
+    const float q = std::floor((v - c.boxorigin[a]) / c.boxstep) - 1;
+    if (!(q > -32767)) return -32768;
+    return (short)std::min(q, 32766.0f);
+}
+short StepAbove(const DrawnTree& c, float v, int a) {
+    const float q = std::ceil((v - c.boxorigin[a]) / c.boxstep) + 1;
+    if (!(q < 32767)) return 32767;
+    return (short)std::max(q, -32766.0f);
+}
 
 const float3 kNoLow(FLT_MAX, FLT_MAX, FLT_MAX), kNoHigh(-FLT_MAX, -FLT_MAX, -FLT_MAX);
 
-int NewNode(DrawnTree& c, const BSPNode* node) {
+int NewNode(Update& u, const BSPNode* node) {
+    DrawnTree& c = u.copy;
     int i;
     if (c.unusednodes.empty()) {
         i = (int)c.nodes.size();
         c.nodes.push_back(DrawnNode());
         c.from.push_back(nullptr);
-        c.kept.push_back(0);
-        c.subtrees.push_back(VisSubtree());
+        c.subtrees.push_back(DrawnSummary());
     } else {
         i = c.unusednodes.back();
         c.unusednodes.pop_back();
@@ -320,7 +334,8 @@ int NewNode(DrawnTree& c, const BSPNode* node) {
     c.nodes[i].under = c.nodes[i].over = -1;
     c.nodes[i].isleaf = node->isleaf;
     c.from[i] = node;
-    c.kept[i] = c.patch;
+    c.nodes[i].kept = 1;
+    u.kept.push_back(i);
     return i;
 }
 
@@ -363,7 +378,6 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
         if (same >= 0 && was >= 0) {
             DrawnFace& old = c.faces.items[same];
             c.faces.items[start + k] = old;
-            c.faces.items[start + k].face = f;
             old.corners = old.count = 0; // freeing the old node leaves it alone
             continue;
         }
@@ -371,7 +385,6 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             // From the node this one took the place of, which may still be
             // in the tree elsewhere: a copy, with corners of its own.
             DrawnFace d = c.faces.items[same];
-            d.face = f;
             const bool shared = d.first == d.origin;
             d.origin = c.ids.Take(d.corners);
             d.first = shared ? d.origin : c.ids.Take(d.count);
@@ -386,7 +399,7 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             c.faces.items[start + k] = d;
             continue;
         }
-        DrawnFace d = {f, 0, 0, c.ids.Take(f->vertex.num), f->vertex.num};
+        DrawnFace d = {0, 0, c.ids.Take(f->vertex.num), f->vertex.num};
         for (int j = 0; j < f->vertex.num; j++)
             c.ids.items[d.origin + j] = AddCorner(c.points, f->vertex[j], u.touched);
         c.faces.items[start + k] = d;
@@ -395,11 +408,15 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
     c.nodes[i].first = start;
     c.nodes[i].count = n;
     const float3 seams(2 * kSeam, 2 * kSeam, 2 * kSeam);
-    VisSubtree& sum = c.subtrees[i];
-    sum = VisSubtree();
+    DrawnSummary& sum = c.subtrees[i];
+    sum = DrawnSummary();
     if (n) {
-        sum.box.lo = lo - seams;
-        sum.box.hi = hi + seams;
+        lo = lo - seams;
+        hi = hi + seams;
+        for (int a = 0; a < 3; a++) {
+            sum.lo[a] = StepBelow(c, lo[a], a);
+            sum.hi[a] = StepAbove(c, hi[a], a);
+        }
     }
     sum.nodes = 1;
     sum.faces = n;
@@ -418,7 +435,8 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
         for (int w : {was0, was1})
             if (w >= 0 && c.from[w] == node) was = w;
     if (was >= 0 && !node->drawstale) {
-        c.kept[was] = c.patch;
+        c.nodes[was].kept = 1;
+        u.kept.push_back(was);
         c.nodes[was].abovenodes = c.nodes[was].aboveunfaced = 0;
         return was;
     }
@@ -430,7 +448,7 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
     const bool faced = node->brep.num > 0;
     int i = -1;
     if (faced) {
-        i = NewNode(c, node);
+        i = NewNode(u, node);
         CopyFaces(u, i, node, was, donor);
     }
     if (node->isleaf) return i;
@@ -455,7 +473,7 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
             c.nodes[side].aboveunfaced += uo;
             return side;
         }
-        i = NewNode(c, node);
+        i = NewNode(u, node);
         CopyFaces(u, i, node, was, donor);
     }
     c.nodes[i].under = under;
@@ -467,9 +485,12 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
             c.subtrees[i].unfaced += unfaced;
         }
         if (k >= 0) {
-            VisSubtree& sum = c.subtrees[i];
-            const VisSubtree& below = c.subtrees[k];
-            sum.box.Add(below.box);
+            DrawnSummary& sum = c.subtrees[i];
+            const DrawnSummary& below = c.subtrees[k];
+            for (int a = 0; a < 3; a++) {
+                sum.lo[a] = std::min(sum.lo[a], below.lo[a]);
+                sum.hi[a] = std::max(sum.hi[a], below.hi[a]);
+            }
             sum.nodes += below.nodes + c.nodes[k].abovenodes;
             sum.faces += below.faces;
             sum.unfaced += below.unfaced + c.nodes[k].aboveunfaced;
@@ -494,7 +515,7 @@ void FreeFaces(Update& u, int start, int n) {
 // keep: their tree nodes were copied again or are gone.
 void FreeUnkept(Update& u, int i) {
     DrawnTree& c = u.copy;
-    if (i < 0 || c.kept[i] == c.patch) return;
+    if (i < 0 || c.nodes[i].kept) return;
     const DrawnNode n = c.nodes[i];
     FreeFaces(u, n.first, n.count);
     c.from[i] = nullptr;
@@ -516,7 +537,8 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
     if (i < 0) return;
     DrawnTree& c = u.copy;
     const float3 margin(10 * kSeam, 10 * kSeam, 10 * kSeam);
-    const float3 lo = c.subtrees[i].box.lo - margin, hi = c.subtrees[i].box.hi + margin;
+    const VisBox box = DrawnBox(c, c.subtrees[i]);
+    const float3 lo = box.lo - margin, hi = box.hi + margin;
     // Near the root a node's box holds all of them: they pass as they are.
     size_t start = from, end = to;
     if (!InBox(u.nearlo, lo, hi) || !InBox(u.nearhi, lo, hi)) {
@@ -655,7 +677,6 @@ void CornerBox(const BSPNode* node, float3& lo, float3& hi, size_t& count) {
 void MakeWhole(DrawnTree& c, BSPNode* root) {
     c.nodes.clear();
     c.from.clear();
-    c.kept.clear();
     c.subtrees.clear();
     c.unusednodes.clear();
     c.faces.Clear();
@@ -682,22 +703,47 @@ void MakeWhole(DrawnTree& c, BSPNode* root) {
     } else {
         ClearPoints(c.points, c.points.cube, c.points.at.size());
     }
+    // The summaries' grid, of the root cell alone, so that any copy of
+    // the tree has the same one.
+    c.boxorigin = float3();
+    c.boxstep = 1.0f / 256;
+    if (celllo.x <= cellhi.x) {
+        c.boxorigin = (celllo + cellhi) * 0.5f;
+        const float extent =
+            std::max({cellhi.x - celllo.x, cellhi.y - celllo.y, cellhi.z - celllo.z});
+        c.boxstep = std::max(extent / 64000, 1e-6f);
+    }
     Update u(c, true);
-    c.patch++;
     c.top = CopyNode(u, root, -1, -1, -1);
     Finish(u);
+    for (int i : u.kept)
+        c.nodes[i].kept = 0;
 }
 
 void Patch(DrawnTree& c, BSPNode* root) {
     Update u(c, false);
-    c.patch++;
     const int old = c.top;
     c.top = CopyNode(u, root, old, -1, old);
     FreeUnkept(u, old);
+    for (int i : u.kept)
+        c.nodes[i].kept = 0;
     Finish(u);
 }
 
 } // namespace
+
+VisBox DrawnBox(const DrawnTree& c, const DrawnSummary& s) {
+    VisBox box;
+    for (int a = 0; a < 3; a++) {
+        box.lo[a] = s.lo[a] == -32768 ? -1e30f : c.boxorigin[a] + s.lo[a] * c.boxstep;
+        box.hi[a] = s.hi[a] == 32767 ? 1e30f : c.boxorigin[a] + s.hi[a] * c.boxstep;
+    }
+    return box;
+}
+
+const BrepFace& DrawnSurface(const DrawnTree& c, int i, int k) {
+    return *c.from[i]->brep[k];
+}
 
 float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f) {
     float3 sum;
@@ -707,12 +753,12 @@ float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f) {
 }
 
 size_t DrawnCopyBytes(const DrawnTree& c) {
-    size_t bytes = c.nodes.size() * (sizeof(DrawnNode) + sizeof(const BSPNode*) + sizeof(unsigned) +
-                                     sizeof(VisSubtree)) +
-                   c.unusednodes.size() * sizeof(int) + c.faces.items.size() * sizeof(DrawnFace) +
-                   c.ids.items.size() * sizeof(int) +
-                   c.points.at.size() * (sizeof(float3) + sizeof(DrawnPoints::Point)) +
-                   (c.points.unused.size() + c.points.buckets.size()) * sizeof(int);
+    size_t bytes =
+        c.nodes.size() * (sizeof(DrawnNode) + sizeof(const BSPNode*) + sizeof(DrawnSummary)) +
+        c.unusednodes.size() * sizeof(int) + c.faces.items.size() * sizeof(DrawnFace) +
+        c.ids.items.size() * sizeof(int) +
+        c.points.at.size() * (sizeof(float3) + sizeof(DrawnPoints::Point)) +
+        (c.points.unused.size() + c.points.buckets.size()) * sizeof(int);
     for (int k = 0; k < 64; k++)
         bytes += (c.faces.freed[k].size() + c.ids.freed[k].size()) * sizeof(int);
     return bytes;
@@ -754,14 +800,15 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
         na.count != nb.count || na.abovenodes != nb.abovenodes ||
         na.aboveunfaced != nb.aboveunfaced)
         return path + ": the nodes differ";
-    const VisSubtree &sa = a.subtrees[ia], &sb = b.subtrees[ib];
-    if (!(sa.box.lo == sb.box.lo) || !(sa.box.hi == sb.box.hi) || sa.nodes != sb.nodes ||
+    const DrawnSummary &sa = a.subtrees[ia], &sb = b.subtrees[ib];
+    if (!std::equal(sa.lo, sa.lo + 3, sb.lo) || !std::equal(sa.hi, sa.hi + 3, sb.hi) ||
+        !(a.boxorigin == b.boxorigin) || a.boxstep != b.boxstep || sa.nodes != sb.nodes ||
         sa.faces != sb.faces || sa.unfaced != sb.unfaced)
         return path + ": the subtrees' boxes or counts differ";
     for (int k = 0; k < na.count; k++) {
         const DrawnFace &fa = a.faces.items[na.first + k], &fb = b.faces.items[nb.first + k];
         const std::string at = path + " polygon " + std::to_string(k);
-        const BrepFace &sa = *fa.face, &sb = *fb.face;
+        const BrepFace &sa = DrawnSurface(a, ia, k), &sb = DrawnSurface(b, ib, k);
         if (sa.material != sb.material || !(sa.normal == sb.normal) ||
             !(sa.ugradient == sb.ugradient) || !(sa.vgradient == sb.vgradient) ||
             !(sa.uvoffset == sb.uvoffset) || !(DrawnCentroid(a, fa) == DrawnCentroid(b, fb)))
