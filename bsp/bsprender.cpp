@@ -161,7 +161,7 @@ static void DrawTree(int index, const TreeView& view, int planes) {
         const DrawnNode& node = drawn.nodes[index];
         countbspnodes += node.abovenodes;
         countunfaced += node.aboveunfaced;
-        const DrawnSummary& seen = drawn.subtrees[index];
+        const DrawnSummary seen = DrawnSummaryOf(drawn, index);
         if (view.cull && !BoxMayShow(view.frustum, DrawnBox(drawn, seen), &planes)) {
             countbspnodes += seen.nodes;
             countbrepfaces += seen.faces;

@@ -325,7 +325,6 @@ int NewNode(Update& u, const BSPNode* node) {
         i = (int)c.nodes.size();
         c.nodes.push_back(DrawnNode());
         c.from.push_back(nullptr);
-        c.subtrees.push_back(DrawnSummary());
     } else {
         i = c.unusednodes.back();
         c.unusednodes.pop_back();
@@ -333,6 +332,20 @@ int NewNode(Update& u, const BSPNode* node) {
     c.nodes[i] = DrawnNode();
     c.nodes[i].under = c.nodes[i].over = -1;
     c.nodes[i].isleaf = node->isleaf;
+    if (!node->isleaf) {
+        // Its summary's place, in first.
+        int s;
+        if (c.unusedsubtrees.empty()) {
+            s = (int)c.subtrees.size();
+            c.subtrees.push_back(DrawnSummary());
+        } else {
+            s = c.unusedsubtrees.back();
+            c.unusedsubtrees.pop_back();
+        }
+        c.subtrees[s] = DrawnSummary();
+        c.subtrees[s].nodes = 1;
+        c.nodes[i].first = s;
+    }
     c.from[i] = node;
     c.nodes[i].kept = 1;
     u.kept.push_back(i);
@@ -364,13 +377,8 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
     const int from = was >= 0 ? was : donor;
     const int oldfirst = from >= 0 ? c.nodes[from].first : 0,
               oldcount = from >= 0 ? c.nodes[from].count : 0;
-    float3 lo = kNoLow, hi = kNoHigh;
     for (int k = 0; k < n; k++) {
         const BrepFace* f = node->brep[k];
-        for (int j = 0; j < f->vertex.num; j++) {
-            lo = Least(lo, f->vertex[j]);
-            hi = Most(hi, f->vertex[j]);
-        }
         // Polygons mostly keep their order: the one in the same place first.
         int same = k < oldcount && SameFace(c, oldfirst + k, f) ? oldfirst + k : -1;
         for (int o = oldfirst; o < oldfirst + oldcount && same < 0; o++)
@@ -407,20 +415,6 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
     }
     c.nodes[i].first = start;
     c.nodes[i].count = n;
-    const float3 seams(2 * kSeam, 2 * kSeam, 2 * kSeam);
-    DrawnSummary& sum = c.subtrees[i];
-    sum = DrawnSummary();
-    if (n) {
-        lo = lo - seams;
-        hi = hi + seams;
-        for (int a = 0; a < 3; a++) {
-            sum.lo[a] = StepBelow(c, lo[a], a);
-            sum.hi[a] = StepAbove(c, hi[a], a);
-        }
-    }
-    sum.nodes = 1;
-    sum.faces = n;
-    sum.unfaced = node->isleaf == UNDER && n == 0;
 }
 
 // The copy of node: the node of the old copy that was made from it (one of
@@ -443,15 +437,12 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
     node->drawstale = false;
     if (node->isleaf && node->brep.num == 0)
         return DrawnFacelessIndex(1, node->isleaf == UNDER ? 1 : 0);
-    // A node without polygons of its own waits for its children: with
-    // faceless ones it may be faceless too.
-    const bool faced = node->brep.num > 0;
-    int i = -1;
-    if (faced) {
-        i = NewNode(u, node);
+    // Polygons live in solid leaves alone.
+    if (node->isleaf) {
+        const int i = NewNode(u, node);
         CopyFaces(u, i, node, was, donor);
+        return i;
     }
-    if (node->isleaf) return i;
     // The old nodes below a node left out of the copy were its parent's.
     const int wu = was >= 0 ? c.nodes[was].under : was0, wo = was >= 0 ? c.nodes[was].over : was1;
     // A new node below may hold polygons of the old node in its place: a
@@ -461,32 +452,29 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
     const int under = CopyNode(u, node->under, wu, wo, split ? was : was >= 0 ? wu : donor);
     const int over = CopyNode(u, node->over, wu, wo, split ? was : was >= 0 ? wo : donor);
     int nu, uu, no, uo;
-    if (!faced && DrawnFaceless(under, &nu, &uu) && DrawnFaceless(over, &no, &uo) &&
+    if (DrawnFaceless(under, &nu, &uu) && DrawnFaceless(over, &no, &uo) &&
         1 + nu + no <= DRAWN_FACELESS_MOST)
         return DrawnFacelessIndex(1 + nu + no, uu + uo);
-    if (!faced) {
-        const int side = under >= 0 && DrawnFaceless(over, &no, &uo)   ? under
-                         : over >= 0 && DrawnFaceless(under, &no, &uo) ? over
-                                                                       : -1;
-        if (side >= 0) {
-            c.nodes[side].abovenodes += 1 + no;
-            c.nodes[side].aboveunfaced += uo;
-            return side;
-        }
-        i = NewNode(u, node);
-        CopyFaces(u, i, node, was, donor);
+    const int side = under >= 0 && DrawnFaceless(over, &no, &uo)   ? under
+                     : over >= 0 && DrawnFaceless(under, &no, &uo) ? over
+                                                                   : -1;
+    if (side >= 0) {
+        c.nodes[side].abovenodes += 1 + no;
+        c.nodes[side].aboveunfaced += uo;
+        return side;
     }
+    const int i = NewNode(u, node);
     c.nodes[i].under = under;
     c.nodes[i].over = over;
+    DrawnSummary& sum = c.subtrees[c.nodes[i].first];
     for (int k : {under, over}) {
         int nodes, unfaced;
         if (DrawnFaceless(k, &nodes, &unfaced)) {
-            c.subtrees[i].nodes += nodes;
-            c.subtrees[i].unfaced += unfaced;
+            sum.nodes += nodes;
+            sum.unfaced += unfaced;
         }
         if (k >= 0) {
-            DrawnSummary& sum = c.subtrees[i];
-            const DrawnSummary& below = c.subtrees[k];
+            const DrawnSummary below = DrawnSummaryOf(c, k);
             for (int a = 0; a < 3; a++) {
                 sum.lo[a] = std::min(sum.lo[a], below.lo[a]);
                 sum.hi[a] = std::max(sum.hi[a], below.hi[a]);
@@ -517,7 +505,10 @@ void FreeUnkept(Update& u, int i) {
     DrawnTree& c = u.copy;
     if (i < 0 || c.nodes[i].kept) return;
     const DrawnNode n = c.nodes[i];
-    FreeFaces(u, n.first, n.count);
+    if (n.isleaf)
+        FreeFaces(u, n.first, n.count);
+    else
+        c.unusedsubtrees.push_back(n.first);
     c.from[i] = nullptr;
     c.unusednodes.push_back(i);
     FreeUnkept(u, n.under);
@@ -537,7 +528,7 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
     if (i < 0) return;
     DrawnTree& c = u.copy;
     const float3 margin(10 * kSeam, 10 * kSeam, 10 * kSeam);
-    const VisBox box = DrawnBox(c, c.subtrees[i]);
+    const VisBox box = DrawnBox(c, DrawnSummaryOf(c, i));
     const float3 lo = box.lo - margin, hi = box.hi + margin;
     // Near the root a node's box holds all of them: they pass as they are.
     size_t start = from, end = to;
@@ -678,6 +669,7 @@ void MakeWhole(DrawnTree& c, BSPNode* root) {
     c.nodes.clear();
     c.from.clear();
     c.subtrees.clear();
+    c.unusedsubtrees.clear();
     c.unusednodes.clear();
     c.faces.Clear();
     c.ids.Clear();
@@ -741,6 +733,35 @@ VisBox DrawnBox(const DrawnTree& c, const DrawnSummary& s) {
     return box;
 }
 
+DrawnSummary DrawnSummaryOf(const DrawnTree& c, int i) {
+    const DrawnNode& n = c.nodes[i];
+    if (!n.isleaf) return c.subtrees[n.first];
+    // A leaf's: the box of its polygons' own corners.
+    float3 lo = kNoLow, hi = kNoHigh;
+    for (int k = n.first; k < n.first + n.count; k++) {
+        const DrawnFace& f = c.faces.items[k];
+        for (int j = 0; j < f.corners; j++) {
+            const float3& p = c.points.at[c.ids.items[f.origin + j]];
+            lo = Least(lo, p);
+            hi = Most(hi, p);
+        }
+    }
+    DrawnSummary s;
+    if (n.count) {
+        const float3 seams(2 * kSeam, 2 * kSeam, 2 * kSeam);
+        lo = lo - seams;
+        hi = hi + seams;
+        for (int a = 0; a < 3; a++) {
+            s.lo[a] = StepBelow(c, lo[a], a);
+            s.hi[a] = StepAbove(c, hi[a], a);
+        }
+    }
+    s.nodes = 1;
+    s.faces = n.count;
+    s.unfaced = n.isleaf == UNDER && n.count == 0;
+    return s;
+}
+
 const BrepFace& DrawnSurface(const DrawnTree& c, int i, int k) {
     return *c.from[i]->brep[k];
 }
@@ -753,12 +774,12 @@ float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f) {
 }
 
 size_t DrawnCopyBytes(const DrawnTree& c) {
-    size_t bytes =
-        c.nodes.size() * (sizeof(DrawnNode) + sizeof(const BSPNode*) + sizeof(DrawnSummary)) +
-        c.unusednodes.size() * sizeof(int) + c.faces.items.size() * sizeof(DrawnFace) +
-        c.ids.items.size() * sizeof(int) +
-        c.points.at.size() * (sizeof(float3) + sizeof(DrawnPoints::Point)) +
-        (c.points.unused.size() + c.points.buckets.size()) * sizeof(int);
+    size_t bytes = c.nodes.size() * (sizeof(DrawnNode) + sizeof(const BSPNode*)) +
+                   c.subtrees.size() * sizeof(DrawnSummary) +
+                   (c.unusednodes.size() + c.unusedsubtrees.size()) * sizeof(int) +
+                   c.faces.items.size() * sizeof(DrawnFace) + c.ids.items.size() * sizeof(int) +
+                   c.points.at.size() * (sizeof(float3) + sizeof(DrawnPoints::Point)) +
+                   (c.points.unused.size() + c.points.buckets.size()) * sizeof(int);
     for (int k = 0; k < 64; k++)
         bytes += (c.faces.freed[k].size() + c.ids.freed[k].size()) * sizeof(int);
     return bytes;
@@ -800,7 +821,7 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
         na.count != nb.count || na.abovenodes != nb.abovenodes ||
         na.aboveunfaced != nb.aboveunfaced)
         return path + ": the nodes differ";
-    const DrawnSummary &sa = a.subtrees[ia], &sb = b.subtrees[ib];
+    const DrawnSummary sa = DrawnSummaryOf(a, ia), sb = DrawnSummaryOf(b, ib);
     if (!std::equal(sa.lo, sa.lo + 3, sb.lo) || !std::equal(sa.hi, sa.hi + 3, sb.hi) ||
         !(a.boxorigin == b.boxorigin) || a.boxstep != b.boxstep || sa.nodes != sb.nodes ||
         sa.faces != sb.faces || sa.unfaced != sb.unfaced)

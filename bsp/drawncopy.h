@@ -43,7 +43,7 @@ struct DrawnFace {
 // takes its place, and the counts of the nodes so left out above it.
 struct DrawnNode {
     int under, over; // indices, -1 for none, below -1 faceless
-    int first;       // range of faces
+    int first;       // range of faces; not a leaf: its summary (DrawnSummary)
     int count : 23;
     unsigned isleaf : 8;
     unsigned kept : 1;            // kept or made by the update under way
@@ -95,8 +95,9 @@ struct DrawnTree {
     bool stale = false; // marked nodes to copy again (LevelDrawDataChangedAlong)
     int top = -1;       // the root's node
     Slots<DrawnNode> nodes;
-    Slots<const BSPNode*> from; // the tree node each copies, null when free
-    Slots<DrawnSummary> subtrees;
+    Slots<const BSPNode*> from;   // the tree node each copies, null when free
+    Slots<DrawnSummary> subtrees; // of the nodes that are not leaves, by their first
+    Slots<int> unusedsubtrees;
     float3 boxorigin;           // the summaries' grid: the root cell's middle
     float boxstep = 1.0f / 256; // and a 64,000th of its size
     Slots<int> unusednodes;
@@ -121,6 +122,10 @@ inline bool DrawnFaceless(int index, int* nodes, int* unfaced) {
 inline int DrawnFacelessIndex(int nodes, int unfaced) {
     return -2 - (nodes << 5 | unfaced);
 }
+
+// The summary of the subtree below node i: a leaf's is made from its
+// polygons when asked for, the others' are kept.
+DrawnSummary DrawnSummaryOf(const DrawnTree& copy, int i);
 
 // The summary's box in the world.
 VisBox DrawnBox(const DrawnTree& copy, const DrawnSummary& s);
