@@ -179,7 +179,7 @@ int AddCorner(DrawnPoints& t, const float3& p, std::vector<int>& touched) {
             t.unused.pop_back();
             t.at[id] = p;
         }
-        t.point[id] = {0, -1, 0, -1};
+        t.point[id] = {0, 0, -1, -1};
         Link(t, id);
     }
     if (t.point[id].refs++ == 0) touched.push_back(id);
@@ -257,14 +257,15 @@ void EdgePoints(const DrawnPoints& t, const float3& a, const float3& b, Visit vi
 // seam of it: a choice of the points alone, not of the order they came in.
 // Only the points within the seam of one that came or went can choose
 // again.
-std::vector<int> affected;
+std::vector<int> affected, lost;
 void Reweld(DrawnPoints& t, std::vector<int>& touched, bool whole) {
+    lost.clear();
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (int x : touched) {
         DrawnPoints::Point& gone = t.point[x];
         if (gone.refs > 0 || gone.weld < 0) continue;
-        t.point[gone.weld].welded--;
+        lost.push_back(gone.weld);
         gone.weld = -1;
     }
     affected.clear();
@@ -283,9 +284,19 @@ void Reweld(DrawnPoints& t, std::vector<int>& touched, bool whole) {
         });
         DrawnPoints::Point& p = t.point[q];
         if (least == p.weld) continue;
-        if (p.weld >= 0) t.point[p.weld].welded--;
+        if (p.weld >= 0) lost.push_back(p.weld);
         p.weld = least;
-        t.point[least].welded++;
+        t.point[least].welded = 1;
+    }
+    // A point that lost one drawn at it may have others yet: they lie
+    // within the seam of it.
+    std::sort(lost.begin(), lost.end());
+    lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
+    for (int x : lost) {
+        bool any = false;
+        if (t.point[x].refs > 0)
+            NearPoints(t, t.at[x], [&](int k) { any = any || t.point[k].weld == x; });
+        t.point[x].welded = any;
     }
 }
 

@@ -75,10 +75,10 @@ template <class T> struct DrawnRanges {
 // bucket at a time (linear hashing), so that no frame rehashes them all.
 struct DrawnPoints {
     struct Point {
-        int refs;   // polygons' corners at it
-        int weld;   // the point it is drawn at: the least within the seam
-        int welded; // points drawn at it; above 0, it can lie on edges
-        int next;   // in its bucket
+        unsigned refs : 31;  // polygons' corners at it
+        unsigned welded : 1; // some point is drawn at it: it can lie on edges
+        int weld;            // the point it is drawn at: the least within the seam
+        int next;            // in its bucket
     };
     Slots<float3> at; // by point
     Slots<Point> point;
