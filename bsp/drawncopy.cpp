@@ -469,7 +469,9 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
     const int side = under >= 0 && DrawnFaceless(over, &no, &uo)   ? under
                      : over >= 0 && DrawnFaceless(under, &no, &uo) ? over
                                                                    : -1;
-    if (side >= 0) {
+    // Counts too large for the node's fields keep the node in the copy.
+    if (side >= 0 && c.nodes[side].abovenodes + 1 + no <= DRAWN_ABOVE_MOST &&
+        c.nodes[side].aboveunfaced + uo <= DRAWN_ABOVE_MOST) {
         c.nodes[side].abovenodes += 1 + no;
         c.nodes[side].aboveunfaced += uo;
         return side;

@@ -44,11 +44,13 @@ struct DrawnFace {
 struct DrawnNode {
     int under, over; // indices, -1 for none, below -1 faceless
     int first;       // range of faces; not a leaf: its summary (DrawnSummary)
-    int count : 23;
-    unsigned isleaf : 8;
-    unsigned kept : 1;            // kept or made by the update under way
-    int abovenodes, aboveunfaced; // left out above it, solid leaves among them
+    int count : 29;
+    unsigned isleaf : 2;
+    unsigned kept : 1; // kept or made by the update under way
+    // Left out above it, and the solid leaves among them; as many as fit.
+    unsigned abovenodes : 16, aboveunfaced : 16;
 };
+const int DRAWN_ABOVE_MOST = 65535;
 
 // Of the subtree below a node: the box of its polygons' own corners widened
 // by two seams (which holds their drawn corners too), in steps of the copy's
