@@ -541,7 +541,26 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
     if (i < 0) return;
     DrawnTree& c = u.copy;
     const float3 margin(10 * kSeam, 10 * kSeam, 10 * kSeam);
-    const VisBox box = DrawnBox(c, DrawnSummaryOf(c, i));
+    const DrawnNode n = c.nodes[i];
+    if (n.isleaf) {
+        // Its polygons' boxes are its box in pieces: each is looked at alone.
+        for (int k = n.first; k < n.first + n.count; k++) {
+            const DrawnFace& f = c.faces.items[k];
+            float3 flo = kNoLow, fhi = kNoHigh;
+            for (int j = 0; j < f.corners; j++) {
+                const float3& p = c.points.at[c.ids.items[f.origin + j]];
+                flo = Least(flo, p);
+                fhi = Most(fhi, p);
+            }
+            for (size_t x = from; x < to; x++)
+                if (InBox(u.near[x], flo - margin, fhi + margin)) {
+                    u.dirty.push_back(k);
+                    break;
+                }
+        }
+        return;
+    }
+    const VisBox box = DrawnBox(c, c.subtrees[n.first]);
     const float3 lo = box.lo - margin, hi = box.hi + margin;
     // Near the root a node's box holds all of them: they pass as they are.
     size_t start = from, end = to;
@@ -561,21 +580,6 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
         u.nearhi = nhi;
     }
     const float3 keptlo = u.nearlo, kepthi = u.nearhi;
-    const DrawnNode n = c.nodes[i];
-    for (int k = n.first; k < n.first + n.count; k++) {
-        const DrawnFace& f = c.faces.items[k];
-        float3 flo = kNoLow, fhi = kNoHigh;
-        for (int j = 0; j < f.corners; j++) {
-            const float3& p = c.points.at[c.ids.items[f.origin + j]];
-            flo = Least(flo, p);
-            fhi = Most(fhi, p);
-        }
-        for (size_t x = start; x < end; x++)
-            if (InBox(u.near[x], flo - margin, fhi + margin)) {
-                u.dirty.push_back(k);
-                break;
-            }
-    }
     FindDirty(u, n.under, start, end);
     u.nearlo = keptlo;
     u.nearhi = kepthi;
