@@ -28,12 +28,14 @@
 // cost, not what the whole tree would.
 namespace {
 
-// A child: a node's place i and the AxisKind k of its normal as i * 8 + k
+// A child: a node's place i and the AxisKind k of its normal as i * 16 + k
 // (>= 0), EMPTY_LEAF, or SOLID_LEAF - k for solid leaf k. The walk reads
 // the segment's coordinate along the child's axis while the child itself
 // is on its way, instead of after it came.
 enum { EMPTY_LEAF = -1, SOLID_LEAF = -2 };
-const int AXIS_BITS = 3, AXIS_MASK = 7;
+// The place is kept as its offset in bytes, i * 16, with the kind in the
+// low bits: the walk reaches the child's node with one operation.
+const int AXIS_BITS = 4, AXIS_MASK = 15;
 
 // FarPart::beyond before the segment crosses any plane.
 const int NO_PLANE = INT_MIN;
@@ -45,7 +47,7 @@ const int NO_PLANE = INT_MIN;
 // asked for ahead: on the trees of rooms and maps that made no difference
 // or cost a little.
 struct alignas(16) FlatNode {
-    float dist;
+    float negdist;   // the plane's dist negated, see Walk
     int axis;        // the normal's AxisKind, for its parent's Child
     int under, over; // Child
 };
@@ -53,6 +55,7 @@ struct alignas(16) FlatPlane {
     float3 normal;
     float dist;
 };
+static_assert(sizeof(FlatNode) == 1 << AXIS_BITS, "a Child's place in bytes is a FlatNode's");
 
 // A normal along an axis (its other parts zeros, that one 1 or -1) makes
 // a plane's values along a segment exact copies of one coordinate: with n
@@ -128,6 +131,15 @@ void FreeSolid(int k) {
     flat.freesolids.push_back(k);
 }
 
+// Place i holds node: its plane; its children are set by the caller.
+void SetNode(int i, const BSPNode* node) {
+    flat.nodes[i].negdist = -node->dist;
+    flat.nodes[i].axis = AxisKind(node->normal);
+    flat.planes[i] = {node->normal, node->dist};
+    flat.from[i] = node;
+    flat.kept[i] = flat.patch;
+}
+
 int NewNode(const BSPNode* node) {
     int i;
     if (flat.freenodes.empty()) {
@@ -141,11 +153,7 @@ int NewNode(const BSPNode* node) {
         i = flat.freenodes.back();
         flat.freenodes.pop_back();
     }
-    flat.nodes[i].dist = node->dist;
-    flat.nodes[i].axis = AxisKind(node->normal);
-    flat.planes[i] = {node->normal, node->dist};
-    flat.from[i] = node;
-    flat.kept[i] = flat.patch;
+    SetNode(i, node);
     return i;
 }
 
@@ -230,6 +238,74 @@ void Finish(BSPNode* root) {
     flat.made = true;
 }
 
+// A whole copy lays its nodes out in blocks of BLOCK places, one block to
+// a cache line: a block holds a node and nodes below it, as many as fit,
+// taking each time the first of those waiting and moving the last waiting
+// into its place; where all are nodes, that is the node, its children and
+// the over child's under child, so that a walk down the tree reads a new
+// line every second level or so instead of at nearly every over child.
+// (Plain breadth-first blocks, or blocks of two lines, walked a little
+// slower on maps.) The subtrees left over begin blocks of their own,
+// placed after it, the smallest nearest. Places a block leaves empty are
+// free for the nodes of later patches.
+const int BLOCK = 4;
+
+// A node of the tree as the layout sees it, in the order first met.
+struct LayoutNode {
+    BSPNode* node;
+    int under, over; // LayoutNode, -1 for a leaf
+    int size;        // nodes in its subtree
+};
+
+struct Layout {
+    std::vector<LayoutNode> nodes;
+    std::vector<int> roots;      // blocks to lay out, the next last
+    std::vector<BSPNode*> order; // by place, null for an empty one
+};
+
+Layout layout;
+
+int LayoutTree(BSPNode* node) {
+    if (HitIsLeaf(node)) return -1;
+    const int i = (int)layout.nodes.size();
+    layout.nodes.push_back({node, -1, -1, 1});
+    const int u = LayoutTree(node->under);
+    const int o = LayoutTree(node->over);
+    LayoutNode& n = layout.nodes[i];
+    n.under = u;
+    n.over = o;
+    n.size = 1 + (u >= 0 ? layout.nodes[u].size : 0) + (o >= 0 ? layout.nodes[o].size : 0);
+    return i;
+}
+
+// The nodes of root's tree by place, in blocks as above.
+void LayOut(BSPNode* root) {
+    layout.nodes.clear();
+    layout.order.clear();
+    layout.roots.assign(1, LayoutTree(root));
+    while (!layout.roots.empty()) {
+        int frontier[BLOCK + 1], count = 1;
+        frontier[0] = layout.roots.back();
+        layout.roots.pop_back();
+        for (int taken = 0; taken < BLOCK; taken++) {
+            if (count == 0) {
+                layout.order.push_back(nullptr);
+                continue;
+            }
+            const LayoutNode& n = layout.nodes[frontier[0]];
+            frontier[0] = frontier[--count];
+            layout.order.push_back(n.node);
+            for (int c : {n.over, n.under})
+                if (c >= 0) frontier[count++] = c;
+        }
+        // The smallest subtree left over laid out first, the biggest last.
+        const size_t kept = layout.roots.size();
+        layout.roots.insert(layout.roots.end(), frontier, frontier + count);
+        std::sort(layout.roots.begin() + kept, layout.roots.end(),
+                  [](int a, int b) { return layout.nodes[a].size > layout.nodes[b].size; });
+    }
+}
+
 void MakeFlat(BSPNode* root) {
     flat.nodes.clear();
     flat.planes.clear();
@@ -241,7 +317,46 @@ void MakeFlat(BSPNode* root) {
     flat.keptsolid.clear();
     flat.freesolids.clear();
     flat.patch++;
-    flat.top = CopyNode(root, true);
+    LayOut(root);
+    const size_t places = layout.order.size();
+    flat.nodes.resize(places);
+    flat.planes.resize(places);
+    flat.from.resize(places);
+    flat.height.resize(places);
+    flat.kept.resize(places);
+    // Places first, so that each node's children are known by theirs;
+    // the empty places are free in the reverse order, so that patches take
+    // the first ones first.
+    for (size_t i = places; i-- > 0;) {
+        BSPNode* node = layout.order[i];
+        if (!node) {
+            flat.from[i] = nullptr;
+            flat.freenodes.push_back((int)i);
+            continue;
+        }
+        node->hitslot = (int)i;
+        SetNode((int)i, node);
+    }
+    // A block's nodes lie after their parents: heights from the last place.
+    for (size_t i = places; i-- > 0;) {
+        BSPNode* node = layout.order[i];
+        if (!node) continue;
+        node->hitstale = false;
+        int height = 0;
+        for (int side : {UNDER, OVER}) {
+            BSPNode* child = side == UNDER ? node->under : node->over;
+            int c;
+            if (HitIsLeaf(child)) {
+                c = CopyChild(child, side, true);
+            } else {
+                c = NodeChild(child->hitslot);
+                height = std::max(height, flat.height[child->hitslot]);
+            }
+            (side == UNDER ? flat.nodes[i].under : flat.nodes[i].over) = c;
+        }
+        flat.height[i] = 1 + height;
+    }
+    flat.top = root->hitslot;
     Finish(root);
 }
 
@@ -273,10 +388,10 @@ namespace {
 // cuts, and guessing wins. Both walks give the same answers.
 const float LONG_SEGMENT = 16;
 
-// The coordinates of a segment's start and direction, and their negations,
-// by AxisKind.
+// The coordinates of a segment's direction, and their negations, by
+// AxisKind; those of its start negated.
 struct AxisValues {
-    float o[6], d[6];
+    float no[6], d[6];
 };
 
 template <bool NO_GUESSING, bool BY_AXIS>
@@ -284,27 +399,33 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
                                                const AxisValues& v, float3* impact) {
     const FlatNode* nodes = flat.nodes.data();
     const FlatPlane* planes = flat.planes.data();
+    const char* base = reinterpret_cast<const char*>(nodes);
     FarPart* waiting = flat.waiting.data();
     int count = 0, c = flat.topchild, entered = NO_PLANE;
     float t0 = 0, t1 = 1;
     for (;;) {
         while (c >= 0) {
             const int i = ChildPlace(c), axis = c & AXIS_MASK;
-            const FlatNode& n = nodes[i];
-            float a, b;
-            if (BY_AXIS && axis != AXIS_NONE) {
-                a = v.o[axis] + n.dist;
-                b = v.d[axis];
-            } else {
-                const FlatPlane& p = planes[i];
-                a = dot(p.normal, o) + p.dist;
-                b = dot(p.normal, d);
-            }
+            const unsigned at = (unsigned)(c & ~AXIS_MASK); // i * 16
+            const FlatNode& n = *reinterpret_cast<const FlatNode*>(base + at);
             // a + b t > 0 exactly when b t > -a: a sum of two floats
             // rounds to 0 only when it is 0, and keeps its sign otherwise
             // (no flushing of tiny numbers here); NaNs make both false. The
-            // comparison waits for one operation less after t1 changes.
-            const float na = -a;
+            // comparison waits for one operation less after t1 changes. On
+            // an axis plane -a is (-o) + (-dist), which rounds as o + dist
+            // does with the sign turned, but for a zero's (+0 both): -a
+            // comes one operation sooner after the node. Zeros compare
+            // alike, and a crossing at t = -0 instead of +0 moves no impact,
+            // o + d t being o there (the start has no -0 on this walk).
+            float na, b;
+            if (BY_AXIS && axis != AXIS_NONE) {
+                na = v.no[axis] + n.negdist;
+                b = v.d[axis];
+            } else {
+                const FlatPlane& p = planes[i];
+                na = -(dot(p.normal, o) + p.dist);
+                b = dot(p.normal, d);
+            }
             const bool over0 = b * t0 > na, over1 = b * t1 > na;
             if (NO_GUESSING) {
                 // Used only where the ends are on different sides, so b is
@@ -317,7 +438,7 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
                 count += cut;
                 t1 = cut ? t : t1;
             } else if (over0 != over1) {
-                const float t = SegmentParameter(a, b, t0, t1);
+                const float t = SegmentParameter(-na, b, t0, t1);
                 // A far part in an empty leaf meets nothing: left out, as
                 // its turn would end before it started.
                 const int far = over0 ? n.under : n.over;
@@ -382,7 +503,7 @@ WITH_AVX_WHERE_THERE int LevelHitCheck(BSPNode* root, const float3& v0, const fl
     else if (flat.stale)
         PatchFlat(root);
     const float3 d = v1 - v0;
-    const AxisValues v = {{v0.x, v0.y, v0.z, -v0.x, -v0.y, -v0.z},
+    const AxisValues v = {{-v0.x, -v0.y, -v0.z, v0.x, v0.y, v0.z},
                           {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
     const bool longer = dot(d, d) > LONG_SEGMENT * LONG_SEGMENT;
     if (!ByAxis(v0, d))
