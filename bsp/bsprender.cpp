@@ -161,12 +161,15 @@ static void DrawTree(int index, const TreeView& view, int planes) {
         const DrawnNode& node = drawn.nodes[index];
         countbspnodes += node.abovenodes;
         countunfaced += node.aboveunfaced;
-        const DrawnSummary seen = DrawnSummaryOf(drawn, index);
-        if (view.cull && !BoxMayShow(view.frustum, DrawnBox(drawn, seen), &planes)) {
-            countbspnodes += seen.nodes;
-            countbrepfaces += seen.faces;
-            countunfaced += seen.unfaced;
-            return;
+        if (view.cull) {
+            // A leaf's summary is made from its polygons: only when culling.
+            const DrawnSummary seen = DrawnSummaryOf(drawn, index);
+            if (!BoxMayShow(view.frustum, DrawnBox(drawn, seen), &planes)) {
+                countbspnodes += seen.nodes;
+                countbrepfaces += seen.faces;
+                countunfaced += seen.unfaced;
+                return;
+            }
         }
         countbspnodes++;
         if (!view.opaque)
