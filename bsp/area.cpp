@@ -225,9 +225,11 @@ Polyhedron* MakeBlockPolyhedron(const PolyBlock& block, bool brepfaces) {
         b->vertex.Add(p1);
         b->vertex.Add(p2);
         const float3 &t0 = p->tverts[fl.ta], &t1 = p->tverts[fl.tb], &t2 = p->tverts[fl.tc];
-        b->ugradient = Gradient(p0, p1, p2, t0.x, t1.x, t2.x);
-        b->vgradient = Gradient(p0, p1, p2, t0.y, t1.y, t2.y);
-        b->uvoffset = float3(t0.x - dot(p0, b->ugradient), t0.y - dot(p0, b->vgradient), 0);
+        BrepSurface s = b->Surface();
+        s.ugradient = Gradient(p0, p1, p2, t0.x, t1.x, t2.x);
+        s.vgradient = Gradient(p0, p1, p2, t0.y, t1.y, t2.y);
+        s.uvoffset = float3(t0.x - dot(p0, s.ugradient), t0.y - dot(p0, s.vgradient), 0);
+        b->SetSurface(s);
         p->brepfaces.Add(b);
     }
     return p;

@@ -58,11 +58,11 @@ static void WriteBlock(FILE* fp, const char* keyword, const Polyhedron* p) {
 }
 
 static void WritePolygon(FILE* fp, const BrepFace* f) {
-    std::fprintf(fp, "poly %d %d ", f->material, f->vertex.num);
-    const float v[13] = {f->normal.x,    f->normal.y,    f->normal.z,    f->dist,
-                         f->ugradient.x, f->ugradient.y, f->ugradient.z, f->vgradient.x,
-                         f->vgradient.y, f->vgradient.z, f->uvoffset.x,  f->uvoffset.y,
-                         f->uvoffset.z};
+    std::fprintf(fp, "poly %d %d ", f->Material(), f->vertex.num);
+    const BrepSurface& s = f->Surface();
+    const float v[13] = {f->normal.x,   f->normal.y,   f->normal.z,   f->dist,       s.ugradient.x,
+                         s.ugradient.y, s.ugradient.z, s.vgradient.x, s.vgradient.y, s.vgradient.z,
+                         s.uvoffset.x,  s.uvoffset.y,  s.uvoffset.z};
     WriteFloats(fp, v, 13);
     std::fputc('\n', fp);
     for (int i = 0; i < f->vertex.num; i++) {
@@ -191,16 +191,18 @@ static BrepFace* ReadPolygon(LevelReader& r) {
         return nullptr;
     }
     BrepFace* f = new BrepFace();
-    f->material = material;
+    BrepSurface s;
+    s.material = material;
     if (!r.Vector(&f->normal, "polygon normal", 2.0f) ||
         !r.Float(&f->dist, "polygon dist", TREE_LIMIT) ||
-        !r.Vector(&f->ugradient, "polygon u gradient", TEXTURE_LIMIT) ||
-        !r.Vector(&f->vgradient, "polygon v gradient", TEXTURE_LIMIT) ||
-        !r.Vector(&f->uvoffset, "polygon uv offset", TEXTURE_LIMIT) ||
+        !r.Vector(&s.ugradient, "polygon u gradient", TEXTURE_LIMIT) ||
+        !r.Vector(&s.vgradient, "polygon v gradient", TEXTURE_LIMIT) ||
+        !r.Vector(&s.uvoffset, "polygon uv offset", TEXTURE_LIMIT) ||
         !UnitLength(r, f->normal, "polygon normal")) {
         delete f;
         return nullptr;
     }
+    f->SetSurface(s);
     for (int i = 0; i < corners; i++) {
         float3 c;
         if (!NextContentLine(r)) {

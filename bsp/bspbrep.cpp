@@ -197,10 +197,7 @@ void BSPFacePush(BSPNode* node, BrepFace* face) {
 namespace {
 
 void TakeSurface(const BrepFace* s, BrepFace* f) {
-    f->material = s->material;
-    f->ugradient = s->ugradient;
-    f->vgradient = s->vgradient;
-    f->uvoffset = s->uvoffset;
+    f->surface = s->surface;
 }
 
 // region: the node's cell, or in a lean tree the part of its parent's
@@ -442,7 +439,7 @@ bool TakeNearest(const List<BrepFace*>& sources, BrepFace* f, bool textured) {
     float bestd = 0;
     for (int i = 0; i < sources.num; i++) {
         const BrepFace* s = sources[i];
-        if (s == f || (textured && s->material == 0) || dot(f->normal, s->normal) < 0.95f ||
+        if (s == f || (textured && s->Material() == 0) || dot(f->normal, s->normal) < 0.95f ||
             BrepFaceTest(f, s->normal, s->dist) != COPLANAR)
             continue;
         float d = magnitude(Centre(s) - c);
@@ -461,14 +458,15 @@ void TakeNearestAnyPlane(const List<BrepFace*>& held, BrepFace* f) {
     float bestd = 0;
     for (int i = 0; i < held.num; i++) {
         const BrepFace* s = held[i];
-        if (s == f || s->material == 0) continue;
+        if (s == f || s->Material() == 0) continue;
         float d = magnitude(Centre(s) - c);
         if (!best || d < bestd) best = s, bestd = d;
     }
     if (!best) return;
-    TakeSurface(best, f);
-    f->ugradient -= f->normal * dot(f->normal, f->ugradient);
-    f->vgradient -= f->normal * dot(f->normal, f->vgradient);
+    BrepSurface turned = best->Surface();
+    turned.ugradient -= f->normal * dot(f->normal, turned.ugradient);
+    turned.vgradient -= f->normal * dot(f->normal, turned.vgradient);
+    f->SetSurface(turned);
 }
 
 } // namespace

@@ -25,14 +25,15 @@ static unsigned int MaterialTexture(int m) {
 }
 
 static void SendTexCoord(const BrepFace* f, const float3& p) {
-    glTexCoord2f(dot(p, f->ugradient) + f->uvoffset.x, dot(p, f->vgradient) + f->uvoffset.y);
+    glTexCoord2f(dot(p, f->Surface().ugradient) + f->Surface().uvoffset.x,
+                 dot(p, f->Surface().vgradient) + f->Surface().uvoffset.y);
 }
 
 void DrawPolygonList(const List<BrepFace*>& polygons) {
     glEnable(GL_LIGHTING);
     for (int i = 0; i < polygons.num; i++) {
         const BrepFace* f = polygons[i];
-        glBindTexture(GL_TEXTURE_2D, MaterialTexture(f->material));
+        glBindTexture(GL_TEXTURE_2D, MaterialTexture(f->Material()));
         glBegin(GL_POLYGON);
         glNormal3f(f->normal.x, f->normal.y, f->normal.z);
         for (int j = 0; j < f->vertex.num; j++) {
@@ -98,7 +99,7 @@ static TreePass pass;
 // One polygon, its corners forwards (the front side) or backwards (the back
 // side, seen from inside the solid), each pulled towards the centroid by
 // bsprenderfaceseparate, added to the pass's batch.
-static void DrawTreePolygon(const DrawnFace& f, const BrepFace& surface, const float3& centroid,
+static void DrawTreePolygon(const DrawnFace& f, const BrepFace& face, const float3& centroid,
                             float k, bool reversed) {
     int n = f.count;
     if (n == 0) return;
@@ -107,7 +108,8 @@ static void DrawTreePolygon(const DrawnFace& f, const BrepFace& surface, const f
     // A fan about the centre: every edge of the polygon is an edge of a
     // triangle, so a seam that has a corner in line with two others (welded
     // levels have them) is drawn along the same pieces on both sides.
-    const float3 c = BSPPolygonColour(surface.normal, k);
+    const BrepSurface& surface = face.Surface();
+    const float3 c = BSPPolygonColour(face.normal, k);
     auto vertex = [&](const float3& p, const float3& q) {
         return TreeBatch::Vertex{q.x,
                                  q.y,
@@ -179,11 +181,11 @@ static void DrawTree(int index, const TreeView& view, int planes) {
                                 true);
         for (int i = 0; i < node.count; i++) {
             const DrawnFace& f = drawn.faces.items[node.first + i];
-            const BrepFace& surface = DrawnSurface(drawn, index, i);
+            const BrepFace& face = DrawnSurface(drawn, index, i);
             countbrepfaces++;
             const float3 centroid = DrawnCentroid(drawn, f);
             if (view.cull && view.opaque &&
-                dot(surface.normal, view.eye - centroid) < -DRAWN_SEAM_WIDTH)
+                dot(face.normal, view.eye - centroid) < -DRAWN_SEAM_WIDTH)
                 continue;
             if (view.cull && planes) {
                 // Partly in view: the polygon may lie outside on its own.
@@ -193,7 +195,7 @@ static void DrawTree(int index, const TreeView& view, int planes) {
                 int left = planes;
                 if (!BoxMayShow(view.frustum, box, &left)) continue;
             }
-            DrawTreePolygon(f, surface, centroid, 0.5f, false);
+            DrawTreePolygon(f, face, centroid, 0.5f, false);
             countdrawnfaces++;
         }
         if (node.isleaf) {

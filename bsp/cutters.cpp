@@ -34,14 +34,16 @@ static int DrawRandom() {
 // Texture mapping by the polygon's dominant normal axis.
 static void MapWall(BrepFace* f) {
     const float3& n = f->normal;
-    f->material = 2;
+    BrepSurface s = f->Surface();
+    s.material = 2;
     if (std::fabs(n.x) > std::fabs(n.y) && std::fabs(n.x) > std::fabs(n.z)) {
-        f->ugradient = float3(0, 1, 0);
-        f->vgradient = float3(0, 0, 1);
+        s.ugradient = float3(0, 1, 0);
+        s.vgradient = float3(0, 0, 1);
     } else {
-        f->ugradient = float3(1, 0, 0);
-        f->vgradient = std::fabs(n.y) <= std::fabs(n.z) ? float3(0, 1, 0) : float3(0, 0, 1);
+        s.ugradient = float3(1, 0, 0);
+        s.vgradient = std::fabs(n.y) <= std::fabs(n.z) ? float3(0, 1, 0) : float3(0, 0, 1);
     }
+    f->SetSurface(s);
 }
 
 static void MapWalls(BSPNode* node) {

@@ -846,8 +846,9 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
     for (int k = 0; k < na.count; k++) {
         const DrawnFace &fa = a.faces.items[na.first + k], &fb = b.faces.items[nb.first + k];
         const std::string at = path + " polygon " + std::to_string(k);
-        const BrepFace &sa = DrawnSurface(a, ia, k), &sb = DrawnSurface(b, ib, k);
-        if (sa.material != sb.material || !(sa.normal == sb.normal) ||
+        const BrepFace &ta = DrawnSurface(a, ia, k), &tb = DrawnSurface(b, ib, k);
+        const BrepSurface &sa = ta.Surface(), &sb = tb.Surface();
+        if (sa.material != sb.material || !(ta.normal == tb.normal) ||
             !(sa.ugradient == sb.ugradient) || !(sa.vgradient == sb.vgradient) ||
             !(sa.uvoffset == sb.uvoffset) || !(DrawnCentroid(a, fa) == DrawnCentroid(b, fb)))
             return at + ": surface differs";

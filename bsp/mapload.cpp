@@ -245,14 +245,15 @@ void AddBrush(const MapBrush& b, double scale, PlaneTable& planes, Materials& ma
             bf->vertex.Add(Scaled(q, scale));
             out.Grow(q);
         }
+        BrepSurface s;
         if (IsToolTexture(f.texture)) {
-            bf->material = HIDDEN_MATERIAL;
+            s.material = HIDDEN_MATERIAL;
         } else {
             const Texture& t = mats.Of(level, f.texture);
-            bf->material = t.material;
-            MapFaceMapping(f, N, t.width, t.height, scale, &bf->ugradient, &bf->vgradient,
-                           &bf->uvoffset);
+            s.material = t.material;
+            MapFaceMapping(f, N, t.width, t.height, scale, &s.ugradient, &s.vgradient, &s.uvoffset);
         }
+        bf->SetSurface(s);
         faces.Add(bf);
     }
     out.brushes.emplace_back();
@@ -297,7 +298,7 @@ void RemoveHidden(BSPNode* node) {
     for (; node; node = node->over) {
         int kept = 0;
         for (int i = 0; i < node->brep.num; i++) {
-            if (node->brep[i]->material == HIDDEN_MATERIAL) {
+            if (node->brep[i]->Material() == HIDDEN_MATERIAL) {
                 delete node->brep[i];
             } else {
                 node->brep[kept++] = node->brep[i];

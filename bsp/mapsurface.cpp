@@ -49,8 +49,8 @@ void AddSurface(const BSPNode* node, Polyhedron* p, CornerTable& index) {
                 }
                 v.push_back(it->second);
                 t.push_back(p->tverts.num);
-                p->tverts.Add(float3(dot(q, f->ugradient) + f->uvoffset.x,
-                                     dot(q, f->vgradient) + f->uvoffset.y, 0));
+                p->tverts.Add(float3(dot(q, f->Surface().ugradient) + f->Surface().uvoffset.x,
+                                     dot(q, f->Surface().vgradient) + f->Surface().uvoffset.y, 0));
             }
             const int n = (int)v.size();
             int apex = FanApex(p, v), centre = -1, tcentre = -1;
@@ -60,8 +60,8 @@ void AddSurface(const BSPNode* node, Polyhedron* p, CornerTable& index) {
                 centre = p->vertices.num;
                 p->vertices.Add(m);
                 tcentre = p->tverts.num;
-                p->tverts.Add(float3(dot(m, f->ugradient) + f->uvoffset.x,
-                                     dot(m, f->vgradient) + f->uvoffset.y, 0));
+                p->tverts.Add(float3(dot(m, f->Surface().ugradient) + f->Surface().uvoffset.x,
+                                     dot(m, f->Surface().vgradient) + f->Surface().uvoffset.y, 0));
             }
             const int triangles = centre < 0 ? n - 2 : n;
             for (int k = 0; k < triangles; k++) {
@@ -81,7 +81,7 @@ void AddSurface(const BSPNode* node, Polyhedron* p, CornerTable& index) {
                 face->vertex.Allocate(3), face->tverts.Allocate(3);
                 face->vertex.Add(i0), face->vertex.Add(i1), face->vertex.Add(i2);
                 face->tverts.Add(t0), face->tverts.Add(t1), face->tverts.Add(t2);
-                face->material = f->material;
+                face->material = f->Material();
                 p->face.Add(face);
                 face->ComputePlane();
                 face->ComputeArea();

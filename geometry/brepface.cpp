@@ -1,16 +1,64 @@
 // Operations on the BSP polygon.
 #include "geometry/brepface.h"
 
+#include <cstring>
+#include <unordered_map>
 #include <utility>
+#include <vector>
+
+namespace {
+
+// Surfaces are told apart by their bits, so that a saved level writes back
+// exactly what it read (-0 and 0 stay apart).
+struct SurfaceKey {
+    size_t operator()(const BrepSurface& s) const {
+        unsigned char b[sizeof(BrepSurface)];
+        std::memcpy(b, &s, sizeof b);
+        size_t h = 1469598103934665603ull;
+        for (unsigned char c : b)
+            h = (h ^ c) * 1099511628211ull;
+        return h;
+    }
+    bool operator()(const BrepSurface& a, const BrepSurface& b) const {
+        return std::memcmp(&a, &b, sizeof(BrepSurface)) == 0;
+    }
+};
+static_assert(sizeof(BrepSurface) == 40, "BrepSurface has no padding to compare");
+
+struct SurfaceTable {
+    std::vector<BrepSurface> at{BrepSurface()};
+    std::unordered_map<BrepSurface, int, SurfaceKey, SurfaceKey> index{{BrepSurface(), 0}};
+};
+
+// Made on first use: polygons may be made while statics are constructed.
+SurfaceTable& Surfaces() {
+    static SurfaceTable* table = new SurfaceTable; // never freed: polygons outlive statics
+    return *table;
+}
+
+} // namespace
+
+int BrepSurfaceIndex(const BrepSurface& given) {
+    const BrepSurface s = given; // given may lie in the table, which may move
+    SurfaceTable& t = Surfaces();
+    auto found = t.index.find(s);
+    if (found != t.index.end()) return found->second;
+    const int i = (int)t.at.size();
+    t.at.push_back(s);
+    t.index.emplace(s, i);
+    return i;
+}
+
+const BrepSurface& BrepSurfaceAt(int index) {
+    return Surfaces().at[index];
+}
 
 BrepFace* BrepFaceClone(const BrepFace* face) {
-    BrepFace* f = new BrepFace(face->normal, face->dist, face->material);
+    BrepFace* f = new BrepFace(face->normal, face->dist);
     if (face->vertex.num) f->vertex.Allocate(face->vertex.num);
     for (int i = 0; i < face->vertex.num; i++)
         f->vertex.Add(face->vertex[i]);
-    f->ugradient = face->ugradient;
-    f->vgradient = face->vgradient;
-    f->uvoffset = face->uvoffset;
+    f->surface = face->surface;
     return f;
 }
 

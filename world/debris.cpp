@@ -121,17 +121,16 @@ static void MakeDebris(BSPNode* leaf) {
     ConvexFaces(c, polys);
     for (int i = 0; i < polys.num; i++) {
         BrepFace* p = polys[i];
-        p->material = 2; // faces that were inside the level: the carved material
+        BrepSurface s = p->Surface();
+        s.material = 2; // faces that were inside the level: the carved material
         for (int k = 0; k < leaf->brep.num; k++) {
             const BrepFace* b = leaf->brep[k];
             if (b->normal != p->normal) continue;
-            p->material = b->material;
-            p->ugradient = b->ugradient;
-            p->vgradient = b->vgradient;
-            p->uvoffset = b->uvoffset;
-            p->uvoffset.x += dot(centre, b->ugradient);
-            p->uvoffset.y += dot(centre, b->vgradient);
+            s = b->Surface();
+            s.uvoffset.x += dot(centre, s.ugradient);
+            s.uvoffset.y += dot(centre, s.vgradient);
         }
+        p->SetSurface(s);
     }
     RigidBody* body = new RigidBody("debris", c, polys);
     body->position = centre;

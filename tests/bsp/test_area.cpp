@@ -83,7 +83,7 @@ TEST(AreaRead, ListFormsCommentsAndMaterials) {
     ASSERT_EQ(b->vertex.num, 3);
     EXPECT_EQ(b->vertex[0], float3(1, 0, 0));
     EXPECT_EQ(b->vertex[2], float3(0, 0, 1));
-    EXPECT_EQ(b->material, 2);
+    EXPECT_EQ(b->Material(), 2);
     EXPECT_NEAR(b->normal.x, std::sqrt(1 / 3.0f), 1e-6f);
     EXPECT_NEAR(b->dist, -std::sqrt(1 / 3.0f), 1e-6f);
     a.Clear();
@@ -116,10 +116,10 @@ TEST(AreaRead, TextureGradients) {
             for (int k = 0; k < 3; k++) {
                 const float3& t = p->tverts[f->tverts[k]];
                 const float3& c = p->vertices[f->vertex[k]];
-                EXPECT_NEAR(dot(b->ugradient, c) + b->uvoffset.x, t.x, 1e-4f);
-                EXPECT_NEAR(dot(b->vgradient, c) + b->uvoffset.y, t.y, 1e-4f);
+                EXPECT_NEAR(dot(b->Surface().ugradient, c) + b->Surface().uvoffset.x, t.x, 1e-4f);
+                EXPECT_NEAR(dot(b->Surface().vgradient, c) + b->Surface().uvoffset.y, t.y, 1e-4f);
             }
-            EXPECT_EQ(b->uvoffset.z, 0);
+            EXPECT_EQ(b->Surface().uvoffset.z, 0);
         }
     }
     a.Clear();
@@ -241,10 +241,10 @@ TEST(AreaLoad, RoomWithPillarCompilesMergesAndSaves) {
     ForEachLeaf(area.bsp, [&](BSPNode* leaf) {
         for (int i = 0; i < leaf->brep.num; i++) {
             const BrepFace* f = leaf->brep[i];
-            if (f->material == 1) {
+            if (f->Material() == 1) {
                 floor++;
                 EXPECT_NEAR(f->normal.z, 1, 1e-5f);
-            } else if (f->material == 2) {
+            } else if (f->Material() == 2) {
                 wall++;
             } else {
                 none++;

@@ -55,8 +55,8 @@ TEST(ConvexFaces, BoxOutwardAndInward) {
         ASSERT_EQ(out[f]->vertex.num, 4);
         for (int k = 0; k < 4; k++)
             EXPECT_EQ(out[f]->vertex[k], BoxCorner(b, kBoxLoops[f][k]));
-        EXPECT_EQ(out[f]->material, 0);
-        EXPECT_EQ(out[f]->ugradient, float3());
+        EXPECT_EQ(out[f]->Material(), 0);
+        EXPECT_EQ(out[f]->Surface().ugradient, float3());
         EXPECT_GT(BrepFaceArea(out[f]), 0);
         // Inward: last face first, flipped plane, loop reversed.
         const BrepFace* g = in[5 - f];
@@ -115,10 +115,12 @@ TEST(BSPExtractBrep, BoxInsideACubeHasExactlyItsSixSides) {
     Box b{float3(-1, -1.5f, -0.5f), float3(2, 1, 1.5f)};
     BoxFaces(f.list, b);
     for (int i = 0; i < 6; i++) {
-        f.list[i]->material = 10 + i;
-        f.list[i]->ugradient = float3(0.5f, 0, (float)i);
-        f.list[i]->vgradient = float3(0, 0.25f, 1);
-        f.list[i]->uvoffset = float3((float)i, 2, 0);
+        f.list[i]->SetMaterial(10 + i);
+        BrepSurface surface = f.list[i]->Surface();
+        surface.ugradient = float3(0.5f, 0, (float)i);
+        surface.vgradient = float3(0, 0.25f, 1);
+        surface.uvoffset = float3((float)i, 2, 0);
+        f.list[i]->SetSurface(surface);
     }
     BSPNode* t = BuildTree(f.list, Box{float3(-5, -5, -5), float3(5, 5, 5)}, -10, 10);
     TreeStats s = Stats(t);
@@ -132,10 +134,10 @@ TEST(BSPExtractBrep, BoxInsideACubeHasExactlyItsSixSides) {
             for (int k = 0; k < 6; k++)
                 if (f.list[k]->normal == p->normal && f.list[k]->dist == p->dist) side = k;
             ASSERT_GE(side, 0) << "polygon off the box";
-            EXPECT_EQ(p->material, 10 + side);
-            EXPECT_EQ(p->ugradient, f.list[side]->ugradient);
-            EXPECT_EQ(p->vgradient, f.list[side]->vgradient);
-            EXPECT_EQ(p->uvoffset, f.list[side]->uvoffset);
+            EXPECT_EQ(p->Material(), 10 + side);
+            EXPECT_EQ(p->Surface().ugradient, f.list[side]->Surface().ugradient);
+            EXPECT_EQ(p->Surface().vgradient, f.list[side]->Surface().vgradient);
+            EXPECT_EQ(p->Surface().uvoffset, f.list[side]->Surface().uvoffset);
         }
     });
     delete t;
@@ -164,7 +166,7 @@ TEST(BSPExtractBrep, WhichSourcesGiveTheirMaterial) {
     for (const Case& c : cases) {
         Faces sources;
         sources.list.Add(Square(c.normal, -dot(c.normal, c.centre), c.centre, c.size));
-        sources.list[0]->material = 7;
+        sources.list[0]->SetMaterial(7);
         // Rebuild the boundary so that every case starts from material 0.
         ForEachLeaf(t, [](BSPNode* leaf) {
             for (int i = 0; i < leaf->brep.num; i++)
@@ -177,7 +179,7 @@ TEST(BSPExtractBrep, WhichSourcesGiveTheirMaterial) {
             for (int i = 0; i < leaf->brep.num; i++)
                 if (leaf->brep[i]->normal == float3(0, 0, 1)) {
                     top++;
-                    material = leaf->brep[i]->material;
+                    material = leaf->brep[i]->Material();
                 }
         });
         ASSERT_EQ(top, 1) << c.what;
@@ -187,17 +189,17 @@ TEST(BSPExtractBrep, WhichSourcesGiveTheirMaterial) {
     Faces two;
     two.list.Add(Square(float3(0, 0, 1), -1, float3(0, 0, 1), 0.5f));
     two.list.Add(Square(float3(0, 0, 1), -1, float3(0, 0, 1), 0.7f));
-    two.list[0]->material = 3;
-    two.list[1]->material = 4;
+    two.list[0]->SetMaterial(3);
+    two.list[1]->SetMaterial(4);
     ForEachLeaf(t, [](BSPNode* leaf) {
         for (int i = 0; i < leaf->brep.num; i++)
-            leaf->brep[i]->material = 0;
+            leaf->brep[i]->SetMaterial(0);
     });
     BSPExtractBrep(t, two.list); // adds a second set of polygons; all get 4 on top
     ForEachLeaf(t, [&](BSPNode* leaf) {
         for (int i = 0; i < leaf->brep.num; i++)
             if (leaf->brep[i]->normal == float3(0, 0, 1)) {
-                EXPECT_EQ(leaf->brep[i]->material, 4);
+                EXPECT_EQ(leaf->brep[i]->Material(), 4);
             }
     });
     delete t;
@@ -252,7 +254,7 @@ TEST(BSPCopy, IsIndependentOfTheOriginal) {
     EXPECT_EQ(CheckBoundary(c, 0.01f), "");
     ForEachLeaf(c, [](BSPNode* leaf) {
         for (int i = 0; i < leaf->brep.num; i++)
-            EXPECT_EQ(leaf->brep[i]->material, 2);
+            EXPECT_EQ(leaf->brep[i]->Material(), 2);
     });
     delete c;
     EXPECT_EQ(BSPCopy(nullptr), nullptr);
@@ -267,8 +269,10 @@ TEST(BSPTransform, ScaleThenTranslateMapsEveryPoint) {
         ops.push_back({b, true});
     }
     for (int i = 0; i < f.list.num; i++) {
-        f.list[i]->ugradient = float3(1, 0, 0);
-        f.list[i]->uvoffset = float3(0.5f, 0, 0);
+        BrepSurface surface = f.list[i]->Surface();
+        surface.ugradient = float3(1, 0, 0);
+        surface.uvoffset = float3(0.5f, 0, 0);
+        f.list[i]->SetSurface(surface);
     }
     BSPNode* t = BuildTree(f.list, Box{float3(-6, -6, -6), float3(6, 6, 6)}, -8, 8);
     BSPNode* m = BSPCopy(t);
@@ -301,8 +305,9 @@ TEST(BSPTransform, ScaleThenTranslateMapsEveryPoint) {
                 EXPECT_NEAR(magnitude(map(fa->vertex[j]) - fb->vertex[j]), 0, 1e-4);
                 EXPECT_NEAR(dot(fb->normal, fb->vertex[j]) + fb->dist, 0, 1e-4);
             }
-            EXPECT_EQ(fa->ugradient, fb->ugradient); // texture stays in world space
-            EXPECT_EQ(fa->uvoffset, fb->uvoffset);
+            // The texture stays in world space.
+            EXPECT_EQ(fa->Surface().ugradient, fb->Surface().ugradient);
+            EXPECT_EQ(fa->Surface().uvoffset, fb->Surface().uvoffset);
         }
         if (!a->isleaf) {
             same(a->under, b->under);
@@ -336,17 +341,20 @@ TEST(BSPRebuildBrep, APieceTakesTheNeighbourSurfaceItLiesIn) {
     // to A's top by centre); C one reaching over the whole top of A, its
     // centre far off.
     BrepFace* small = Square(float3(0, 0, 1), 0, float3(0.5f, 0, 0), 0.5f);
-    small->material = 5;
+    small->SetMaterial(5);
     b->brep.Add(small);
     BrepFace* wide = new BrepFace(float3(0, 0, 1), 0, 4);
     for (const float3& p :
          {float3(-5, -5, 0), float3(11, -5, 0), float3(11, 5, 0), float3(-5, 5, 0)})
         wide->vertex.Add(p);
-    wide->ugradient = float3(0.5f, 0, 0);
-    wide->vgradient = float3(0, 0.5f, 0);
-    wide->uvoffset = float3(0.25f, 0.75f, 0);
+    BrepSurface surface = wide->Surface();
+    surface.ugradient = float3(0.5f, 0, 0);
+    surface.vgradient = float3(0, 0.5f, 0);
+    surface.uvoffset = float3(0.25f, 0.75f, 0);
+    wide->SetSurface(surface);
     c->brep.Add(wide);
-    const float3 u = wide->ugradient, offset = wide->uvoffset; // the sources are replaced
+    // Kept apart: the sources are replaced.
+    const float3 u = wide->Surface().ugradient, offset = wide->Surface().uvoffset;
 
     BSPRebuildBrep(t, float3(-6, -6, -6), float3(6, 6, 6));
     struct Expect {
@@ -360,10 +368,10 @@ TEST(BSPRebuildBrep, APieceTakesTheNeighbourSurfaceItLiesIn) {
             const BrepFace* f = e.node->brep[i];
             if (f->normal != float3(0, 0, 1)) continue;
             tops++;
-            EXPECT_EQ(f->material, e.material) << e.leaf;
+            EXPECT_EQ(f->Material(), e.material) << e.leaf;
             if (e.material == 4) {
-                EXPECT_EQ(f->ugradient, u) << e.leaf;
-                EXPECT_EQ(f->uvoffset, offset) << e.leaf;
+                EXPECT_EQ(f->Surface().ugradient, u) << e.leaf;
+                EXPECT_EQ(f->Surface().uvoffset, offset) << e.leaf;
             }
         }
         EXPECT_EQ(tops, 1) << e.leaf;

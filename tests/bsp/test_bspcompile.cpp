@@ -300,7 +300,7 @@ TEST(BSPCompile, RandomScenesClassifyLikeTheirSolidWithASoundBoundary) {
         int wrong = 0;
         ForEachLeaf(t, [&](BSPNode* leaf) {
             for (int i = 0; i < leaf->brep.num; i++)
-                if (leaf->brep[i]->material != ExpectedMaterial(s, leaf->brep[i])) wrong++;
+                if (leaf->brep[i]->Material() != ExpectedMaterial(s, leaf->brep[i])) wrong++;
         });
         EXPECT_EQ(wrong, 0);
         delete t;

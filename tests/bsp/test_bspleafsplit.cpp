@@ -69,7 +69,7 @@ TEST(BSPSplitCrowdedLeaves, TheSameSolidSurfaceAndAnswersInLeavesOfFewPolygons) 
     const Box b{float3(-2, -1.5f, -1), float3(2, 1.5f, 1)};
     BoxFaces(faces, b);
     for (int i = 0; i < 6; i++)
-        faces[i]->material = 10 + i;
+        faces[i]->SetMaterial(10 + i);
     BSPNode* t = BuildTree(faces, Box{float3(-5, -5, -5), float3(5, 5, 5)}, -10, 10);
     BSPNode* crowded = nullptr;
     ForEachLeaf(t, [&](BSPNode* leaf) {
@@ -94,7 +94,7 @@ TEST(BSPSplitCrowdedLeaves, TheSameSolidSurfaceAndAnswersInLeavesOfFewPolygons) 
             const BrepFace* p = leaf->brep[i];
             for (int k = 0; k < 6; k++) {
                 if (faces[k]->normal == p->normal && faces[k]->dist == p->dist) {
-                    EXPECT_EQ(p->material, 10 + k);
+                    EXPECT_EQ(p->Material(), 10 + k);
                 }
             }
         }

@@ -55,7 +55,7 @@ std::vector<Box> OffsetBoxes(std::mt19937& rng, int count, float lo, float hi) {
 void AreaByMaterial(const BSPNode* n, std::map<int, double>& out) {
     if (!n) return;
     for (int i = 0; i < n->brep.num; i++)
-        out[n->brep[i]->material] += BrepFaceArea(n->brep[i]);
+        out[n->brep[i]->Material()] += BrepFaceArea(n->brep[i]);
     AreaByMaterial(n->under, out);
     AreaByMaterial(n->over, out);
 }
@@ -154,7 +154,7 @@ TEST(BSPMerge, LeavesAndNullTrees) {
     int found = 0;
     ForEachLeaf(t, [&](BSPNode* l) {
         for (int i = 0; i < l->brep.num; i++)
-            found += l->brep[i]->material == 5;
+            found += l->brep[i]->Material() == 5;
     });
     EXPECT_GE(found, 1);
     // The other way round: the tree's polygons are filed into the leaf.
@@ -199,7 +199,7 @@ TEST(BSPMerge, HolesInEmptySpaceAndInsideSolid) {
         double walls = 0;
         ForEachLeaf(t, [&](BSPNode* l) {
             for (int i = 0; i < l->brep.num; i++)
-                if (l->brep[i]->material == 2) {
+                if (l->brep[i]->Material() == 2) {
                     walls += BrepFaceArea(l->brep[i]);
                     EXPECT_TRUE(cavity.Contains(Centroid(l->brep[i]) + l->brep[i]->normal * 0.01f));
                 }
@@ -438,11 +438,11 @@ std::string Difference(const BSPNode* a, const BSPNode* b, const std::string& at
     if (a->brep.num != b->brep.num) return at + ": polygon count";
     for (int i = 0; i < a->brep.num; i++) {
         const BrepFace *f = a->brep[i], *g = b->brep[i];
-        if (f->vertex.num != g->vertex.num || f->material != g->material ||
+        if (f->vertex.num != g->vertex.num || f->Material() != g->Material() ||
             !SameBits(f->vertex.element, g->vertex.element, f->vertex.num * sizeof(float3)) ||
-            !SameBits(&f->ugradient, &g->ugradient, sizeof(float3)) ||
-            !SameBits(&f->vgradient, &g->vgradient, sizeof(float3)) ||
-            !SameBits(&f->uvoffset, &g->uvoffset, sizeof(float3)))
+            !SameBits(&f->Surface().ugradient, &g->Surface().ugradient, sizeof(float3)) ||
+            !SameBits(&f->Surface().vgradient, &g->Surface().vgradient, sizeof(float3)) ||
+            !SameBits(&f->Surface().uvoffset, &g->Surface().uvoffset, sizeof(float3)))
             return at + ": polygon";
     }
     if (a->isleaf == UNDER && (!a->cell || !b->cell || !SameCell(a->cell, b->cell)))

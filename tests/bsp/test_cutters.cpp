@@ -38,7 +38,7 @@ int CountMaterial(const BSPNode* n, int material) {
     if (!n) return 0;
     int c = 0;
     for (int i = 0; i < n->brep.num; i++)
-        c += n->brep[i]->material == material;
+        c += n->brep[i]->Material() == material;
     return c + CountMaterial(n->under, material) + CountMaterial(n->over, material);
 }
 
@@ -50,7 +50,7 @@ int MisplacedWalls(BSPNode* root, int material) {
     bspfixture::ForEachLeaf(root, [&](BSPNode* leaf) {
         for (int i = 0; i < leaf->brep.num; i++) {
             const BrepFace* f = leaf->brep[i];
-            if (material >= 0 && f->material != material) continue;
+            if (material >= 0 && f->Material() != material) continue;
             float3 c = bspfixture::Centroid(f);
             if (bspfixture::TreeSolidAt(root, c + f->normal * 0.01f) ||
                 !bspfixture::TreeSolidAt(root, c - f->normal * 0.01f))

@@ -37,17 +37,19 @@ void ExpectCorners(const BrepFace* f, const std::vector<float3>& expected) {
 TEST(BrepFace, CloneCopiesEveryFieldAndOwnsItsCorners) {
     BrepFace* f = UnitSquare();
     f->dist = 0.25f;
-    f->material = 3;
-    f->ugradient = float3(1, 2, 3);
-    f->vgradient = float3(4, 5, 6);
-    f->uvoffset = float3(0.5f, 0.75f, 0);
+    f->SetMaterial(3);
+    BrepSurface surface = f->Surface();
+    surface.ugradient = float3(1, 2, 3);
+    surface.vgradient = float3(4, 5, 6);
+    surface.uvoffset = float3(0.5f, 0.75f, 0);
+    f->SetSurface(surface);
     BrepFace* g = BrepFaceClone(f);
     EXPECT_TRUE(g->normal == f->normal);
     EXPECT_EQ(g->dist, 0.25f);
-    EXPECT_EQ(g->material, 3);
-    EXPECT_TRUE(g->ugradient == f->ugradient);
-    EXPECT_TRUE(g->vgradient == f->vgradient);
-    EXPECT_TRUE(g->uvoffset == f->uvoffset);
+    EXPECT_EQ(g->Material(), 3);
+    EXPECT_TRUE(g->Surface().ugradient == f->Surface().ugradient);
+    EXPECT_TRUE(g->Surface().vgradient == f->Surface().vgradient);
+    EXPECT_TRUE(g->Surface().uvoffset == f->Surface().uvoffset);
     ExpectCorners(g, Corners(f));
     EXPECT_NE(g->vertex.element, f->vertex.element);
     delete f;
@@ -58,6 +60,36 @@ TEST(BrepFace, CloneCopiesEveryFieldAndOwnsItsCorners) {
     BrepFace* e = BrepFaceClone(&empty);
     EXPECT_EQ(e->vertex.num, 0);
     delete e;
+}
+
+// Polygons with equal textures share one surface; a surface keeps its bits,
+// so a level saved again writes what it read (-0 stays -0).
+TEST(BrepFace, EqualSurfacesShareOneEntryAndKeepTheirBits) {
+    BrepSurface s;
+    s.material = 4;
+    s.ugradient = float3(0.5f, 0, 0);
+    s.uvoffset = float3(0.25f, 0, 0);
+    BrepSurface negzero = s;
+    negzero.uvoffset.y = -0.0f;
+    BrepFace* a = UnitSquare();
+    BrepFace* b = UnitSquare();
+    BrepFace* c = UnitSquare();
+    a->SetSurface(s);
+    b->SetSurface(s);
+    c->SetSurface(negzero);
+    EXPECT_EQ(a->surface, b->surface);
+    EXPECT_NE(a->surface, c->surface);
+    EXPECT_TRUE(std::signbit(c->Surface().uvoffset.y));
+    BrepFace* d = UnitSquare();
+    EXPECT_EQ(d->surface, 0) << "a new polygon has the default surface";
+    delete d;
+    b->SetMaterial(5);
+    EXPECT_EQ(a->Material(), 4) << "changing one polygon's surface leaves the others";
+    EXPECT_EQ(b->Material(), 5);
+    EXPECT_TRUE(b->Surface().ugradient == s.ugradient);
+    delete a;
+    delete b;
+    delete c;
 }
 
 TEST(BrepFace, AreaIsSignedAlongTheNormal) {
@@ -141,13 +173,15 @@ TEST(BrepFace, ClipKeepsTheUnderPartInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BrepFace* f = UnitSquare();
-        f->material = 7;
-        f->ugradient = float3(1, 0, 0);
+        f->SetMaterial(7);
+        BrepSurface surface = f->Surface();
+        surface.ugradient = float3(1, 0, 0);
+        f->SetSurface(surface);
         BrepFace* r = BrepFaceClip(f, c.plane);
         ASSERT_EQ(r, f);
         ExpectCorners(r, c.expected);
-        EXPECT_EQ(r->material, 7);
-        EXPECT_TRUE(r->ugradient == float3(1, 0, 0));
+        EXPECT_EQ(r->Material(), 7);
+        EXPECT_TRUE(r->Surface().ugradient == float3(1, 0, 0));
         EXPECT_TRUE(r->normal == float3(0, 0, 1));
         delete r;
     }

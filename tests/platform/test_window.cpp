@@ -72,8 +72,10 @@ std::string FocusScript(const std::string& dir, const char* title) {
 }
 
 // Holding a key across a few frames: bindings poll, they do not see taps.
+// Half a second, so that a sanitized build on a loaded machine still draws
+// frames while the key is down.
 std::string Hold(const std::string& key) {
-    return "xdotool keydown " + key + "; sleep 0.25; xdotool keyup " + key + "\n";
+    return "xdotool keydown " + key + "; sleep 0.5; xdotool keyup " + key + "\n";
 }
 
 TEST_F(Window, BackgroundsCrosshairAndTraceText) {
@@ -266,7 +268,7 @@ TEST_F(Window, TypedLineReachesTheConsoleAndItsTextFades) {
 TEST_F(Window, KeysButtonsTypingAndResize) {
     std::string dir = FreshDirectory("window-input");
     std::string script = FocusScript(dir, kCsgTitle) + Hold("F1") + Hold("k") +
-                         "xdotool mousedown 1; sleep 0.25; xdotool mouseup 1\n"
+                         "xdotool mousedown 1; sleep 0.5; xdotool mouseup 1\n"
                          // A typed line with a correction.
                          "xdotool key Return\n"
                          "xdotool type --delay 15 'glclearcolor 0 0 0.59'\n"
@@ -422,7 +424,7 @@ TEST_F(Window, GrabKeysChooseTheModeAndItStays) {
     std::string click = "xdotool mousedown 1\nsleep 0.3\nxdotool mouseup 1\nsleep 0.2\n";
     std::string script = FocusScript(dir, kCsgTitle) + "sleep 0.3\n" + Hold("2") + click +
                          Hold("F5") + Hold("3") + click + Hold("F6") + Hold("1") + click +
-                         Hold("F7") + "xdotool key Escape\n";
+                         Hold("F7") + WaitFor(dir + "/F7g1.tga") + "xdotool key Escape\n";
     ProgramRun run = RunWithScript(TESSELCSG_BIN, args, dir, script);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     struct stat st;

@@ -126,8 +126,10 @@ BrepFace* Square(const float3& c, const float3& n, float h, int material) {
     f->vertex.Add(c + u * h - v * h);
     f->vertex.Add(c + u * h + v * h);
     f->vertex.Add(c - u * h + v * h);
-    f->ugradient = float3(0, 0, 1);
-    f->vgradient = float3(0, 0, 1);
+    BrepSurface surface = f->Surface();
+    surface.ugradient = float3(0, 0, 1);
+    surface.vgradient = float3(0, 0, 1);
+    f->SetSurface(surface);
     return f;
 }
 
