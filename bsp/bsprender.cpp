@@ -99,7 +99,8 @@ static TreePass pass;
 // One polygon, its corners forwards (the front side) or backwards (the back
 // side, seen from inside the solid), each pulled towards the centroid by
 // bsprenderfaceseparate, added to the pass's batch.
-static void DrawTreePolygon(const DrawnFace& f, const float3& centroid, float k, bool reversed) {
+static void DrawTreePolygon(const DrawnFace& f, const BrepFace& face, const float3& centroid,
+                            float k, bool reversed) {
     int n = f.count;
     if (n == 0) return;
     float s = bsprenderfaceseparate;
@@ -107,8 +108,8 @@ static void DrawTreePolygon(const DrawnFace& f, const float3& centroid, float k,
     // A fan about the centre: every edge of the polygon is an edge of a
     // triangle, so a seam that has a corner in line with two others (welded
     // levels have them) is drawn along the same pieces on both sides.
-    const BrepSurface& surface = f.face->Surface();
-    const float3 c = BSPPolygonColour(f.face->normal, k);
+    const BrepSurface& surface = face.Surface();
+    const float3 c = BSPPolygonColour(face.normal, k);
     auto vertex = [&](const float3& p, const float3& q) {
         return TreeBatch::Vertex{q.x,
                                  q.y,
@@ -162,25 +163,29 @@ static void DrawTree(int index, const TreeView& view, int planes) {
         const DrawnNode& node = drawn.nodes[index];
         countbspnodes += node.abovenodes;
         countunfaced += node.aboveunfaced;
-        const VisSubtree& seen = drawn.subtrees[index];
-        if (view.cull && !BoxMayShow(view.frustum, seen.box, &planes)) {
-            countbspnodes += seen.nodes;
-            countbrepfaces += seen.faces;
-            countunfaced += seen.unfaced;
-            return;
+        if (view.cull) {
+            // A leaf's summary is made from its polygons: only when culling.
+            const DrawnSummary seen = DrawnSummaryOf(drawn, index);
+            if (!BoxMayShow(view.frustum, DrawnBox(drawn, seen), &planes)) {
+                countbspnodes += seen.nodes;
+                countbrepfaces += seen.faces;
+                countunfaced += seen.unfaced;
+                return;
+            }
         }
         countbspnodes++;
         if (!view.opaque)
             for (int i = 0; i < node.count; i++)
-                DrawTreePolygon(drawn.faces.items[node.first + i],
+                DrawTreePolygon(drawn.faces.items[node.first + i], DrawnSurface(drawn, index, i),
                                 DrawnCentroid(drawn, drawn.faces.items[node.first + i]), 0.3f,
                                 true);
         for (int i = 0; i < node.count; i++) {
             const DrawnFace& f = drawn.faces.items[node.first + i];
+            const BrepFace& face = DrawnSurface(drawn, index, i);
             countbrepfaces++;
             const float3 centroid = DrawnCentroid(drawn, f);
             if (view.cull && view.opaque &&
-                dot(f.face->normal, view.eye - centroid) < -DRAWN_SEAM_WIDTH)
+                dot(face.normal, view.eye - centroid) < -DRAWN_SEAM_WIDTH)
                 continue;
             if (view.cull && planes) {
                 // Partly in view: the polygon may lie outside on its own.
@@ -190,7 +195,7 @@ static void DrawTree(int index, const TreeView& view, int planes) {
                 int left = planes;
                 if (!BoxMayShow(view.frustum, box, &left)) continue;
             }
-            DrawTreePolygon(f, centroid, 0.5f, false);
+            DrawTreePolygon(f, face, centroid, 0.5f, false);
             countdrawnfaces++;
         }
         if (node.isleaf) {

@@ -179,7 +179,7 @@ int AddCorner(DrawnPoints& t, const float3& p, std::vector<int>& touched) {
             t.unused.pop_back();
             t.at[id] = p;
         }
-        t.point[id] = {0, -1, 0, -1};
+        t.point[id] = {0, 0, -1, -1};
         Link(t, id);
     }
     if (t.point[id].refs++ == 0) touched.push_back(id);
@@ -257,14 +257,15 @@ void EdgePoints(const DrawnPoints& t, const float3& a, const float3& b, Visit vi
 // seam of it: a choice of the points alone, not of the order they came in.
 // Only the points within the seam of one that came or went can choose
 // again.
-std::vector<int> affected;
+std::vector<int> affected, lost;
 void Reweld(DrawnPoints& t, std::vector<int>& touched, bool whole) {
+    lost.clear();
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (int x : touched) {
         DrawnPoints::Point& gone = t.point[x];
         if (gone.refs > 0 || gone.weld < 0) continue;
-        t.point[gone.weld].welded--;
+        lost.push_back(gone.weld);
         gone.weld = -1;
     }
     affected.clear();
@@ -283,9 +284,19 @@ void Reweld(DrawnPoints& t, std::vector<int>& touched, bool whole) {
         });
         DrawnPoints::Point& p = t.point[q];
         if (least == p.weld) continue;
-        if (p.weld >= 0) t.point[p.weld].welded--;
+        if (p.weld >= 0) lost.push_back(p.weld);
         p.weld = least;
-        t.point[least].welded++;
+        t.point[least].welded = 1;
+    }
+    // A point that lost one drawn at it may have others yet: they lie
+    // within the seam of it.
+    std::sort(lost.begin(), lost.end());
+    lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
+    for (int x : lost) {
+        bool any = false;
+        if (t.point[x].refs > 0)
+            NearPoints(t, t.at[x], [&](int k) { any = any || t.point[k].weld == x; });
+        t.point[x].welded = any;
     }
 }
 
@@ -300,18 +311,31 @@ struct Update {
     std::vector<int> dirty;   // faces whose drawn corners are to be made
     std::vector<float3> near; // the touched points below the node being looked at
     float3 nearlo, nearhi;    // their box
+    std::vector<int> kept;    // nodes marked kept, cleared at the end
 };
+
+// Steps of the summaries' grid, rounded outwards by a step more than the
+// division needs, so that a box read back holds what was put in.
+short StepBelow(const DrawnTree& c, float v, int a) {
+    const float q = std::floor((v - c.boxorigin[a]) / c.boxstep) - 1;
+    if (!(q > -32767)) return -32768;
+    return (short)std::min(q, 32766.0f);
+}
+short StepAbove(const DrawnTree& c, float v, int a) {
+    const float q = std::ceil((v - c.boxorigin[a]) / c.boxstep) + 1;
+    if (!(q < 32767)) return 32767;
+    return (short)std::max(q, -32766.0f);
+}
 
 const float3 kNoLow(FLT_MAX, FLT_MAX, FLT_MAX), kNoHigh(-FLT_MAX, -FLT_MAX, -FLT_MAX);
 
-int NewNode(DrawnTree& c, const BSPNode* node) {
+int NewNode(Update& u, const BSPNode* node) {
+    DrawnTree& c = u.copy;
     int i;
     if (c.unusednodes.empty()) {
         i = (int)c.nodes.size();
         c.nodes.push_back(DrawnNode());
         c.from.push_back(nullptr);
-        c.kept.push_back(0);
-        c.subtrees.push_back(VisSubtree());
     } else {
         i = c.unusednodes.back();
         c.unusednodes.pop_back();
@@ -319,8 +343,23 @@ int NewNode(DrawnTree& c, const BSPNode* node) {
     c.nodes[i] = DrawnNode();
     c.nodes[i].under = c.nodes[i].over = -1;
     c.nodes[i].isleaf = node->isleaf;
+    if (!node->isleaf) {
+        // Its summary's place, in first.
+        int s;
+        if (c.unusedsubtrees.empty()) {
+            s = (int)c.subtrees.size();
+            c.subtrees.push_back(DrawnSummary());
+        } else {
+            s = c.unusedsubtrees.back();
+            c.unusedsubtrees.pop_back();
+        }
+        c.subtrees[s] = DrawnSummary();
+        c.subtrees[s].nodes = 1;
+        c.nodes[i].first = s;
+    }
     c.from[i] = node;
-    c.kept[i] = c.patch;
+    c.nodes[i].kept = 1;
+    u.kept.push_back(i);
     return i;
 }
 
@@ -349,13 +388,8 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
     const int from = was >= 0 ? was : donor;
     const int oldfirst = from >= 0 ? c.nodes[from].first : 0,
               oldcount = from >= 0 ? c.nodes[from].count : 0;
-    float3 lo = kNoLow, hi = kNoHigh;
     for (int k = 0; k < n; k++) {
         const BrepFace* f = node->brep[k];
-        for (int j = 0; j < f->vertex.num; j++) {
-            lo = Least(lo, f->vertex[j]);
-            hi = Most(hi, f->vertex[j]);
-        }
         // Polygons mostly keep their order: the one in the same place first.
         int same = k < oldcount && SameFace(c, oldfirst + k, f) ? oldfirst + k : -1;
         for (int o = oldfirst; o < oldfirst + oldcount && same < 0; o++)
@@ -363,7 +397,6 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
         if (same >= 0 && was >= 0) {
             DrawnFace& old = c.faces.items[same];
             c.faces.items[start + k] = old;
-            c.faces.items[start + k].face = f;
             old.corners = old.count = 0; // freeing the old node leaves it alone
             continue;
         }
@@ -371,7 +404,6 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             // From the node this one took the place of, which may still be
             // in the tree elsewhere: a copy, with corners of its own.
             DrawnFace d = c.faces.items[same];
-            d.face = f;
             const bool shared = d.first == d.origin;
             d.origin = c.ids.Take(d.corners);
             d.first = shared ? d.origin : c.ids.Take(d.count);
@@ -386,7 +418,7 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             c.faces.items[start + k] = d;
             continue;
         }
-        DrawnFace d = {f, 0, 0, c.ids.Take(f->vertex.num), f->vertex.num};
+        DrawnFace d = {0, 0, c.ids.Take(f->vertex.num), f->vertex.num};
         for (int j = 0; j < f->vertex.num; j++)
             c.ids.items[d.origin + j] = AddCorner(c.points, f->vertex[j], u.touched);
         c.faces.items[start + k] = d;
@@ -394,16 +426,6 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
     }
     c.nodes[i].first = start;
     c.nodes[i].count = n;
-    const float3 seams(2 * kSeam, 2 * kSeam, 2 * kSeam);
-    VisSubtree& sum = c.subtrees[i];
-    sum = VisSubtree();
-    if (n) {
-        sum.box.lo = lo - seams;
-        sum.box.hi = hi + seams;
-    }
-    sum.nodes = 1;
-    sum.faces = n;
-    sum.unfaced = node->isleaf == UNDER && n == 0;
 }
 
 // The copy of node: the node of the old copy that was made from it (one of
@@ -418,22 +440,20 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
         for (int w : {was0, was1})
             if (w >= 0 && c.from[w] == node) was = w;
     if (was >= 0 && !node->drawstale) {
-        c.kept[was] = c.patch;
+        c.nodes[was].kept = 1;
+        u.kept.push_back(was);
         c.nodes[was].abovenodes = c.nodes[was].aboveunfaced = 0;
         return was;
     }
     node->drawstale = false;
     if (node->isleaf && node->brep.num == 0)
         return DrawnFacelessIndex(1, node->isleaf == UNDER ? 1 : 0);
-    // A node without polygons of its own waits for its children: with
-    // faceless ones it may be faceless too.
-    const bool faced = node->brep.num > 0;
-    int i = -1;
-    if (faced) {
-        i = NewNode(c, node);
+    // Polygons live in solid leaves alone.
+    if (node->isleaf) {
+        const int i = NewNode(u, node);
         CopyFaces(u, i, node, was, donor);
+        return i;
     }
-    if (node->isleaf) return i;
     // The old nodes below a node left out of the copy were its parent's.
     const int wu = was >= 0 ? c.nodes[was].under : was0, wo = was >= 0 ? c.nodes[was].over : was1;
     // A new node below may hold polygons of the old node in its place: a
@@ -443,33 +463,35 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
     const int under = CopyNode(u, node->under, wu, wo, split ? was : was >= 0 ? wu : donor);
     const int over = CopyNode(u, node->over, wu, wo, split ? was : was >= 0 ? wo : donor);
     int nu, uu, no, uo;
-    if (!faced && DrawnFaceless(under, &nu, &uu) && DrawnFaceless(over, &no, &uo) &&
+    if (DrawnFaceless(under, &nu, &uu) && DrawnFaceless(over, &no, &uo) &&
         1 + nu + no <= DRAWN_FACELESS_MOST)
         return DrawnFacelessIndex(1 + nu + no, uu + uo);
-    if (!faced) {
-        const int side = under >= 0 && DrawnFaceless(over, &no, &uo)   ? under
-                         : over >= 0 && DrawnFaceless(under, &no, &uo) ? over
-                                                                       : -1;
-        if (side >= 0) {
-            c.nodes[side].abovenodes += 1 + no;
-            c.nodes[side].aboveunfaced += uo;
-            return side;
-        }
-        i = NewNode(c, node);
-        CopyFaces(u, i, node, was, donor);
+    const int side = under >= 0 && DrawnFaceless(over, &no, &uo)   ? under
+                     : over >= 0 && DrawnFaceless(under, &no, &uo) ? over
+                                                                   : -1;
+    // Counts too large for the node's fields keep the node in the copy.
+    if (side >= 0 && c.nodes[side].abovenodes + 1 + no <= DRAWN_ABOVE_MOST &&
+        c.nodes[side].aboveunfaced + uo <= DRAWN_ABOVE_MOST) {
+        c.nodes[side].abovenodes += 1 + no;
+        c.nodes[side].aboveunfaced += uo;
+        return side;
     }
+    const int i = NewNode(u, node);
     c.nodes[i].under = under;
     c.nodes[i].over = over;
+    DrawnSummary& sum = c.subtrees[c.nodes[i].first];
     for (int k : {under, over}) {
         int nodes, unfaced;
         if (DrawnFaceless(k, &nodes, &unfaced)) {
-            c.subtrees[i].nodes += nodes;
-            c.subtrees[i].unfaced += unfaced;
+            sum.nodes += nodes;
+            sum.unfaced += unfaced;
         }
         if (k >= 0) {
-            VisSubtree& sum = c.subtrees[i];
-            const VisSubtree& below = c.subtrees[k];
-            sum.box.Add(below.box);
+            const DrawnSummary below = DrawnSummaryOf(c, k);
+            for (int a = 0; a < 3; a++) {
+                sum.lo[a] = std::min(sum.lo[a], below.lo[a]);
+                sum.hi[a] = std::max(sum.hi[a], below.hi[a]);
+            }
             sum.nodes += below.nodes + c.nodes[k].abovenodes;
             sum.faces += below.faces;
             sum.unfaced += below.unfaced + c.nodes[k].aboveunfaced;
@@ -494,9 +516,12 @@ void FreeFaces(Update& u, int start, int n) {
 // keep: their tree nodes were copied again or are gone.
 void FreeUnkept(Update& u, int i) {
     DrawnTree& c = u.copy;
-    if (i < 0 || c.kept[i] == c.patch) return;
+    if (i < 0 || c.nodes[i].kept) return;
     const DrawnNode n = c.nodes[i];
-    FreeFaces(u, n.first, n.count);
+    if (n.isleaf)
+        FreeFaces(u, n.first, n.count);
+    else
+        c.unusedsubtrees.push_back(n.first);
     c.from[i] = nullptr;
     c.unusednodes.push_back(i);
     FreeUnkept(u, n.under);
@@ -516,7 +541,27 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
     if (i < 0) return;
     DrawnTree& c = u.copy;
     const float3 margin(10 * kSeam, 10 * kSeam, 10 * kSeam);
-    const float3 lo = c.subtrees[i].box.lo - margin, hi = c.subtrees[i].box.hi + margin;
+    const DrawnNode n = c.nodes[i];
+    if (n.isleaf) {
+        // Its polygons' boxes are its box in pieces: each is looked at alone.
+        for (int k = n.first; k < n.first + n.count; k++) {
+            const DrawnFace& f = c.faces.items[k];
+            float3 flo = kNoLow, fhi = kNoHigh;
+            for (int j = 0; j < f.corners; j++) {
+                const float3& p = c.points.at[c.ids.items[f.origin + j]];
+                flo = Least(flo, p);
+                fhi = Most(fhi, p);
+            }
+            for (size_t x = from; x < to; x++)
+                if (InBox(u.near[x], flo - margin, fhi + margin)) {
+                    u.dirty.push_back(k);
+                    break;
+                }
+        }
+        return;
+    }
+    const VisBox box = DrawnBox(c, c.subtrees[n.first]);
+    const float3 lo = box.lo - margin, hi = box.hi + margin;
     // Near the root a node's box holds all of them: they pass as they are.
     size_t start = from, end = to;
     if (!InBox(u.nearlo, lo, hi) || !InBox(u.nearhi, lo, hi)) {
@@ -535,21 +580,6 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
         u.nearhi = nhi;
     }
     const float3 keptlo = u.nearlo, kepthi = u.nearhi;
-    const DrawnNode n = c.nodes[i];
-    for (int k = n.first; k < n.first + n.count; k++) {
-        const DrawnFace& f = c.faces.items[k];
-        float3 flo = kNoLow, fhi = kNoHigh;
-        for (int j = 0; j < f.corners; j++) {
-            const float3& p = c.points.at[c.ids.items[f.origin + j]];
-            flo = Least(flo, p);
-            fhi = Most(fhi, p);
-        }
-        for (size_t x = start; x < end; x++)
-            if (InBox(u.near[x], flo - margin, fhi + margin)) {
-                u.dirty.push_back(k);
-                break;
-            }
-    }
     FindDirty(u, n.under, start, end);
     u.nearlo = keptlo;
     u.nearhi = kepthi;
@@ -655,8 +685,8 @@ void CornerBox(const BSPNode* node, float3& lo, float3& hi, size_t& count) {
 void MakeWhole(DrawnTree& c, BSPNode* root) {
     c.nodes.clear();
     c.from.clear();
-    c.kept.clear();
     c.subtrees.clear();
+    c.unusedsubtrees.clear();
     c.unusednodes.clear();
     c.faces.Clear();
     c.ids.Clear();
@@ -682,22 +712,76 @@ void MakeWhole(DrawnTree& c, BSPNode* root) {
     } else {
         ClearPoints(c.points, c.points.cube, c.points.at.size());
     }
+    // The summaries' grid, of the root cell alone, so that any copy of
+    // the tree has the same one.
+    c.boxorigin = float3();
+    c.boxstep = 1.0f / 256;
+    if (celllo.x <= cellhi.x) {
+        c.boxorigin = (celllo + cellhi) * 0.5f;
+        const float extent =
+            std::max({cellhi.x - celllo.x, cellhi.y - celllo.y, cellhi.z - celllo.z});
+        c.boxstep = std::max(extent / 64000, 1e-6f);
+    }
     Update u(c, true);
-    c.patch++;
     c.top = CopyNode(u, root, -1, -1, -1);
     Finish(u);
+    for (int i : u.kept)
+        c.nodes[i].kept = 0;
 }
 
 void Patch(DrawnTree& c, BSPNode* root) {
     Update u(c, false);
-    c.patch++;
     const int old = c.top;
     c.top = CopyNode(u, root, old, -1, old);
     FreeUnkept(u, old);
+    for (int i : u.kept)
+        c.nodes[i].kept = 0;
     Finish(u);
 }
 
 } // namespace
+
+VisBox DrawnBox(const DrawnTree& c, const DrawnSummary& s) {
+    VisBox box;
+    for (int a = 0; a < 3; a++) {
+        box.lo[a] = s.lo[a] == -32768 ? -1e30f : c.boxorigin[a] + s.lo[a] * c.boxstep;
+        box.hi[a] = s.hi[a] == 32767 ? 1e30f : c.boxorigin[a] + s.hi[a] * c.boxstep;
+    }
+    return box;
+}
+
+DrawnSummary DrawnSummaryOf(const DrawnTree& c, int i) {
+    const DrawnNode& n = c.nodes[i];
+    if (!n.isleaf) return c.subtrees[n.first];
+    // A leaf's: the box of its polygons' own corners.
+    float3 lo = kNoLow, hi = kNoHigh;
+    for (int k = n.first; k < n.first + n.count; k++) {
+        const DrawnFace& f = c.faces.items[k];
+        for (int j = 0; j < f.corners; j++) {
+            const float3& p = c.points.at[c.ids.items[f.origin + j]];
+            lo = Least(lo, p);
+            hi = Most(hi, p);
+        }
+    }
+    DrawnSummary s;
+    if (n.count) {
+        const float3 seams(2 * kSeam, 2 * kSeam, 2 * kSeam);
+        lo = lo - seams;
+        hi = hi + seams;
+        for (int a = 0; a < 3; a++) {
+            s.lo[a] = StepBelow(c, lo[a], a);
+            s.hi[a] = StepAbove(c, hi[a], a);
+        }
+    }
+    s.nodes = 1;
+    s.faces = n.count;
+    s.unfaced = n.isleaf == UNDER && n.count == 0;
+    return s;
+}
+
+const BrepFace& DrawnSurface(const DrawnTree& c, int i, int k) {
+    return *c.from[i]->brep[k];
+}
 
 float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f) {
     float3 sum;
@@ -707,10 +791,10 @@ float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f) {
 }
 
 size_t DrawnCopyBytes(const DrawnTree& c) {
-    size_t bytes = c.nodes.size() * (sizeof(DrawnNode) + sizeof(const BSPNode*) + sizeof(unsigned) +
-                                     sizeof(VisSubtree)) +
-                   c.unusednodes.size() * sizeof(int) + c.faces.items.size() * sizeof(DrawnFace) +
-                   c.ids.items.size() * sizeof(int) +
+    size_t bytes = c.nodes.size() * (sizeof(DrawnNode) + sizeof(const BSPNode*)) +
+                   c.subtrees.size() * sizeof(DrawnSummary) +
+                   (c.unusednodes.size() + c.unusedsubtrees.size()) * sizeof(int) +
+                   c.faces.items.size() * sizeof(DrawnFace) + c.ids.items.size() * sizeof(int) +
                    c.points.at.size() * (sizeof(float3) + sizeof(DrawnPoints::Point)) +
                    (c.points.unused.size() + c.points.buckets.size()) * sizeof(int);
     for (int k = 0; k < 64; k++)
@@ -754,15 +838,17 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
         na.count != nb.count || na.abovenodes != nb.abovenodes ||
         na.aboveunfaced != nb.aboveunfaced)
         return path + ": the nodes differ";
-    const VisSubtree &sa = a.subtrees[ia], &sb = b.subtrees[ib];
-    if (!(sa.box.lo == sb.box.lo) || !(sa.box.hi == sb.box.hi) || sa.nodes != sb.nodes ||
+    const DrawnSummary sa = DrawnSummaryOf(a, ia), sb = DrawnSummaryOf(b, ib);
+    if (!std::equal(sa.lo, sa.lo + 3, sb.lo) || !std::equal(sa.hi, sa.hi + 3, sb.hi) ||
+        !(a.boxorigin == b.boxorigin) || a.boxstep != b.boxstep || sa.nodes != sb.nodes ||
         sa.faces != sb.faces || sa.unfaced != sb.unfaced)
         return path + ": the subtrees' boxes or counts differ";
     for (int k = 0; k < na.count; k++) {
         const DrawnFace &fa = a.faces.items[na.first + k], &fb = b.faces.items[nb.first + k];
         const std::string at = path + " polygon " + std::to_string(k);
-        const BrepSurface &sa = fa.face->Surface(), &sb = fb.face->Surface();
-        if (sa.material != sb.material || !(fa.face->normal == fb.face->normal) ||
+        const BrepFace &ta = DrawnSurface(a, ia, k), &tb = DrawnSurface(b, ib, k);
+        const BrepSurface &sa = ta.Surface(), &sb = tb.Surface();
+        if (sa.material != sb.material || !(ta.normal == tb.normal) ||
             !(sa.ugradient == sb.ugradient) || !(sa.vgradient == sb.vgradient) ||
             !(sa.uvoffset == sb.uvoffset) || !(DrawnCentroid(a, fa) == DrawnCentroid(b, fb)))
             return at + ": surface differs";

@@ -26,11 +26,11 @@ class BrepFace;
 const float DRAWN_SEAM_WIDTH = 0.0001f;
 
 // A polygon of the copy. Its surface (material, plane, texture gradients)
-// is read from the tree's polygon, which lives as long as the copy is up to
-// date: a carve marks every node whose polygons it makes again, and the
-// copy of such a node points at the new ones.
+// is read from the tree's polygon in the same place of the node's list
+// (DrawnSurface), which lives as long as the copy is up to date: a carve
+// marks every node whose polygons it makes again, and the copy of such a
+// node is made again from the new ones.
 struct DrawnFace {
-    const BrepFace* face;
     int first, count;    // its drawn corners: points, listed in the copy's ids
     int origin, corners; // its own corners likewise, as the tree holds them
     // first == origin: drawn at its own corners, the list shared.
@@ -43,10 +43,23 @@ struct DrawnFace {
 // takes its place, and the counts of the nodes so left out above it.
 struct DrawnNode {
     int under, over; // indices, -1 for none, below -1 faceless
-    int first;       // range of faces
-    int count : 24;
-    unsigned isleaf : 8;
-    int abovenodes, aboveunfaced; // left out above it, solid leaves among them
+    int first;       // range of faces; not a leaf: its summary (DrawnSummary)
+    int count : 29;
+    unsigned isleaf : 2;
+    unsigned kept : 1; // kept or made by the update under way
+    // Left out above it, and the solid leaves among them; as many as fit.
+    unsigned abovenodes : 16, aboveunfaced : 16;
+};
+const int DRAWN_ABOVE_MOST = 65535;
+
+// Of the subtree below a node: the box of its polygons' own corners widened
+// by two seams (which holds their drawn corners too), in steps of the copy's
+// grid rounded outwards (the extremes stand for no bound), and the counts
+// the tree pass reports. In steps, a parent's box is its children's boxes
+// joined exactly, so a patched copy and a whole one agree bit for bit.
+struct DrawnSummary {
+    short lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768}; // empty
+    int nodes = 0, faces = 0, unfaced = 0;
 };
 
 // Ranges of a pool of items, taken and given back by length: a freed range
@@ -64,10 +77,10 @@ template <class T> struct DrawnRanges {
 // bucket at a time (linear hashing), so that no frame rehashes them all.
 struct DrawnPoints {
     struct Point {
-        int refs;   // polygons' corners at it
-        int weld;   // the point it is drawn at: the least within the seam
-        int welded; // points drawn at it; above 0, it can lie on edges
-        int next;   // in its bucket
+        unsigned refs : 31;  // polygons' corners at it
+        unsigned welded : 1; // some point is drawn at it: it can lie on edges
+        int weld;            // the point it is drawn at: the least within the seam
+        int next;            // in its bucket
     };
     Slots<float3> at; // by point
     Slots<Point> point;
@@ -83,14 +96,12 @@ struct DrawnTree {
     bool made = false;
     bool stale = false; // marked nodes to copy again (LevelDrawDataChangedAlong)
     int top = -1;       // the root's node
-    unsigned patch = 0; // counts updates, for kept
     Slots<DrawnNode> nodes;
-    Slots<const BSPNode*> from; // the tree node each copies, null when free
-    Slots<unsigned> kept;       // the last update that kept the node
-    // Of the subtree below each node: the box of its polygons' own corners
-    // widened by two seams (which holds their drawn corners too) and the
-    // counts the tree pass reports, kept with the copy.
-    Slots<VisSubtree> subtrees;
+    Slots<const BSPNode*> from;   // the tree node each copies, null when free
+    Slots<DrawnSummary> subtrees; // of the nodes that are not leaves, by their first
+    Slots<int> unusedsubtrees;
+    float3 boxorigin;           // the summaries' grid: the root cell's middle
+    float boxstep = 1.0f / 256; // and a 64,000th of its size
     Slots<int> unusednodes;
     DrawnRanges<DrawnFace> faces;
     DrawnRanges<int> ids; // the faces' points
@@ -113,6 +124,16 @@ inline bool DrawnFaceless(int index, int* nodes, int* unfaced) {
 inline int DrawnFacelessIndex(int nodes, int unfaced) {
     return -2 - (nodes << 5 | unfaced);
 }
+
+// The summary of the subtree below node i: a leaf's is made from its
+// polygons when asked for, the others' are kept.
+DrawnSummary DrawnSummaryOf(const DrawnTree& copy, int i);
+
+// The summary's box in the world.
+VisBox DrawnBox(const DrawnTree& copy, const DrawnSummary& s);
+
+// The tree's polygon that face k of node i copies: its surface.
+const BrepFace& DrawnSurface(const DrawnTree& copy, int i, int k);
 
 // The mean of the polygon's own corners, which its fan is drawn about.
 float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f);
