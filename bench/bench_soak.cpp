@@ -209,7 +209,16 @@ unsigned long long HashCells(const BSPNode* n, unsigned long long h) {
     for (; n; n = n->over) {
         if (const Convex* c = n->cell) {
             h = Fnv(h, c->vertices.element, sizeof(float3) * (size_t)c->vertices.num);
-            h = Fnv(h, c->edges.element, sizeof(HalfEdge) * (size_t)c->edges.num);
+            // Field by field, each index as a 16-bit number: the hash stays
+            // that of the cells whatever the half-edge's layout.
+            for (int i = 0; i < c->edges.num; i++) {
+                const HalfEdge& e = c->edges[i];
+                const unsigned short fields[3] = {e.adj, e.v, e.p};
+                const unsigned char bytes[4] = {(unsigned char)(fields[0] & 255),
+                                                (unsigned char)(fields[0] >> 8),
+                                                (unsigned char)fields[1], (unsigned char)fields[2]};
+                h = Fnv(h, bytes, sizeof(bytes));
+            }
             h = Fnv(h, c->planes.element, sizeof(Plane) * (size_t)c->planes.num);
         }
         h = HashCells(n->under, h);

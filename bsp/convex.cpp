@@ -33,7 +33,7 @@ void LinkOpposites(Convex* c) {
     }
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
-            if (e[j].v == end[i] && end[j] == e[i].v) e[i].adj = (short)j;
+            if (e[j].v == end[i] && end[j] == e[i].v) e[i].adj = (unsigned char)j;
 }
 
 // Bounds of a cell the crop may index: counts within the limits, every
@@ -44,7 +44,7 @@ bool WellFormed(const Convex* c) {
     if (nv > CONVEX_MAXVERTICES || ne > CONVEX_MAXEDGES || np > CONVEX_MAXPLANES) return false;
     const HalfEdge* e = c->edges.element;
     for (int i = 0; i < ne; i++) {
-        if (e[i].v >= nv || e[i].p >= np || e[i].adj < 0 || e[i].adj >= ne) return false;
+        if (e[i].v >= nv || e[i].p >= np || e[i].adj >= ne) return false;
         if (i && e[i].p < e[i - 1].p) return false;
     }
     return true;
@@ -107,7 +107,7 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
             return;
         }
         const int k = nout++;
-        oute[k].adj = -1;
+        oute[k].adj = CONVEX_UNPAIRED;
         oute[k].v = (unsigned char)v;
         oute[k].p = (unsigned char)nplanes;
         if (old < 0) {
@@ -121,8 +121,8 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
         newof[old] = (short)k;
         const int o = newof[e[old].adj];
         if (o >= 0) {
-            oute[k].adj = (short)o;
-            oute[o].adj = (short)k;
+            oute[k].adj = (unsigned char)o;
+            oute[o].adj = (unsigned char)k;
         }
     };
     // The crossing point of old half-edge h (from a to b), shared with its
@@ -212,8 +212,8 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
             const int k = total++;
             oute[k].v = (unsigned char)from[r];
             oute[k].p = (unsigned char)nplanes;
-            oute[k].adj = cuts[r];
-            oute[cuts[r]].adj = (short)k;
+            oute[k].adj = (unsigned char)cuts[r];
+            oute[cuts[r]].adj = (unsigned char)k;
             if (i + 1 < ncuts) r = startat[to[r]];
         }
         if (to[r] != from[0]) return CROP_INCONSISTENT;
@@ -226,7 +226,7 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
         const int first = facestart[f], end = facestart[f + 1];
         for (int k = first; k < end; k++) {
             const int a = oute[k].adj;
-            if (a < 0 || a >= total || oute[a].adj != k) return CROP_INCONSISTENT;
+            if (a >= total || oute[a].adj != k) return CROP_INCONSISTENT;
             if (oute[a].v != oute[k + 1 < end ? k + 1 : first].v) return CROP_INCONSISTENT;
         }
     }
@@ -284,7 +284,7 @@ bool MergeCoincident(const Convex* c, Convex* out) {
         for (int i = s; i < t; i++) {
             const unsigned char w = renum[rep[e[i].v]];
             if (n > first && loop[n - 1].v == w) continue;
-            loop[n++] = HalfEdge{-1, w, (unsigned char)nf};
+            loop[n++] = HalfEdge{CONVEX_UNPAIRED, w, (unsigned char)nf};
         }
         while (n - first > 1 && loop[n - 1].v == loop[first].v)
             n--;
@@ -303,10 +303,10 @@ bool MergeCoincident(const Convex* c, Convex* out) {
     for (int k = 0; k < n; k++) {
         for (int j = 0; j < n; j++) {
             if (loop[j].v != end[k] || end[j] != loop[k].v) continue;
-            if (loop[k].adj >= 0) return false; // an edge with three sides
-            loop[k].adj = (short)j;
+            if (loop[k].adj != CONVEX_UNPAIRED) return false; // an edge with three sides
+            loop[k].adj = (unsigned char)j;
         }
-        if (loop[k].adj < 0) return false;
+        if (loop[k].adj == CONVEX_UNPAIRED) return false;
     }
     out->vertices.SetSize(nrep);
     for (int i = 0; i < nv; i++)
@@ -339,7 +339,7 @@ Convex* ConvexBox(const float3& m, const float3& M) {
     c->edges.SetSize(24);
     for (int f = 0; f < 6; f++)
         for (int j = 0; j < 4; j++)
-            c->edges[f * 4 + j] = HalfEdge{-1, loops[f][j], (unsigned char)f};
+            c->edges[f * 4 + j] = HalfEdge{CONVEX_UNPAIRED, loops[f][j], (unsigned char)f};
     LinkOpposites(c);
     return c;
 }

@@ -12,19 +12,23 @@
 #include "core/math3d.h"
 #include "core/zrlist.h"
 
-// 8-bit vertex and plane indices keep a half-edge at 4 bytes, so the whole
-// cell stays in a few cache lines while it is cropped.
+// 8-bit indices keep a half-edge at 3 bytes, so the whole cell stays in a
+// few cache lines while it is cropped and a level's cells stay small.
 struct HalfEdge {
-    short adj;       // opposite half-edge (same edge, other face)
-    unsigned char v; // vertex this half-edge starts at
-    unsigned char p; // face (plane) this half-edge bounds
+    unsigned char adj; // opposite half-edge (same edge, other face)
+    unsigned char v;   // vertex this half-edge starts at
+    unsigned char p;   // face (plane) this half-edge bounds
 };
-static_assert(sizeof(HalfEdge) == 4, "HalfEdge must stay compact");
+static_assert(sizeof(HalfEdge) == 3, "HalfEdge must stay compact");
+
+// adj of a half-edge not paired yet, while a cell is built: never an index,
+// as a cell has at most CONVEX_MAXEDGES half-edges.
+const unsigned char CONVEX_UNPAIRED = 255;
 
 // Limits of a cell that can be cropped, and of what a crop may produce.
 enum {
     CONVEX_MAXVERTICES = 128,   // in and out
-    CONVEX_MAXEDGES = 256,      // half-edges, in and out
+    CONVEX_MAXEDGES = 255,      // half-edges, in and out (indices fit adj)
     CONVEX_MAXPLANES = 256,     // in
     CONVEX_MAXCROPPLANES = 128, // out, the cap included
     CONVEX_MAXCAPEDGES = 128,   // edges of the cap a crop makes

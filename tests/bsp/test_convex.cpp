@@ -435,14 +435,14 @@ TEST(Convex, LimitsAreEnforced) {
         {"vertex index past the vertices", 3, -2, 8, -1},
         {"plane index past the planes", 5, -2, -1, 6},
         {"opposite past the half-edges", 7, 24, -1, -1},
-        {"negative opposite", 7, -1, -1, -1},
+        {"opposite not paired", 7, CONVEX_UNPAIRED, -1, -1},
         {"faces out of order", 2, -2, -1, 3},
     };
     for (const Broken& b : broken) {
         SCOPED_TRACE(b.name);
         ConvexPtr c(ConvexCopy(cube.get()));
         HalfEdge& h = c->edges[b.edge];
-        if (b.adj != -2) h.adj = (short)b.adj;
+        if (b.adj != -2) h.adj = (unsigned char)b.adj;
         if (b.v >= 0) h.v = (unsigned char)b.v;
         if (b.p >= 0) h.p = (unsigned char)b.p;
         bool refused = false;
