@@ -124,7 +124,7 @@ TEST(Convex, BoxNumbering) {
     EXPECT_FLOAT_EQ(ConvexVolume(cube.get()), 125);
     ConvexPtr unit(ConvexCube(0, 1));
     EXPECT_FLOAT_EQ(ConvexVolume(unit.get()), 1);
-    EXPECT_EQ(sizeof(HalfEdge), 4u);
+    EXPECT_EQ(sizeof(HalfEdge), 3u);
 }
 
 TEST(Convex, CopyAndTranslate) {
