@@ -101,10 +101,10 @@ static TreePass pass;
 // bsprenderfaceseparate, added to the pass's batch.
 static void DrawTreePolygon(const DrawnFace& f, const BrepFace& face, const float3& centroid,
                             float k, bool reversed) {
-    int n = f.count;
+    int n = DrawnCount(f);
     if (n == 0) return;
     float s = bsprenderfaceseparate;
-    const int* corner = &drawn.ids.items[f.first];
+    const int* corner = &drawn.ids.items[DrawnFirst(f)];
     // A fan about the centre: every edge of the polygon is an edge of a
     // triangle, so a seam that has a corner in line with two others (welded
     // levels have them) is drawn along the same pieces on both sides.
@@ -190,8 +190,8 @@ static void DrawTree(int index, const TreeView& view, int planes) {
             if (view.cull && planes) {
                 // Partly in view: the polygon may lie outside on its own.
                 VisBox box;
-                for (int c = 0; c < f.count; c++)
-                    box.Add(drawn.points.at[drawn.ids.items[f.first + c]]);
+                for (int c = 0, at = DrawnFirst(f); c < DrawnCount(f); c++)
+                    box.Add(drawn.points.at[drawn.ids.items[at + c]]);
                 int left = planes;
                 if (!BoxMayShow(view.frustum, box, &left)) continue;
             }

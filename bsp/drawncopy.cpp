@@ -21,12 +21,13 @@ DrawnTree drawn;
 
 namespace {
 
-// Lengths up to 8 have a class each; longer ones go up by a third or a
-// half at a time (12, 16, 24, 32, ...), so a range wastes at most a third.
+// Lengths up to 16 have a class each (a polygon's own and drawn corners
+// share a range, so most are 6 to 16 long); longer ones go up by a third or
+// a half at a time (24, 32, 48, ...), so a range wastes at most a third.
 int RangeClass(int n, int* capacity) {
     int c = n, cap = n;
-    if (n > 8)
-        for (c = 8, cap = 8; cap < n; c++)
+    if (n > 16)
+        for (c = 16, cap = 16; cap < n; c++)
             cap = cap % 3 == 0 ? cap / 3 * 4 : cap / 2 * 3;
     *capacity = cap;
     return c;
@@ -397,28 +398,26 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
         if (same >= 0 && was >= 0) {
             DrawnFace& old = c.faces.items[same];
             c.faces.items[start + k] = old;
-            old.corners = old.count = 0; // freeing the old node leaves it alone
+            old.corners = old.drawn = 0; // freeing the old node leaves it alone
             continue;
         }
         if (same >= 0) {
             // From the node this one took the place of, which may still be
             // in the tree elsewhere: a copy, with corners of its own.
             DrawnFace d = c.faces.items[same];
-            const bool shared = d.first == d.origin;
-            d.origin = c.ids.Take(d.corners);
-            d.first = shared ? d.origin : c.ids.Take(d.count);
+            d.origin = c.ids.Take(DrawnLength(d));
             const DrawnFace& old = c.faces.items[same];
             for (int j = 0; j < d.corners; j++) {
                 const int id = c.ids.items[old.origin + j];
                 c.ids.items[d.origin + j] = id;
                 c.points.point[id].refs++; // the old one holds it yet: not touched
             }
-            for (int j = 0; j < d.count && !shared; j++)
-                c.ids.items[d.first + j] = c.ids.items[old.first + j];
+            for (int j = d.corners; j < DrawnLength(d); j++)
+                c.ids.items[d.origin + j] = c.ids.items[old.origin + j];
             c.faces.items[start + k] = d;
             continue;
         }
-        DrawnFace d = {0, 0, c.ids.Take(f->vertex.num), f->vertex.num};
+        DrawnFace d = {c.ids.Take(f->vertex.num), f->vertex.num, 0};
         for (int j = 0; j < f->vertex.num; j++)
             c.ids.items[d.origin + j] = AddCorner(c.points, f->vertex[j], u.touched);
         c.faces.items[start + k] = d;
@@ -506,8 +505,7 @@ void FreeFaces(Update& u, int start, int n) {
         const DrawnFace& f = c.faces.items[k];
         for (int j = 0; j < f.corners; j++)
             RemoveCorner(c.points, c.ids.items[f.origin + j], u.touched);
-        c.ids.Give(f.origin, f.corners);
-        if (f.first != f.origin) c.ids.Give(f.first, f.count);
+        c.ids.Give(f.origin, DrawnLength(f));
     }
     c.faces.Give(start, n);
 }
@@ -621,24 +619,22 @@ void MakeCorners(DrawnTree& c, int face) {
         for (const auto& e : onedge)
             corners.push_back(e.second);
     }
-    // Most polygons are drawn at their own corners: those share the list.
-    const int n = (int)corners.size();
-    const bool shared = f.first == f.origin;
-    if (n == f.corners && std::equal(corners.begin(), corners.end(), &c.ids.items[f.origin])) {
-        if (!shared) c.ids.Give(f.first, f.count);
-        f.first = f.origin;
-        f.count = n;
-        return;
-    }
+    // Most polygons are drawn at their own corners: those keep no second list.
+    int n = (int)corners.size();
+    if (n == 0)
+        n = -1;
+    else if (n == f.corners && std::equal(corners.begin(), corners.end(), &c.ids.items[f.origin]))
+        n = 0;
+    const int length = f.corners + std::max(n, 0);
     int had, has;
-    if (shared) {
-        f.first = c.ids.Take(n);
-    } else if (RangeClass(f.count, &had) != RangeClass(n, &has)) {
-        c.ids.Give(f.first, f.count);
-        f.first = c.ids.Take(n);
+    if (RangeClass(DrawnLength(f), &had) != RangeClass(length, &has)) {
+        const int origin = c.ids.Take(length);
+        std::copy(&c.ids.items[f.origin], &c.ids.items[f.origin] + f.corners, &c.ids.items[origin]);
+        c.ids.Give(f.origin, DrawnLength(f));
+        f.origin = origin;
     }
-    f.count = n;
-    std::copy(corners.begin(), corners.end(), &c.ids.items[f.first]);
+    f.drawn = n;
+    if (n > 0) std::copy(corners.begin(), corners.end(), &c.ids.items[f.origin + f.corners]);
 }
 
 // The touched points welded again, the polygons near them given their drawn
@@ -797,7 +793,7 @@ size_t DrawnCopyBytes(const DrawnTree& c) {
                    c.faces.items.size() * sizeof(DrawnFace) + c.ids.items.size() * sizeof(int) +
                    c.points.at.size() * (sizeof(float3) + sizeof(DrawnPoints::Point)) +
                    (c.points.unused.size() + c.points.buckets.size()) * sizeof(int);
-    for (int k = 0; k < 64; k++)
+    for (int k = 0; k < 80; k++)
         bytes += (c.faces.freed[k].size() + c.ids.freed[k].size()) * sizeof(int);
     return bytes;
 }
@@ -852,12 +848,12 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
             !(sa.ugradient == sb.ugradient) || !(sa.vgradient == sb.vgradient) ||
             !(sa.uvoffset == sb.uvoffset) || !(DrawnCentroid(a, fa) == DrawnCentroid(b, fb)))
             return at + ": surface differs";
-        if (fa.count != fb.count)
-            return at + ": " + std::to_string(fa.count) + " drawn corners against " +
-                   std::to_string(fb.count);
-        for (int j = 0; j < fa.count; j++) {
-            const float3 &p = a.points.at[a.ids.items[fa.first + j]],
-                         &q = b.points.at[b.ids.items[fb.first + j]];
+        if (DrawnCount(fa) != DrawnCount(fb))
+            return at + ": " + std::to_string(DrawnCount(fa)) + " drawn corners against " +
+                   std::to_string(DrawnCount(fb));
+        for (int j = 0; j < DrawnCount(fa); j++) {
+            const float3 &p = a.points.at[a.ids.items[DrawnFirst(fa) + j]],
+                         &q = b.points.at[b.ids.items[DrawnFirst(fb) + j]];
             if (p == q) continue;
             char text[160];
             std::snprintf(text, sizeof text, " corner %d: %.7g %.7g %.7g against %.7g %.7g %.7g", j,

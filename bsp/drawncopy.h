@@ -16,6 +16,7 @@
 #include "bsp/slots.h"
 #include "core/math3d.h"
 
+#include <algorithm>
 #include <string>
 
 class BSPNode;
@@ -30,11 +31,22 @@ const float DRAWN_SEAM_WIDTH = 0.0001f;
 // (DrawnSurface), which lives as long as the copy is up to date: a carve
 // marks every node whose polygons it makes again, and the copy of such a
 // node is made again from the new ones.
+// Its own corners and, straight after them in one range, its drawn ones
+// when those differ (T-junctions, welds): most polygons need no second list.
 struct DrawnFace {
-    int first, count;    // its drawn corners: points, listed in the copy's ids
-    int origin, corners; // its own corners likewise, as the tree holds them
-    // first == origin: drawn at its own corners, the list shared.
+    int origin, corners; // its own corners: points, listed in the copy's ids
+    int drawn; // its drawn corners after them; 0: at its own, -1: none (welded to a point)
 };
+inline int DrawnFirst(const DrawnFace& f) {
+    return f.drawn > 0 ? f.origin + f.corners : f.origin;
+}
+inline int DrawnCount(const DrawnFace& f) {
+    return f.drawn ? std::max(f.drawn, 0) : f.corners;
+}
+// The length of its range of ids.
+inline int DrawnLength(const DrawnFace& f) {
+    return f.corners + std::max(f.drawn, 0);
+}
 
 // A node of the copy; its plane is that of the tree node it copies (from).
 // A small subtree without polygons has no nodes in the copy, only the counts
@@ -66,7 +78,7 @@ struct DrawnSummary {
 // waits for the next range of its length class.
 template <class T> struct DrawnRanges {
     Slots<T> items;
-    Slots<int> freed[64]; // starts of free ranges by class
+    Slots<int> freed[80]; // starts of free ranges by class
     int Take(int n);
     void Give(int start, int n);
     void Clear();
