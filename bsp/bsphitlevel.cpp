@@ -14,6 +14,8 @@
 
 #include <vector>
 
+#include <immintrin.h>
+
 // The level's nodes lie scattered among their cells and polygons. The copy
 // keeps what the walk reads of a node (its children, and its plane when
 // the normal lies along an axis) in one array of 16-byte nodes, the under
@@ -56,6 +58,7 @@ struct alignas(16) FlatPlane {
     float dist;
 };
 static_assert(sizeof(FlatNode) == 1 << AXIS_BITS, "a Child's place in bytes is a FlatNode's");
+static_assert(sizeof(FlatPlane) == sizeof(FlatNode), "a place in bytes is a FlatPlane's too");
 
 // A normal along an axis (its other parts zeros, that one 1 or -1) makes
 // a plane's values along a segment exact copies of one coordinate: with n
@@ -105,6 +108,7 @@ struct FlatTree {
     Slots<unsigned> keptsolid;  // the last patch that kept the solid leaf
     Slots<int> freesolids;
     Slots<FarPart> waiting; // one place per level of the tree
+    int slanted = 0;        // nodes whose normal lies along no axis
 };
 
 FlatTree flat;
@@ -123,6 +127,7 @@ bool KeptSolid(const BSPNode* leaf) {
 }
 
 void FreeNode(int i) {
+    flat.slanted -= flat.nodes[i].axis == AXIS_NONE;
     flat.from[i] = nullptr;
     flat.freenodes.push_back(i);
 }
@@ -135,6 +140,7 @@ void FreeSolid(int k) {
 void SetNode(int i, const BSPNode* node) {
     flat.nodes[i].negdist = -node->dist;
     flat.nodes[i].axis = AxisKind(node->normal);
+    flat.slanted += flat.nodes[i].axis == AXIS_NONE;
     flat.planes[i] = {node->normal, node->dist};
     flat.from[i] = node;
     flat.kept[i] = flat.patch;
@@ -316,6 +322,7 @@ void MakeFlat(BSPNode* root) {
     flat.solids.clear();
     flat.keptsolid.clear();
     flat.freesolids.clear();
+    flat.slanted = 0;
     flat.patch++;
     LayOut(root);
     const size_t places = layout.order.size();
@@ -394,73 +401,122 @@ struct AxisValues {
     float no[6], d[6];
 };
 
-template <bool NO_GUESSING, bool BY_AXIS>
-__attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
-                                               const AxisValues& v, float3* impact) {
-    const FlatNode* nodes = flat.nodes.data();
-    const FlatPlane* planes = flat.planes.data();
-    const char* base = reinterpret_cast<const char*>(nodes);
+// The hit once the walk has reached a solid leaf c at t0, having entered
+// it through the plane at byte offset entered (~ that when from its over
+// side, NO_PLANE when none).
+inline int Hit(int c, int entered, const char* planes, const float3& o, const float3& d, float t0,
+               float3* impact) {
+    hitleaf = flat.solids[SOLID_LEAF - c];
+    if (entered != NO_PLANE)
+        hitnormal = entered >= 0 ? reinterpret_cast<const FlatPlane*>(planes + entered)->normal
+                                 : -reinterpret_cast<const FlatPlane*>(planes + ~entered)->normal;
+    if (impact) *impact = o + d * t0;
+    return 1;
+}
+
+// A segment guessed to cut few planes: each side taken by a branch.
+template <bool BY_AXIS, bool ALL_AXIS>
+__attribute__((always_inline)) inline int WalkShort(const float3& o, const float3& d,
+                                                    const AxisValues& v, float3* impact) {
+    const char* nodes = reinterpret_cast<const char*>(flat.nodes.data());
+    const char* planes = reinterpret_cast<const char*>(flat.planes.data());
     FarPart* waiting = flat.waiting.data();
-    int count = 0, c = flat.topchild, entered = NO_PLANE;
+    long c = flat.topchild;
+    int count = 0, entered = NO_PLANE;
     float t0 = 0, t1 = 1;
     for (;;) {
         while (c >= 0) {
-            const int i = ChildPlace(c), axis = c & AXIS_MASK;
-            const unsigned at = (unsigned)(c & ~AXIS_MASK); // i * 16
-            const FlatNode& n = *reinterpret_cast<const FlatNode*>(base + at);
-            // a + b t > 0 exactly when b t > -a: a sum of two floats
-            // rounds to 0 only when it is 0, and keeps its sign otherwise
-            // (no flushing of tiny numbers here); NaNs make both false. The
-            // comparison waits for one operation less after t1 changes. On
-            // an axis plane -a is (-o) + (-dist), which rounds as o + dist
-            // does with the sign turned, but for a zero's (+0 both): -a
-            // comes one operation sooner after the node. Zeros compare
-            // alike, and a crossing at t = -0 instead of +0 moves no impact,
-            // o + d t being o there (the start has no -0 on this walk).
+            const long at = c & ~(long)AXIS_MASK, axis = c & AXIS_MASK;
+            const FlatNode& n = *reinterpret_cast<const FlatNode*>(nodes + at);
             float na, b;
-            if (BY_AXIS && axis != AXIS_NONE) {
+            if (BY_AXIS && (ALL_AXIS || axis != AXIS_NONE)) {
                 na = v.no[axis] + n.negdist;
                 b = v.d[axis];
             } else {
-                const FlatPlane& p = planes[i];
+                const FlatPlane& p = *reinterpret_cast<const FlatPlane*>(planes + at);
                 na = -(dot(p.normal, o) + p.dist);
                 b = dot(p.normal, d);
             }
             const bool over0 = b * t0 > na, over1 = b * t1 > na;
-            if (NO_GUESSING) {
-                // Used only where the ends are on different sides, so b is
-                // not 0 and t no NaN: clamping is enough.
-                float t = na / b;
-                t = t0 > t ? t0 : t;
-                t = t1 < t ? t1 : t;
-                waiting[count] = {over0 ? i : ~i, over0 ? n.under : n.over, t, t1};
-                const bool cut = over0 != over1;
-                count += cut;
-                t1 = cut ? t : t1;
-            } else if (over0 != over1) {
+            if (over0 != over1) {
                 const float t = SegmentParameter(-na, b, t0, t1);
                 // A far part in an empty leaf meets nothing: left out, as
                 // its turn would end before it started.
                 const int far = over0 ? n.under : n.over;
-                waiting[count] = {over0 ? i : ~i, far, t, t1};
+                waiting[count] = {over0 ? (int)at : ~(int)at, far, t, t1};
                 count += far != EMPTY_LEAF;
                 t1 = t;
             }
             c = over0 ? n.over : n.under;
         }
-        if (c != EMPTY_LEAF) {
-            hitleaf = flat.solids[SOLID_LEAF - c];
-            if (entered != NO_PLANE)
-                hitnormal = entered >= 0 ? planes[entered].normal : -planes[~entered].normal;
-            if (impact) *impact = o + d * t0;
-            return 1;
-        }
+        if (c != EMPTY_LEAF) return Hit((int)c, entered, planes, o, d, t0, impact);
         if (count == 0) return 0;
         const FarPart& far = waiting[--count];
         entered = far.beyond;
         c = far.child;
         t0 = far.t0;
         t1 = far.t1;
+    }
+}
+
+// A segment that cuts a plane every few nodes, at random for the branch
+// predictor: a guess gone wrong costs more than working out a crossing
+// that is not needed and a far part that is not kept, so only the side
+// taken is a branch; the rest is worked out in vector registers, where the
+// compiler keeps it free of branches.
+template <bool BY_AXIS, bool ALL_AXIS>
+__attribute__((always_inline)) inline int WalkLong(const float3& o, const float3& d,
+                                                   const AxisValues& v, float3* impact) {
+    const char* nodes = reinterpret_cast<const char*>(flat.nodes.data());
+    const char* planes = reinterpret_cast<const char*>(flat.planes.data());
+    FarPart* const bottom = flat.waiting.data();
+    FarPart* top = bottom; // the next free place
+    long c = flat.topchild;
+    int entered = NO_PLANE;
+    __m128 t0 = _mm_setzero_ps(), t1 = _mm_set_ss(1);
+    for (;;) {
+        while (c >= 0) {
+            const long at = c & ~(long)AXIS_MASK, axis = c & AXIS_MASK;
+            const FlatNode& n = *reinterpret_cast<const FlatNode*>(nodes + at);
+            __m128 na, b;
+            if (BY_AXIS && (ALL_AXIS || axis != AXIS_NONE)) {
+                na = _mm_add_ss(_mm_load_ss(&v.no[axis]), _mm_load_ss(&n.negdist));
+                b = _mm_load_ss(&v.d[axis]);
+            } else {
+                const FlatPlane& p = *reinterpret_cast<const FlatPlane*>(planes + at);
+                na = _mm_set_ss(-(dot(p.normal, o) + p.dist));
+                b = _mm_set_ss(dot(p.normal, d));
+            }
+            const __m128 bt0 = _mm_mul_ss(b, t0), bt1 = _mm_mul_ss(b, t1);
+            // Used only where the ends are on different sides, so b is not
+            // 0 and t no NaN: clamping is enough.
+            const __m128 t = _mm_min_ss(t1, _mm_max_ss(t0, _mm_div_ss(na, b)));
+            _mm_store_ss(&top->t0, t);
+            _mm_store_ss(&top->t1, t1);
+            __m128 cut;
+            if (_mm_comigt_ss(bt0, na)) {
+                top->beyond = (int)at;
+                top->child = n.under;
+                c = n.over;
+                // Where the start is over, b t1 is no NaN: b is none, and
+                // t0 > 0 or b t0 would be none.
+                cut = _mm_cmple_ss(bt1, na);
+            } else {
+                top->beyond = ~(int)at;
+                top->child = n.over;
+                c = n.under;
+                cut = _mm_cmpgt_ss(bt1, na);
+            }
+            top -= _mm_cvtsi128_si32(_mm_castps_si128(cut)); // -1 for a cut
+            t1 = _mm_or_ps(_mm_and_ps(cut, t), _mm_andnot_ps(cut, t1));
+        }
+        if (c != EMPTY_LEAF) return Hit((int)c, entered, planes, o, d, _mm_cvtss_f32(t0), impact);
+        if (top == bottom) return 0;
+        const FarPart& far = *--top;
+        entered = far.beyond;
+        c = far.child;
+        t0 = _mm_load_ss(&far.t0);
+        t1 = _mm_load_ss(&far.t1);
     }
 }
 
@@ -507,6 +563,13 @@ WITH_AVX_WHERE_THERE int LevelHitCheck(BSPNode* root, const float3& v0, const fl
                           {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
     const bool longer = dot(d, d) > LONG_SEGMENT * LONG_SEGMENT;
     if (!ByAxis(v0, d))
-        return longer ? Walk<true, false>(v0, d, v, impact) : Walk<false, false>(v0, d, v, impact);
-    return longer ? Walk<true, true>(v0, d, v, impact) : Walk<false, true>(v0, d, v, impact);
+        return longer ? WalkLong<false, false>(v0, d, v, impact)
+                      : WalkShort<false, false>(v0, d, v, impact);
+    // Rooms and maps built along the axes alone skip the test for a slanted
+    // plane at every node.
+    if (flat.slanted == 0)
+        return longer ? WalkLong<true, true>(v0, d, v, impact)
+                      : WalkShort<true, true>(v0, d, v, impact);
+    return longer ? WalkLong<true, false>(v0, d, v, impact)
+                  : WalkShort<true, false>(v0, d, v, impact);
 }
