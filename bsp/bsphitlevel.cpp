@@ -82,9 +82,9 @@ int AxisKind(const float3& n) {
 }
 
 // A far part waiting while the near part is searched: the part of the
-// segment, the node whose plane it lies beyond (the node when the part
-// lies on the plane's under side, ~node when on its over side: places) and
-// the node's child on that side, the part's subtree.
+// segment, the node whose plane it lies beyond (the node's place in bytes
+// when the part lies on the plane's under side, ~ that when on its over
+// side) and the node's child on that side, the part's subtree.
 struct alignas(16) FarPart {
     int beyond, child;
     float t0, t1;
@@ -414,6 +414,17 @@ inline int Hit(int c, int entered, const char* planes, const float3& o, const fl
     return 1;
 }
 
+// Both walks test a side as b t > -a for a + b t > 0, the same answer: a
+// sum of two floats rounds to 0 only when it is 0, and keeps its sign
+// otherwise (no flushing of tiny numbers here); NaNs make both false. The
+// comparison waits for one operation less after t1 changes. On an axis
+// plane -a is (-o) + (-dist), which rounds as o + dist does with the sign
+// turned, but for a zero's (+0 both): -a comes one operation sooner after
+// the node. Zeros compare alike, and a crossing at t = -0 instead of +0
+// moves no impact, o + d t being o there (the start has no -0 on such a
+// walk). Places are read by their offsets in bytes, the same for a node
+// and its plane.
+
 // A segment guessed to cut few planes: each side taken by a branch.
 template <bool BY_AXIS, bool ALL_AXIS>
 __attribute__((always_inline)) inline int WalkShort(const float3& o, const float3& d,
@@ -507,7 +518,7 @@ __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3
                 c = n.under;
                 cut = _mm_cmpgt_ss(bt1, na);
             }
-            top -= _mm_cvtsi128_si32(_mm_castps_si128(cut)); // -1 for a cut
+            top -= _mm_cvtsi128_si32(_mm_castps_si128(cut)); // the mask: -1 for a cut
             t1 = _mm_or_ps(_mm_and_ps(cut, t), _mm_andnot_ps(cut, t1));
         }
         if (c != EMPTY_LEAF) return Hit((int)c, entered, planes, o, d, _mm_cvtss_f32(t0), impact);
