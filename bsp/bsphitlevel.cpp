@@ -108,7 +108,11 @@ struct FlatTree {
     Slots<unsigned> keptsolid;  // the last patch that kept the solid leaf
     Slots<int> freesolids;
     Slots<FarPart> waiting; // one place per level of the tree
-    int slanted = 0;        // nodes whose normal lies along no axis
+    // Of the last long walks, their far parts and those that start in
+    // solid; whether their leaf is therefore searched for first (WalkLong).
+    unsigned walks = 0, parts = 0, partsolid = 0;
+    bool guess = false;
+    int slanted = 0; // nodes whose normal lies along no axis
 };
 
 FlatTree flat;
@@ -470,11 +474,61 @@ __attribute__((always_inline)) inline int WalkShort(const float3& o, const float
     }
 }
 
+// A plane's values along the segment, -a and b (see above), at node place
+// at whose normal has AxisKind axis.
+template <bool BY_AXIS, bool ALL_AXIS>
+__attribute__((always_inline)) inline void
+PlaneValues(long at, long axis, const char* nodes, const char* planes, const float3& o,
+            const float3& d, const AxisValues& v, __m128* na, __m128* b) {
+    if (BY_AXIS && (ALL_AXIS || axis != AXIS_NONE)) {
+        const FlatNode& n = *reinterpret_cast<const FlatNode*>(nodes + at);
+        *na = _mm_add_ss(_mm_load_ss(&v.no[axis]), _mm_load_ss(&n.negdist));
+        *b = _mm_load_ss(&v.d[axis]);
+    } else {
+        const FlatPlane& p = *reinterpret_cast<const FlatPlane*>(planes + at);
+        *na = _mm_set_ss(-(dot(p.normal, o) + p.dist));
+        *b = _mm_set_ss(dot(p.normal, d));
+    }
+}
+
+// The leaf below child c where the segment's point at t0 lies: where a
+// walk from c goes, the sides it takes depending on t0 alone.
+template <bool BY_AXIS, bool ALL_AXIS>
+__attribute__((always_inline)) inline long StartLeaf(long c, __m128 t0, const char* nodes,
+                                                     const char* planes, const float3& o,
+                                                     const float3& d, const AxisValues& v) {
+    while (c >= 0) {
+        const long at = c & ~(long)AXIS_MASK, axis = c & AXIS_MASK;
+        const FlatNode& n = *reinterpret_cast<const FlatNode*>(nodes + at);
+        __m128 na, b;
+        PlaneValues<BY_AXIS, ALL_AXIS>(at, axis, nodes, planes, o, d, v, &na, &b);
+        c = _mm_comigt_ss(_mm_mul_ss(b, t0), na) ? n.over : n.under;
+    }
+    return c;
+}
+
+// Decided again after this many long walks: far parts are searched by
+// their start first where more than 5 in 8 of them started in solid. (On
+// the hand room 68 % do, and the guess wins 3 %; on the carved level 53 %,
+// where it would lose 7 %; on a map 26 %. Starts in a map's solid, 72 % of
+// those in its box, gain nothing by it: its tree is far from the cache,
+// and a walk meets the same nodes either way.)
+const unsigned GUESS_ROUND = 4096;
+
+void Guess() {
+    flat.guess = flat.partsolid * 8 > flat.parts * 5;
+    flat.walks = flat.parts = flat.partsolid = 0;
+}
+
 // A segment that cuts a plane every few nodes, at random for the branch
 // predictor: a guess gone wrong costs more than working out a crossing
 // that is not needed and a far part that is not kept, so only the side
 // taken is a branch; the rest is worked out in vector registers, where the
 // compiler keeps it free of branches.
+// Where most far parts start in solid (beyond a room's walls), a far
+// part's leaf is first searched for alone, which costs a part of a descent
+// that keeps its far parts: a solid leaf answers at once, as the whole walk
+// would, and an empty one sends the walk down again.
 template <bool BY_AXIS, bool ALL_AXIS>
 __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3& d,
                                                    const AxisValues& v, float3* impact) {
@@ -485,19 +539,13 @@ __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3
     long c = flat.topchild;
     int entered = NO_PLANE;
     __m128 t0 = _mm_setzero_ps(), t1 = _mm_set_ss(1);
+    if (++flat.walks == GUESS_ROUND) Guess();
     for (;;) {
         while (c >= 0) {
             const long at = c & ~(long)AXIS_MASK, axis = c & AXIS_MASK;
             const FlatNode& n = *reinterpret_cast<const FlatNode*>(nodes + at);
             __m128 na, b;
-            if (BY_AXIS && (ALL_AXIS || axis != AXIS_NONE)) {
-                na = _mm_add_ss(_mm_load_ss(&v.no[axis]), _mm_load_ss(&n.negdist));
-                b = _mm_load_ss(&v.d[axis]);
-            } else {
-                const FlatPlane& p = *reinterpret_cast<const FlatPlane*>(planes + at);
-                na = _mm_set_ss(-(dot(p.normal, o) + p.dist));
-                b = _mm_set_ss(dot(p.normal, d));
-            }
+            PlaneValues<BY_AXIS, ALL_AXIS>(at, axis, nodes, planes, o, d, v, &na, &b);
             const __m128 bt0 = _mm_mul_ss(b, t0), bt1 = _mm_mul_ss(b, t1);
             // Used only where the ends are on different sides, so b is not
             // 0 and t no NaN: clamping is enough.
@@ -521,33 +569,39 @@ __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3
             top -= _mm_cvtsi128_si32(_mm_castps_si128(cut)); // the mask: -1 for a cut
             t1 = _mm_or_ps(_mm_and_ps(cut, t), _mm_andnot_ps(cut, t1));
         }
-        if (c != EMPTY_LEAF) return Hit((int)c, entered, planes, o, d, _mm_cvtss_f32(t0), impact);
+        if (c != EMPTY_LEAF) {
+            flat.partsolid += entered != NO_PLANE;
+            return Hit((int)c, entered, planes, o, d, _mm_cvtss_f32(t0), impact);
+        }
         if (top == bottom) return 0;
         const FarPart& far = *--top;
         entered = far.beyond;
         c = far.child;
         t0 = _mm_load_ss(&far.t0);
         t1 = _mm_load_ss(&far.t1);
+        flat.parts++;
+        if (flat.guess) {
+            const long s = StartLeaf<BY_AXIS, ALL_AXIS>(c, t0, nodes, planes, o, d, v);
+            if (s != EMPTY_LEAF) {
+                flat.partsolid++;
+                return Hit((int)s, entered, planes, o, d, _mm_cvtss_f32(t0), impact);
+            }
+        }
     }
 }
 
 // Whether the walk may read axis planes off coordinates: every coordinate
 // of the start and the direction finite, and none of the start's -0 (see
-// AxisKind). Tested on the bits, all together, for one branch a query
-// instead of a dozen.
-inline bool Finite(float f) {
-    unsigned u;
-    std::memcpy(&u, &f, sizeof u);
-    return (u & 0x7f800000u) != 0x7f800000u;
-}
-inline bool NotMinusZero(float f) {
-    unsigned u;
-    std::memcpy(&u, &f, sizeof u);
-    return u != 0x80000000u;
-}
+// AxisKind). Tested on the bits, all nine in vector lanes at once.
 inline bool ByAxis(const float3& o, const float3& d) {
-    return Finite(o.x) & Finite(o.y) & Finite(o.z) & Finite(d.x) & Finite(d.y) & Finite(d.z) &
-           NotMinusZero(o.x) & NotMinusZero(o.y) & NotMinusZero(o.z);
+    const __m128i exponent = _mm_set1_epi32(0x7f800000), minuszero = _mm_set1_epi32(INT_MIN);
+    const __m128i so = _mm_castps_si128(_mm_setr_ps(o.x, o.y, o.z, 0));
+    const __m128i sd = _mm_castps_si128(_mm_setr_ps(d.x, d.y, d.z, 0));
+    const __m128i bad =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(so, exponent), exponent),
+                                  _mm_cmpeq_epi32(_mm_and_si128(sd, exponent), exponent)),
+                     _mm_cmpeq_epi32(so, minuszero));
+    return _mm_movemask_epi8(bad) == 0;
 }
 
 } // namespace
