@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,12 @@ struct alignas(16) FarPart {
     float t0, t1;
 };
 
+// The coordinates of a segment's direction, and their negations, by
+// AxisKind; those of its start negated.
+struct AxisValues {
+    float no[6], d[6];
+};
+
 struct FlatTree {
     const BSPNode* root = nullptr;
     unsigned long long changes = 0;
@@ -107,7 +114,13 @@ struct FlatTree {
     Slots<BSPNode*> solids;     // hitleaf of each solid leaf, null when free
     Slots<unsigned> keptsolid;  // the last patch that kept the solid leaf
     Slots<int> freesolids;
-    Slots<FarPart> waiting; // one place per level of the tree
+    // What a query writes, its AxisValues and its far parts (one place per
+    // level of the tree), at the page offset scratchat; the nodes near the
+    // root follow it (see PageOffsets).
+    Slots<char> scratch; // from a page's start, as the nodes
+    size_t scratchat = 0;
+    AxisValues* values = nullptr;
+    FarPart* waiting = nullptr;
     // Of the last long walks, their far parts and those that start in
     // solid; whether their leaf is therefore searched for first (WalkLong).
     unsigned walks = 0, parts = 0, partsolid = 0;
@@ -241,7 +254,11 @@ void FreeUnkept(int i) {
 
 void Finish(BSPNode* root) {
     flat.topchild = NodeChild(flat.top);
-    flat.waiting.resize(flat.height[flat.top] + 1);
+    const size_t need = sizeof(AxisValues) + sizeof(FarPart) * (flat.height[flat.top] + 1);
+    flat.scratch.resize(flat.scratchat + need);
+    char* start = flat.scratch.data() + flat.scratchat;
+    flat.values = reinterpret_cast<AxisValues*>(start);
+    flat.waiting = reinterpret_cast<FarPart*>(start + sizeof(AxisValues));
     flat.stale = false;
     flat.root = root;
     flat.changes = bsptreechanges;
@@ -288,10 +305,42 @@ int LayoutTree(BSPNode* node) {
     return i;
 }
 
-// The nodes of root's tree by place, in blocks as above.
-void LayOut(BSPNode* root) {
+// A read waits for an earlier write still under way to an address with the
+// same offset in a page (the processor compares those bits first), as if
+// they were the same bytes. A query writes to its caller's stack, to its
+// scratch and to a few globals, and reads nodes, most of all those near the
+// root. The page offset (in 64-byte lines) where the scratch goes and the
+// nodes near the root start: the start of the longest run of lines that a
+// query writes nothing else to, the stack around here (what the query and
+// its callers write there: a little below here, more above) and the
+// globals taken as written.
+const size_t PAGE = 4096, LINE = 64, SCRATCH_ROOM = 1024;
+
+size_t PageOffsets(uintptr_t here) {
+    uint64_t written = 0; // a bit for each line of the page
+    auto mark = [&written](uintptr_t from, uintptr_t to) {
+        for (uintptr_t a = from & ~(uintptr_t)(LINE - 1); a < to; a += LINE)
+            written |= 1ull << (a % PAGE / LINE);
+    };
+    mark(here - 256, here + 1024);
+    mark((uintptr_t)&flat, (uintptr_t)(&flat + 1));
+    mark((uintptr_t)&hitnormal, (uintptr_t)(&hitnormal + 1));
+    mark((uintptr_t)&hitleaf, (uintptr_t)(&hitleaf + 1));
+    size_t best = 0, bestrun = 0;
+    for (size_t line = 0; line < PAGE / LINE; line++) {
+        size_t run = 0;
+        while (run < PAGE / LINE && !(written >> ((line + run) % (PAGE / LINE)) & 1))
+            run++;
+        if (run > bestrun) best = line, bestrun = run;
+    }
+    return best * LINE;
+}
+
+// The nodes of root's tree by place, in blocks as above, the first ones
+// from the page offset lead on (the places before it empty).
+void LayOut(BSPNode* root, size_t lead) {
     layout.nodes.clear();
-    layout.order.clear();
+    layout.order.assign(lead / sizeof(FlatNode), nullptr);
     layout.roots.assign(1, LayoutTree(root));
     while (!layout.roots.empty()) {
         int frontier[BLOCK + 1], count = 1;
@@ -328,7 +377,10 @@ void MakeFlat(BSPNode* root) {
     flat.freesolids.clear();
     flat.slanted = 0;
     flat.patch++;
-    LayOut(root);
+    // The caller's frames lie just above this one.
+    volatile char here = 0;
+    flat.scratchat = PageOffsets(reinterpret_cast<uintptr_t>(&here));
+    LayOut(root, (flat.scratchat + SCRATCH_ROOM) % PAGE);
     const size_t places = layout.order.size();
     flat.nodes.resize(places);
     flat.planes.resize(places);
@@ -399,12 +451,6 @@ namespace {
 // cuts, and guessing wins. Both walks give the same answers.
 const float LONG_SEGMENT = 16;
 
-// The coordinates of a segment's direction, and their negations, by
-// AxisKind; those of its start negated.
-struct AxisValues {
-    float no[6], d[6];
-};
-
 // The hit once the walk has reached a solid leaf c at t0, having entered
 // it through the plane at byte offset entered (~ that when from its over
 // side, NO_PLANE when none).
@@ -435,7 +481,7 @@ __attribute__((always_inline)) inline int WalkShort(const float3& o, const float
                                                     const AxisValues& v, float3* impact) {
     const char* nodes = reinterpret_cast<const char*>(flat.nodes.data());
     const char* planes = reinterpret_cast<const char*>(flat.planes.data());
-    FarPart* waiting = flat.waiting.data();
+    FarPart* waiting = flat.waiting;
     long c = flat.topchild;
     int count = 0, entered = NO_PLANE;
     float t0 = 0, t1 = 1;
@@ -534,7 +580,7 @@ __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3
                                                    const AxisValues& v, float3* impact) {
     const char* nodes = reinterpret_cast<const char*>(flat.nodes.data());
     const char* planes = reinterpret_cast<const char*>(flat.planes.data());
-    FarPart* const bottom = flat.waiting.data();
+    FarPart* const bottom = flat.waiting;
     FarPart* top = bottom; // the next free place
     long c = flat.topchild;
     int entered = NO_PLANE;
@@ -566,7 +612,10 @@ __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3
                 c = n.under;
                 cut = _mm_cmpgt_ss(bt1, na);
             }
-            top -= _mm_cvtsi128_si32(_mm_castps_si128(cut)); // the mask: -1 for a cut
+            // The mask is -1 for a cut: the part is kept.
+            top = reinterpret_cast<FarPart*>(
+                reinterpret_cast<char*>(top) +
+                (_mm_cvtsi128_si32(_mm_castps_si128(cut)) & (int)sizeof(FarPart)));
             t1 = _mm_or_ps(_mm_and_ps(cut, t), _mm_andnot_ps(cut, t1));
         }
         if (c != EMPTY_LEAF) {
@@ -624,8 +673,8 @@ WITH_AVX_WHERE_THERE int LevelHitCheck(BSPNode* root, const float3& v0, const fl
     else if (flat.stale)
         PatchFlat(root);
     const float3 d = v1 - v0;
-    const AxisValues v = {{-v0.x, -v0.y, -v0.z, v0.x, v0.y, v0.z},
-                          {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
+    AxisValues& v = *flat.values;
+    v = {{-v0.x, -v0.y, -v0.z, v0.x, v0.y, v0.z}, {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
     const bool longer = dot(d, d) > LONG_SEGMENT * LONG_SEGMENT;
     if (!ByAxis(v0, d))
         return longer ? WalkLong<false, false>(v0, d, v, impact)
