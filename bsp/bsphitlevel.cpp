@@ -121,11 +121,13 @@ struct FlatTree {
     size_t scratchat = 0;
     AxisValues* values = nullptr;
     FarPart* waiting = nullptr;
-    // Of the last long walks, their far parts and those that start in
-    // solid; whether their leaf is therefore searched for first (WalkLong).
+    // Of the long walks since the copy was last made or patched (counted
+    // for the first GUESS_WALKS of them), their far parts and those that
+    // start in solid; whether their leaf is searched for first (WalkLong).
     unsigned walks = 0, parts = 0, partsolid = 0;
-    bool guess = false;
-    int slanted = 0; // nodes whose normal lies along no axis
+    bool counting = false, guess = false;
+    bool ready = false; // made, not stale and not counting: nothing to do first
+    int slanted = 0;    // nodes whose normal lies along no axis
 };
 
 FlatTree flat;
@@ -259,6 +261,9 @@ void Finish(BSPNode* root) {
     char* start = flat.scratch.data() + flat.scratchat;
     flat.values = reinterpret_cast<AxisValues*>(start);
     flat.waiting = reinterpret_cast<FarPart*>(start + sizeof(AxisValues));
+    flat.walks = flat.parts = flat.partsolid = 0;
+    flat.counting = true;
+    flat.ready = false;
     flat.stale = false;
     flat.root = root;
     flat.changes = bsptreechanges;
@@ -441,6 +446,7 @@ void BSPTreeChangedAlong(const BSPNode* root, unsigned long long before) {
     if (!flat.made || flat.root != root || flat.changes != before) return;
     flat.changes = bsptreechanges;
     flat.stale = true;
+    flat.ready = false;
 }
 
 namespace {
@@ -553,17 +559,19 @@ __attribute__((always_inline)) inline long StartLeaf(long c, __m128 t0, const ch
     return c;
 }
 
-// Decided again after this many long walks: far parts are searched by
-// their start first where more than 5 in 8 of them started in solid. (On
+// Decided after this many long walks since the copy was last made or
+// patched (counting them all costs more than it saves): far parts are
+// searched by their start first where more than 5 in 8 started in solid. (On
 // the hand room 68 % do, and the guess wins 3 %; on the carved level 53 %,
 // where it would lose 7 %; on a map 26 %. Starts in a map's solid, 72 % of
 // those in its box, gain nothing by it: its tree is far from the cache,
 // and a walk meets the same nodes either way.)
-const unsigned GUESS_ROUND = 4096;
+const unsigned GUESS_WALKS = 4096;
 
 void Guess() {
     flat.guess = flat.partsolid * 8 > flat.parts * 5;
-    flat.walks = flat.parts = flat.partsolid = 0;
+    flat.counting = false;
+    flat.ready = !flat.stale;
 }
 
 // A segment that cuts a plane every few nodes, at random for the branch
@@ -575,7 +583,7 @@ void Guess() {
 // part's leaf is first searched for alone, which costs a part of a descent
 // that keeps its far parts: a solid leaf answers at once, as the whole walk
 // would, and an empty one sends the walk down again.
-template <bool BY_AXIS, bool ALL_AXIS>
+template <bool BY_AXIS, bool ALL_AXIS, bool COUNTING = false>
 __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3& d,
                                                    const AxisValues& v, float3* impact) {
     const char* nodes = reinterpret_cast<const char*>(flat.nodes.data());
@@ -585,7 +593,8 @@ __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3
     long c = flat.topchild;
     int entered = NO_PLANE;
     __m128 t0 = _mm_setzero_ps(), t1 = _mm_set_ss(1);
-    if (++flat.walks == GUESS_ROUND) Guess();
+    const bool counting = COUNTING;
+    if (counting && ++flat.walks == GUESS_WALKS) Guess();
     for (;;) {
         while (c >= 0) {
             const long at = c & ~(long)AXIS_MASK, axis = c & AXIS_MASK;
@@ -619,7 +628,7 @@ __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3
             t1 = _mm_or_ps(_mm_and_ps(cut, t), _mm_andnot_ps(cut, t1));
         }
         if (c != EMPTY_LEAF) {
-            flat.partsolid += entered != NO_PLANE;
+            if (counting) flat.partsolid += entered != NO_PLANE;
             return Hit((int)c, entered, planes, o, d, _mm_cvtss_f32(t0), impact);
         }
         if (top == bottom) return 0;
@@ -628,11 +637,11 @@ __attribute__((always_inline)) inline int WalkLong(const float3& o, const float3
         c = far.child;
         t0 = _mm_load_ss(&far.t0);
         t1 = _mm_load_ss(&far.t1);
-        flat.parts++;
+        if (counting) flat.parts++;
         if (flat.guess) {
             const long s = StartLeaf<BY_AXIS, ALL_AXIS>(c, t0, nodes, planes, o, d, v);
             if (s != EMPTY_LEAF) {
-                flat.partsolid++;
+                if (counting) flat.partsolid++;
                 return Hit((int)s, entered, planes, o, d, _mm_cvtss_f32(t0), impact);
             }
         }
@@ -653,6 +662,14 @@ inline bool ByAxis(const float3& o, const float3& d) {
     return _mm_movemask_epi8(bad) == 0;
 }
 
+// The long walks that count for Guess, out of the way of the others.
+__attribute__((noinline)) int CountedWalkLong(const float3& v0, const float3& d,
+                                              const AxisValues& v, float3* impact, bool byaxis) {
+    if (!byaxis) return WalkLong<false, false, true>(v0, d, v, impact);
+    if (flat.slanted == 0) return WalkLong<true, true, true>(v0, d, v, impact);
+    return WalkLong<true, false, true>(v0, d, v, impact);
+}
+
 } // namespace
 
 // The walk holds some twenty numbers at once; with the three-operand
@@ -668,14 +685,19 @@ inline bool ByAxis(const float3& o, const float3& d) {
 
 WITH_AVX_WHERE_THERE int LevelHitCheck(BSPNode* root, const float3& v0, const float3& v1,
                                        float3* impact) {
-    if (!flat.made || flat.root != root || flat.changes != bsptreechanges)
-        MakeFlat(root);
-    else if (flat.stale)
-        PatchFlat(root);
+    bool counting = false;
+    if (!flat.ready || flat.root != root || flat.changes != bsptreechanges) {
+        if (!flat.made || flat.root != root || flat.changes != bsptreechanges)
+            MakeFlat(root);
+        else if (flat.stale)
+            PatchFlat(root);
+        counting = flat.counting;
+    }
     const float3 d = v1 - v0;
     AxisValues& v = *flat.values;
     v = {{-v0.x, -v0.y, -v0.z, v0.x, v0.y, v0.z}, {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
     const bool longer = dot(d, d) > LONG_SEGMENT * LONG_SEGMENT;
+    if (counting && longer) return CountedWalkLong(v0, d, v, impact, ByAxis(v0, d));
     if (!ByAxis(v0, d))
         return longer ? WalkLong<false, false>(v0, d, v, impact)
                       : WalkShort<false, false>(v0, d, v, impact);
