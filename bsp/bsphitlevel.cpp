@@ -1,6 +1,8 @@
 // The walk reads one coordinate at a time from AxisValues; stores of those
-// packed into vectors would reach such reads a good deal later.
-#pragma GCC optimize("no-tree-slp-vectorize")
+// packed into vectors would reach such reads a good deal later. Its loops
+// start on 32-byte lines: where they fell otherwise moved a walk's speed by
+// up to 7 % with changes elsewhere in the file.
+#pragma GCC optimize("no-tree-slp-vectorize", "align-loops=32")
 #include "bsp/bsphitlevel.h"
 
 #include "bsp/bsphit.h"
@@ -463,9 +465,22 @@ const float LONG_SEGMENT = 16;
 inline int Hit(int c, int entered, const char* planes, const float3& o, const float3& d, float t0,
                float3* impact) {
     hitleaf = flat.solids[SOLID_LEAF - c];
-    if (entered != NO_PLANE)
-        hitnormal = entered >= 0 ? reinterpret_cast<const FlatPlane*>(planes + entered)->normal
-                                 : -reinterpret_cast<const FlatPlane*>(planes + ~entered)->normal;
+    if (entered != NO_PLANE) {
+        // The side entered from is at random: the normal's sign bits turned
+        // (as -n turns them) or not, without a branch.
+        const int side = entered >> 31; // -1 from the over side
+        const char* normal = planes + (entered ^ side);
+        uint64_t xy;
+        uint32_t z;
+        std::memcpy(&xy, normal, sizeof xy);
+        std::memcpy(&z, normal + sizeof xy, sizeof z);
+        xy ^= (uint64_t)(int64_t)side & 0x8000000080000000ull;
+        z ^= (uint32_t)side & 0x80000000u;
+        float n[3];
+        std::memcpy(n, &xy, sizeof xy);
+        std::memcpy(n + 2, &z, sizeof z);
+        hitnormal = float3(n[0], n[1], n[2]);
+    }
     if (impact) *impact = o + d * t0;
     return 1;
 }
