@@ -94,11 +94,8 @@ static int HitCheckNode(BSPNode* node, int side, const float3& o, const float3& 
                         &normal, impact);
 }
 
-int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
+int HitCheckTree(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
     if (!node) return 0;
-    if (node == area.bsp && !node->isleaf) {
-        return LevelHitCheck(node, v0, v1, impact);
-    }
     return HitCheckNode(node, RootSide(node), v0, v1 - v0, 0, 1, nullptr, impact);
 }
 

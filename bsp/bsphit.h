@@ -13,6 +13,8 @@
 // child empty) and takes a null child as a leaf.
 #pragma once
 
+#include "bsp/area.h"
+#include "bsp/bsphitlevel.h"
 #include "core/math3d.h"
 #include "core/zrlist.h"
 
@@ -44,7 +46,13 @@ int ClipSegmentOver(const Plane& plane, const float3& v0, const float3& v1, cons
 // does a miss.
 // Against the level's tree (area.bsp) it walks a compact copy with the same
 // answers, made again after any change to a tree (see BSPTreeChanged).
-int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact);
+// Inline: the level's queries come many a frame, and the copy's walk is
+// short on a small level.
+int HitCheckTree(BSPNode* node, const float3& v0, const float3& v1, float3* impact);
+inline int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
+    if (node && node == area.bsp && !node->isleaf) return LevelHitCheck(node, v0, v1, impact);
+    return HitCheckTree(node, v0, v1, impact);
+}
 
 // Segment against one convex polyhedron (inside = under every plane).
 int HitCheckConvex(const Convex* convex, const float3& v0, const float3& v1, float3* impact);
