@@ -13,6 +13,7 @@
 #if TESSEL_CSG
 
 #include "bsp/bspvis.h"
+#include "bsp/drawnpoints.h"
 #include "bsp/slots.h"
 #include "core/math3d.h"
 
@@ -21,10 +22,6 @@
 
 class BSPNode;
 class BrepFace;
-
-// Corners closer than this (along every axis) are one drawn corner, and a
-// corner closer than this to another polygon's edge is put into that edge.
-const float DRAWN_SEAM_WIDTH = 0.0001f;
 
 // A polygon of the copy. Its surface (material, plane, texture gradients)
 // is read from the tree's polygon in the same place of the node's list
@@ -82,24 +79,6 @@ template <class T> struct DrawnRanges {
     int Take(int n);
     void Give(int start, int n);
     void Clear();
-};
-
-// The distinct corners of the copy's polygons, each once whatever number of
-// polygons share it, filed in a grid of cubes by a hash that grows one
-// bucket at a time (linear hashing), so that no frame rehashes them all.
-struct DrawnPoints {
-    struct Point {
-        unsigned refs : 31;  // polygons' corners at it
-        unsigned welded : 1; // some point is drawn at it: it can lie on edges
-        int weld;            // the point it is drawn at: the least within the seam
-        int next;            // in its bucket
-    };
-    Slots<float3> at; // by point
-    Slots<Point> point;
-    Slots<int> unused;
-    Slots<int> buckets;
-    size_t base = 0, split = 0, live = 0;
-    float cube = 1;
 };
 
 struct DrawnTree {
