@@ -294,7 +294,7 @@ void Run(Soak s) {
     std::printf("# scene=%s drawn copy at the end: %.1f MB in %zu nodes, %zu polygons' places, "
                 "%zu corner ids, %zu points\n",
                 s.name, DrawnCopyBytes(drawn) / 1e6, drawn.nodes.size(), drawn.faces.items.size(),
-                drawn.ids.items.size(), drawn.points.at.size());
+                drawn.ids.items.size(), drawn.points.point.size());
     // For the targets: the frames after carves against idle frames and the
     // carves of a frame, over the last thousand carves.
     const size_t last = std::min<size_t>(frame.size(), 100);

@@ -40,8 +40,8 @@ std::string Difference(const DrawnTree& a, int ia, const DrawnTree& b, int ib,
             return at + ": " + std::to_string(DrawnCount(fa)) + " drawn corners against " +
                    std::to_string(DrawnCount(fb));
         for (int j = 0; j < DrawnCount(fa); j++) {
-            const float3 &p = a.points.at[a.ids.items[DrawnFirst(fa) + j]],
-                         &q = b.points.at[b.ids.items[DrawnFirst(fb) + j]];
+            const float3 &p = a.points.point[a.ids.items[DrawnFirst(fa) + j]].at,
+                         &q = b.points.point[b.ids.items[DrawnFirst(fb) + j]].at;
             if (p == q) continue;
             char text[160];
             std::snprintf(text, sizeof text, " corner %d: %.7g %.7g %.7g against %.7g %.7g %.7g", j,

@@ -134,10 +134,10 @@ bool SameFace(const DrawnTree& c, int k, const BrepFace* f) {
     const DrawnFace& d = c.faces.items[k];
     // The first corner tells most polygons of a leaf apart.
     if (d.corners == 0 || d.corners != f->vertex.num ||
-        !(c.points.at[c.ids.items[d.origin]] == f->vertex[0]))
+        !(c.points.point[c.ids.items[d.origin]].at == f->vertex[0]))
         return false;
     for (int j = 1; j < d.corners; j++)
-        if (!(c.points.at[c.ids.items[d.origin + j]] == f->vertex[j])) return false;
+        if (!(c.points.point[c.ids.items[d.origin + j]].at == f->vertex[j])) return false;
     return true;
 }
 
@@ -180,7 +180,7 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             c.faces.items[start + k] = d;
             continue;
         }
-        DrawnFace d = {c.ids.Take(f->vertex.num), f->vertex.num, 0};
+        DrawnFace d = {c.ids.Take(f->vertex.num), f->vertex.num, DRAWN_TO_MAKE};
         for (int j = 0; j < f->vertex.num; j++)
             c.ids.items[d.origin + j] = AddDrawnCorner(c.points, f->vertex[j], u.touched);
         c.faces.items[start + k] = d;
@@ -307,9 +307,10 @@ void FindDirty(Update& u, int i, size_t from, size_t to) {
         // Its polygons' boxes are its box in pieces: each is looked at alone.
         for (int k = n.first; k < n.first + n.count; k++) {
             const DrawnFace& f = c.faces.items[k];
+            if (f.drawn == DRAWN_TO_MAKE) continue; // new: to be made anyway
             float3 flo = kNoLow, fhi = kNoHigh;
             for (int j = 0; j < f.corners; j++) {
-                const float3& p = c.points.at[c.ids.items[f.origin + j]];
+                const float3& p = c.points.point[c.ids.items[f.origin + j]].at;
                 flo = DrawnLeast(flo, p);
                 fhi = DrawnMost(fhi, p);
             }
@@ -391,9 +392,9 @@ void Finish(Update& u) {
         u.nearlo = kNoLow;
         u.nearhi = kNoHigh;
         for (int x : u.touched) {
-            u.near.push_back(c.points.at[x]);
-            u.nearlo = DrawnLeast(u.nearlo, c.points.at[x]);
-            u.nearhi = DrawnMost(u.nearhi, c.points.at[x]);
+            u.near.push_back(c.points.point[x].at);
+            u.nearlo = DrawnLeast(u.nearlo, c.points.point[x].at);
+            u.nearhi = DrawnMost(u.nearhi, c.points.point[x].at);
         }
         FindDirty(u, c.top, 0, u.near.size());
     }
@@ -429,8 +430,9 @@ void MakeWhole(DrawnTree& c, BSPNode* root) {
     c.unusednodes.clear();
     c.faces.Clear();
     c.ids.Clear();
-    // Cubes of the grid a 64th of the level wide: on a carved level a few
-    // points each, and an edge crosses at most a few hundred. A tree in the
+    // Cubes of the grid a 128th of the level wide: a welding lookup or a
+    // new corner walks one cube's bucket, an edge's search the cubes along
+    // it, and this size measured quickest for both on the carved hall. A tree in the
     // same root cell as the one measured last (the level made whole again
     // after a piece was knocked loose) keeps its cubes without a walk to
     // measure it: they make the lookups quick or slow, never the answers
@@ -447,9 +449,9 @@ void MakeWhole(DrawnTree& c, BSPNode* root) {
         size_t count = 0;
         CornerBox(root, lo, hi, count);
         const float extent = count ? std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) : 0.0f;
-        ClearDrawnPoints(c.points, std::max(extent / 64, 16 * kSeam), count);
+        ClearDrawnPoints(c.points, std::max(extent / 128, 16 * kSeam), count);
     } else {
-        ClearDrawnPoints(c.points, c.points.cube, c.points.at.size());
+        ClearDrawnPoints(c.points, c.points.cube, c.points.point.size());
     }
     // The summaries' grid, of the root cell alone, so that any copy of
     // the tree has the same one.
@@ -497,7 +499,7 @@ DrawnSummary DrawnSummaryOf(const DrawnTree& c, int i) {
     for (int k = n.first; k < n.first + n.count; k++) {
         const DrawnFace& f = c.faces.items[k];
         for (int j = 0; j < f.corners; j++) {
-            const float3& p = c.points.at[c.ids.items[f.origin + j]];
+            const float3& p = c.points.point[c.ids.items[f.origin + j]].at;
             lo = DrawnLeast(lo, p);
             hi = DrawnMost(hi, p);
         }
@@ -525,7 +527,7 @@ const BrepFace& DrawnSurface(const DrawnTree& c, int i, int k) {
 float3 DrawnCentroid(const DrawnTree& copy, const DrawnFace& f) {
     float3 sum;
     for (int j = 0; j < f.corners; j++)
-        sum = sum + copy.points.at[copy.ids.items[f.origin + j]];
+        sum = sum + copy.points.point[copy.ids.items[f.origin + j]].at;
     return f.corners ? sum * (1.0f / f.corners) : sum;
 }
 
@@ -534,7 +536,7 @@ size_t DrawnCopyBytes(const DrawnTree& c) {
                    c.subtrees.size() * sizeof(DrawnSummary) +
                    (c.unusednodes.size() + c.unusedsubtrees.size()) * sizeof(int) +
                    c.faces.items.size() * sizeof(DrawnFace) + c.ids.items.size() * sizeof(int) +
-                   c.points.at.size() * (sizeof(float3) + sizeof(DrawnPoints::Point)) +
+                   c.points.point.size() * sizeof(DrawnPoints::Point) +
                    (c.points.unused.size() + c.points.buckets.size()) * sizeof(int);
     for (int k = 0; k < 80; k++)
         bytes += (c.faces.freed[k].size() + c.ids.freed[k].size()) * sizeof(int);

@@ -34,6 +34,8 @@ struct DrawnFace {
     int origin, corners; // its own corners: points, listed in the copy's ids
     int drawn; // its drawn corners after them; 0: at its own, -1: none (welded to a point)
 };
+// Of a new polygon until the update under way makes its drawn corners.
+const int DRAWN_TO_MAKE = -2;
 inline int DrawnFirst(const DrawnFace& f) {
     return f.drawn > 0 ? f.origin + f.corners : f.origin;
 }

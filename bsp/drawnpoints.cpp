@@ -53,7 +53,7 @@ void GrowBuckets(DrawnPoints& t) {
     const uint64_t mask = 2 * t.base - 1;
     while (chain >= 0) {
         const int next = t.point[chain].next;
-        const size_t b = HashOf(t, t.at[chain]) & mask;
+        const size_t b = HashOf(t, t.point[chain].at) & mask;
         t.point[chain].next = t.buckets[b];
         t.buckets[b] = chain;
         chain = next;
@@ -65,14 +65,14 @@ void GrowBuckets(DrawnPoints& t) {
 }
 
 void Link(DrawnPoints& t, int id) {
-    const size_t b = Bucket(t, HashOf(t, t.at[id]));
+    const size_t b = Bucket(t, HashOf(t, t.point[id].at));
     t.point[id].next = t.buckets[b];
     t.buckets[b] = id;
     if (++t.live > 2 * t.buckets.size()) GrowBuckets(t);
 }
 
 void Unlink(DrawnPoints& t, int id) {
-    int* link = &t.buckets[Bucket(t, HashOf(t, t.at[id]))];
+    int* link = &t.buckets[Bucket(t, HashOf(t, t.point[id].at))];
     while (*link != id)
         link = &t.point[*link].next;
     *link = t.point[id].next;
@@ -104,7 +104,7 @@ template <class Visit> void NearPoints(const DrawnPoints& t, const float3& p, Vi
     const float3 seam(kSeam, kSeam, kSeam), lo = p - seam, hi = p + seam;
     const int64_t x = CubeOf(lo.x, t.cube), y = CubeOf(lo.y, t.cube), z = CubeOf(lo.z, t.cube);
     auto near = [&](int k) {
-        if (t.point[k].refs > 0 && Near(t.at[k], p)) visit(k);
+        if (t.point[k].refs > 0 && Near(t.point[k].at, p)) visit(k);
     };
     if (x == CubeOf(hi.x, t.cube) && y == CubeOf(hi.y, t.cube) && z == CubeOf(hi.z, t.cube)) {
         for (int k = t.buckets[Bucket(t, Mix(x, y, z))]; k >= 0; k = t.point[k].next)
@@ -116,30 +116,49 @@ template <class Visit> void NearPoints(const DrawnPoints& t, const float3& p, Vi
     VisitBuckets(t, near);
 }
 
-// Each point in the cubes near the edge a..b: the pieces of it, each at most
-// a cube long and widened by twice the seam, reach every point within the
-// seam of the edge.
+// Each point in the cubes near the edge a..b, cube by cube along its
+// longest axis: within a slab of cubes across that axis the piece of the
+// edge there, widened by twice the seam, reaches every point within the
+// seam of the edge, and seldom leaves one cube. Two cubes may share a
+// bucket: a point can come twice.
 template <class Visit>
 void EdgePoints(const DrawnPoints& t, const float3& a, const float3& b, Visit visit) {
+    const float m = 2 * kSeam;
     const float3 ab = b - a;
-    const int pieces = std::max(1, (int)std::ceil(std::sqrt(dot(ab, ab)) / t.cube));
-    const float3 margin(2 * kSeam, 2 * kSeam, 2 * kSeam);
-    bucketlist.clear();
-    if (pieces == 1) {
-        // Within one cube, as most short edges are: its bucket alone.
-        const float3 lo = DrawnLeast(a, b) - margin, hi = DrawnMost(a, b) + margin;
-        const int64_t x = CubeOf(lo.x, t.cube), y = CubeOf(lo.y, t.cube), z = CubeOf(lo.z, t.cube);
-        if (x == CubeOf(hi.x, t.cube) && y == CubeOf(hi.y, t.cube) && z == CubeOf(hi.z, t.cube)) {
-            for (int k = t.buckets[Bucket(t, Mix(x, y, z))]; k >= 0; k = t.point[k].next)
-                visit(k);
-            return;
+    int axis = 0;
+    for (int k = 1; k < 3; k++)
+        if (std::fabs(ab[k]) > std::fabs(ab[axis])) axis = k;
+    const int a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+    const float lo = std::min(a[axis], b[axis]), hi = std::max(a[axis], b[axis]);
+    const int64_t i1 = CubeOf(hi + m, t.cube);
+    for (int64_t i = CubeOf(lo - m, t.cube); i <= i1; i++) {
+        // The part of the edge whose coordinate along axis is within the
+        // slab widened by the margin and a cube's rounding.
+        float t0 = 0, t1 = 1;
+        if (ab[axis] != 0) {
+            const float s0 = (float)i * t.cube - m, s1 = (float)(i + 1) * t.cube + m;
+            t0 = (s0 - a[axis]) / ab[axis];
+            t1 = (s1 - a[axis]) / ab[axis];
+            if (t0 > t1) std::swap(t0, t1);
+            t0 = std::max(t0, 0.0f);
+            t1 = std::min(t1, 1.0f);
         }
+        const float3 p = a + ab * t0, q = a + ab * t1;
+        const int64_t j0 = CubeOf(std::min(p[a1], q[a1]) - m, t.cube),
+                      j1 = CubeOf(std::max(p[a1], q[a1]) + m, t.cube),
+                      k0 = CubeOf(std::min(p[a2], q[a2]) - m, t.cube),
+                      k1 = CubeOf(std::max(p[a2], q[a2]) + m, t.cube);
+        for (int64_t j = j0; j <= j1; j++)
+            for (int64_t k = k0; k <= k1; k++) {
+                int64_t c[3];
+                c[axis] = i;
+                c[a1] = j;
+                c[a2] = k;
+                for (int id = t.buckets[Bucket(t, Mix(c[0], c[1], c[2]))]; id >= 0;
+                     id = t.point[id].next)
+                    visit(id);
+            }
     }
-    for (int i = 0; i < pieces; i++) {
-        const float3 p = a + ab * ((float)i / pieces), q = a + ab * ((float)(i + 1) / pieces);
-        AddBoxBuckets(t, DrawnLeast(p, q) - margin, DrawnMost(p, q) + margin);
-    }
-    VisitBuckets(t, visit);
 }
 
 std::vector<int> affected, lost;
@@ -148,7 +167,6 @@ std::vector<std::pair<float, int>> onedge;
 } // namespace
 
 void ClearDrawnPoints(DrawnPoints& t, float cube, size_t expected) {
-    t.at.clear();
     t.point.clear();
     t.unused.clear();
     t.buckets.clear();
@@ -165,18 +183,16 @@ void ClearDrawnPoints(DrawnPoints& t, float cube, size_t expected) {
 int AddDrawnCorner(DrawnPoints& t, const float3& p, std::vector<int>& touched) {
     int id = -1;
     for (int k = t.buckets[Bucket(t, HashOf(t, p))]; k >= 0 && id < 0; k = t.point[k].next)
-        if (t.at[k].x == p.x && t.at[k].y == p.y && t.at[k].z == p.z) id = k;
+        if (t.point[k].at.x == p.x && t.point[k].at.y == p.y && t.point[k].at.z == p.z) id = k;
     if (id < 0) {
         if (t.unused.empty()) {
-            id = (int)t.at.size();
-            t.at.push_back(p);
+            id = (int)t.point.size();
             t.point.push_back({});
         } else {
             id = t.unused.back();
             t.unused.pop_back();
-            t.at[id] = p;
         }
-        t.point[id] = {0, 0, -1, -1};
+        t.point[id] = {p, 0, 0, -1, -1};
         Link(t, id);
     }
     if (t.point[id].refs++ == 0) touched.push_back(id);
@@ -207,14 +223,14 @@ void ReweldDrawnPoints(DrawnPoints& t, std::vector<int>& touched, bool whole) {
         affected = touched; // every point is new
     } else {
         for (int x : touched)
-            NearPoints(t, t.at[x], [](int q) { affected.push_back(q); });
+            NearPoints(t, t.point[x].at, [](int q) { affected.push_back(q); });
         std::sort(affected.begin(), affected.end());
         affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
     }
     for (int q : affected) {
         int least = q;
-        NearPoints(t, t.at[q], [&](int k) {
-            if (DrawnLess(t.at[k], t.at[least])) least = k;
+        NearPoints(t, t.point[q].at, [&](int k) {
+            if (DrawnLess(t.point[k].at, t.point[least].at)) least = k;
         });
         DrawnPoints::Point& p = t.point[q];
         if (least == p.weld) continue;
@@ -229,7 +245,7 @@ void ReweldDrawnPoints(DrawnPoints& t, std::vector<int>& touched, bool whole) {
     for (int x : lost) {
         bool any = false;
         if (t.point[x].refs > 0)
-            NearPoints(t, t.at[x], [&](int k) { any = any || t.point[k].weld == x; });
+            NearPoints(t, t.point[x].at, [&](int k) { any = any || t.point[k].weld == x; });
         t.point[x].welded = any;
     }
 }
@@ -238,13 +254,13 @@ void ReweldDrawnPoints(DrawnPoints& t, std::vector<int>& touched, bool whole) {
 // their order: the order of their ids (which a patch and a whole copy give
 // out differently) does not show.
 void DrawnPointsOnEdge(const DrawnPoints& t, int ia, int ib, std::vector<int>& out) {
-    const float3 &a = t.at[ia], &b = t.at[ib];
+    const float3 &a = t.point[ia].at, &b = t.point[ib].at;
     const float3 ab = b - a;
     const float len2 = dot(ab, ab);
     onedge.clear();
     EdgePoints(t, a, b, [&](int ip) {
         if (ip == ia || ip == ib || t.point[ip].welded == 0 || t.point[ip].refs == 0) return;
-        const float3 ap = t.at[ip] - a;
+        const float3 ap = t.point[ip].at - a;
         const float s = dot(ap, ab);
         if (s <= 0 || s >= len2) return;
         const float3 off = ap - ab * (s / len2);
@@ -253,8 +269,10 @@ void DrawnPointsOnEdge(const DrawnPoints& t, int ia, int ib, std::vector<int>& o
     });
     std::sort(onedge.begin(), onedge.end(), [&](const auto& p, const auto& q) {
         return p.first < q.first ||
-               (p.first == q.first && DrawnLess(t.at[p.second], t.at[q.second]));
+               (p.first == q.first && DrawnLess(t.point[p.second].at, t.point[q.second].at));
     });
+    // A point twice (its cube's bucket shared with another's) is once.
+    onedge.erase(std::unique(onedge.begin(), onedge.end()), onedge.end());
     for (const auto& e : onedge)
         out.push_back(e.second);
 }

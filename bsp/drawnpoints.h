@@ -19,14 +19,16 @@ const float DRAWN_SEAM_WIDTH = 0.0001f;
 // polygons share it, filed in a grid of cubes by a hash that grows one
 // bucket at a time (linear hashing), so that no frame rehashes them all.
 struct DrawnPoints {
+    // Where it is beside what a lookup reads next, so that a walk along a
+    // bucket meets one cache line a point.
     struct Point {
+        float3 at;
         unsigned refs : 31;  // polygons' corners at it
         unsigned welded : 1; // some point is drawn at it: it can lie on edges
         int weld;            // the point it is drawn at: the least within the seam
         int next;            // in its bucket
     };
-    Slots<float3> at; // by point
-    Slots<Point> point;
+    Slots<Point> point; // by point
     Slots<int> unused;
     Slots<int> buckets;
     size_t base = 0, split = 0, live = 0;
