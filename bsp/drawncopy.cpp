@@ -180,8 +180,9 @@ void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
             c.faces.items[start + k] = d;
             continue;
         }
-        DrawnFace d = {c.ids.Take(f->vertex.num), f->vertex.num, DRAWN_TO_MAKE};
-        for (int j = 0; j < f->vertex.num; j++)
+        const int own = f->vertex.num <= DRAWN_CORNERS_MOST ? f->vertex.num : 0;
+        DrawnFace d = {c.ids.Take(own), (short)own, DRAWN_TO_MAKE};
+        for (int j = 0; j < own; j++)
             c.ids.items[d.origin + j] = AddDrawnCorner(c.points, f->vertex[j], u.touched);
         c.faces.items[start + k] = d;
         u.dirty.push_back(start + k);
@@ -368,7 +369,8 @@ void MakeCorners(DrawnTree& c, int face) {
     int n = (int)corners.size();
     if (n == 0)
         n = -1;
-    else if (n == f.corners && std::equal(corners.begin(), corners.end(), &c.ids.items[f.origin]))
+    else if (n > DRAWN_CORNERS_MOST ||
+             (n == f.corners && std::equal(corners.begin(), corners.end(), &c.ids.items[f.origin])))
         n = 0;
     const int length = f.corners + std::max(n, 0);
     int had, has;
@@ -378,7 +380,7 @@ void MakeCorners(DrawnTree& c, int face) {
         c.ids.Give(f.origin, DrawnLength(f));
         f.origin = origin;
     }
-    f.drawn = n;
+    f.drawn = (short)n;
     if (n > 0) std::copy(corners.begin(), corners.end(), &c.ids.items[f.origin + f.corners]);
 }
 

@@ -30,21 +30,26 @@ class BrepFace;
 // node is made again from the new ones.
 // Its own corners and, straight after them in one range, its drawn ones
 // when those differ (T-junctions, welds): most polygons need no second list.
+// The counts take 16 bits: a polygon with more own corners than
+// DRAWN_CORNERS_MOST is left out of the copy, and one that would have more
+// drawn corners is drawn at its own.
 struct DrawnFace {
-    int origin, corners; // its own corners: points, listed in the copy's ids
-    int drawn; // its drawn corners after them; 0: at its own, -1: none (welded to a point)
+    int origin;    // its own corners: points, listed in the copy's ids
+    short corners; // their number
+    short drawn;   // its drawn corners after them; 0: at its own, -1: none (welded to a point)
 };
+const int DRAWN_CORNERS_MOST = 32767;
 // Of a new polygon until the update under way makes its drawn corners.
 const int DRAWN_TO_MAKE = -2;
 inline int DrawnFirst(const DrawnFace& f) {
     return f.drawn > 0 ? f.origin + f.corners : f.origin;
 }
 inline int DrawnCount(const DrawnFace& f) {
-    return f.drawn ? std::max(f.drawn, 0) : f.corners;
+    return f.drawn ? std::max((int)f.drawn, 0) : f.corners;
 }
 // The length of its range of ids.
 inline int DrawnLength(const DrawnFace& f) {
-    return f.corners + std::max(f.drawn, 0);
+    return f.corners + std::max((int)f.drawn, 0);
 }
 
 // A node of the copy; its plane is that of the tree node it copies (from).
