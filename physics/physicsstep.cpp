@@ -65,6 +65,13 @@ static Separator* PairRecord(int i, RigidBody* a, RigidBody* b) {
     return sep;
 }
 
+// Whether the bodies' boxes lie apart along some axis (a NaN never does).
+static bool BoundsApart(const RigidBody* a, const RigidBody* b) {
+    for (int k = 0; k < 3; k++)
+        if (a->boundshi[k] < b->boundslo[k] || b->boundshi[k] < a->boundslo[k]) return true;
+    return false;
+}
+
 // One pair's turn (a is body i): both must collide, not both be frozen, and
 // their spheres meet. Returns whether a response ran (and so may have moved
 // a body).
@@ -72,6 +79,13 @@ static bool TestPair(int i, RigidBody* a, RigidBody* b) {
     if (!a->collide || !b->collide) return false;
     if (a->rest > dead && b->rest > dead) return false;
     if (!SpheresMeet(a, b)) return false;
+    // Two awake bodies whose boxes are apart do not touch: the spheres of
+    // thin bodies in a pile meet far more often than the bodies do. Their
+    // record is left as it is; its separating plane is brought up to date
+    // once the boxes meet, which their margin makes a step or so before the
+    // bodies do. A pair with a frozen body still looks at its record, which
+    // may put the other to sleep.
+    if (a->rest <= dead && b->rest <= dead && BoundsApart(a, b)) return false;
     float3 point, normal;
     Separator* sep = PairRecord(i, a, b);
     SleepTogether(sep);
