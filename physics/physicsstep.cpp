@@ -35,14 +35,17 @@ static bool AsGoodAsAsleep(const RigidBody* b) {
     return speed <= RESTING_SPEED && magnitude(b->spin) * b->radius <= RESTING_SPEED;
 }
 
-static void SleepTogether(const Separator* sep) {
+// Returns whether it did (both bodies are frozen then).
+static bool SleepTogether(const Separator* sep) {
     RigidBody* a = sep->object1;
     RigidBody* b = sep->object2;
-    if ((a->rest > dead) == (b->rest > dead)) return;
+    if ((a->rest > dead) == (b->rest > dead)) return false;
     RigidBody* awake = a->rest > dead ? b : a;
-    if (AsGoodAsAsleep(awake) && sep->contactcount > 0 &&
-        PhysicsTime() - sep->lastcontact <= timeToGoBallistic)
-        PutToRest(awake);
+    if (!(AsGoodAsAsleep(awake) && sep->contactcount > 0 &&
+          PhysicsTime() - sep->lastcontact <= timeToGoBallistic))
+        return false;
+    PutToRest(awake);
+    return true;
 }
 
 // The records of body i's pairs met so far, by the other body: a body
@@ -74,7 +77,7 @@ static bool BoundsApart(const RigidBody* a, const RigidBody* b) {
 
 // One pair's turn (a is body i): both must collide, not both be frozen, and
 // their spheres meet. Returns whether a response ran (and so may have moved
-// a body).
+// a body) or a body was put to sleep.
 static bool TestPair(int i, RigidBody* a, RigidBody* b) {
     if (!a->collide || !b->collide) return false;
     if (a->rest > dead && b->rest > dead) return false;
@@ -88,8 +91,7 @@ static bool TestPair(int i, RigidBody* a, RigidBody* b) {
     if (a->rest <= dead && b->rest <= dead && BoundsApart(a, b)) return false;
     float3 point, normal;
     Separator* sep = PairRecord(i, a, b);
-    SleepTogether(sep);
-    if (a->rest > dead && b->rest > dead) return false;
+    if (SleepTogether(sep)) return true;
     if (!SeparatorContact(sep, &point, &normal)) return false;
     // The normal points from object 2 of the pair's record towards object 1,
     // which may be b and a.
@@ -144,13 +146,15 @@ static bool Frozen(const RigidBody* b) {
     return b->rest > dead;
 }
 
-// Whether body k left the reach its anchor allows, or woke from a sleep the
-// grid took it to be in.
+// Whether body k left the reach its anchor allows, woke from a sleep the
+// grid took it to be in, or fell asleep since (the grid left out its pairs
+// with awake bodies whose boxes were apart, which the pair test passes by
+// only while both are awake).
 static bool Astray(int k) {
     int a = search.grid.anchorof[k];
     if (a < 0) return false;
     const PairGrid::Anchor& an = search.grid.anchors[a];
-    if (an.frozen && !Frozen(bodies[k])) return true;
+    if (an.frozen != Frozen(bodies[k])) return true;
     float3 d = bodies[k]->position - an.centre;
     return !(dot(d, d) <= SLACK * SLACK);
 }
