@@ -240,11 +240,15 @@ struct PairScene {
     float layer;   // the height from one layer of twelve boxes to the next
 };
 
+// clang-format off
 const PairScene PAIR_SCENES[] = {
-    {"falling pile", 30, 0, false, 0, 3, 0.25f}, {"pile woken", 30, 0, false, 8, 2, 0.25f},
-    {"mixed sizes", 40, 3, true, 0, 3, 0.25f},   {"layers apart", 36, 0, false, 0, 14, 0.4f},
+    {"falling pile", 30, 0, false, 0, 3, 0.25f},
+    {"pile woken", 30, 0, false, 8, 2, 0.25f},
+    {"mixed sizes", 40, 3, true, 0, 3, 0.25f},
+    {"layers apart", 36, 0, false, 0, 14, 0.4f},
     {"taller layers", 72, 0, false, 0, 4, 0.5f},
 };
+// clang-format on
 
 std::vector<BodyState> RunPairScene(const PairScene& c, int sweep) {
     Scene scene;
