@@ -109,16 +109,19 @@ static void AllPairs() {
 }
 
 // The pair loop visits every pair in creation order, but only pairs whose
-// spheres meet and of which one body is awake do anything. The candidates
-// are the pairs whose spheres, each grown by SLACK, met when the grid was
-// made; a response moves bodies (the nudge), so while no body has moved
-// further than SLACK from its anchor, no pair outside the candidates can
-// meet. Should one move further, or a frozen body wake (its pairs with
-// frozen bodies were left out), the body is anchored again where it is and
-// its pairs still to come are added: the outcome is that of the plain loop
-// either way. The grid is made after the bodies' steps, so the slack only
-// has to cover the nudges of one pair loop, which are small: a wider one
-// gives more candidates that turn out apart.
+// spheres meet and of which one body is awake do anything, and of those
+// with both awake only the ones whose boxes meet. The candidates are the
+// pairs whose spheres, each grown by SLACK, met when the grid was made
+// (and, both awake, their boxes grown by twice SLACK); a response moves
+// bodies (the nudge), so while no body has moved further than SLACK from
+// its anchor, no pair outside the candidates can meet. Should one move
+// further, a frozen body wake (its pairs with frozen bodies were left out)
+// or an awake one fall asleep (its pairs with awake ones whose boxes were
+// apart were), the body is anchored again where it is and its pairs still
+// to come are added: the outcome is that of the plain loop either way.
+// The grid is made after the bodies' steps, so the slack only has to cover
+// the nudges of one pair loop, which are small: a wider one gives more
+// candidates that turn out apart.
 static const float SLACK = 0.02f;
 // Candidates ahead whose bodies are fetched, and, half as far, whose
 // vertex and face arrays are (their bodies are in the cache by then).
