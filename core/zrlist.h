@@ -13,19 +13,18 @@
 #include <new>
 #include <type_traits>
 
-template <class T> class List {
+// Span: a counted array that something else owns (a List, a cell's block),
+// read and written through it as through a List. A const span gives only
+// const elements, as a const List does.
+template <class T> class Span {
   public:
-    T* element = nullptr; // null exactly when array_size is 0
-    int num = 0;          // elements in use
-    int array_size = 0;   // capacity of element
+    T* element = nullptr;
+    int num = 0; // elements
 
-    constexpr List() = default;
-    explicit List(int s) {
-        if (s) Allocate(s);
-    }
-    ~List() { FreeArray(element, array_size); }
-    List(const List&) = delete;
-    List& operator=(const List&) = delete;
+    // User-provided, so that a List may keep its capacity in the span's
+    // tail padding (16 bytes, not 24).
+    constexpr Span() {}
+    constexpr Span(T* element, int num) : element(element), num(num) {}
 
     T& operator[](int i) {
         ZR_ASSERT(i>=0 && i<num);
@@ -35,6 +34,22 @@ template <class T> class List {
         ZR_ASSERT(i>=0 && i<num);
         return element[i];
     }
+};
+
+template <class T> class List : public Span<T> {
+  public:
+    // element: null exactly when array_size is 0; num: elements in use.
+    using Span<T>::element;
+    using Span<T>::num;
+    int array_size = 0; // capacity of element
+
+    constexpr List() = default;
+    explicit List(int s) {
+        if (s) Allocate(s);
+    }
+    ~List() { FreeArray(element, array_size); }
+    List(const List&) = delete;
+    List& operator=(const List&) = delete;
 
     void Allocate(int s) {
         ZR_ASSERT(s>0);
@@ -141,5 +156,85 @@ template <class T> class List {
             zrpool::Give(a, bytes);
         else
             delete[] a;
+    }
+};
+static_assert(sizeof(List<int*>) == 16, "List must stay at a pointer and two counts");
+static_assert(sizeof(List<int*>) == 16, "List must stay at a pointer and two counts");
+
+// SlimList: a list in one pointer, for what is kept by the hundred thousand
+// and mostly empty (a tree's leaves' polygons). The count and the capacity
+// head its block; an empty list has no block. Elements must need no
+// destructor; capacity grows as a List's does.
+template <class T> class SlimList {
+  public:
+    constexpr SlimList() = default;
+    ~SlimList() { Free(); }
+    SlimList(const SlimList&) = delete;
+    SlimList& operator=(const SlimList&) = delete;
+
+    int Num() const { return block ? block->num : 0; }
+    // Keeps the first n elements (n no more than Num()); the capacity stays.
+    void SetNum(int n) {
+        ZR_ASSERT(n>=0 && n<=Num());
+        if (block) block->num = n;
+    }
+    T& operator[](int i) {
+        ZR_ASSERT(i>=0 && i<Num());
+        return Items()[i];
+    }
+    const T& operator[](int i) const {
+        ZR_ASSERT(i>=0 && i<Num());
+        return Items()[i];
+    }
+    void Add(const T& t) {
+        const int n = Num();
+        if (!block || n == block->capacity) {
+            T keep = t; // t may live in the old block
+            Reserve(n ? n * 2 : 16);
+            Items()[block->num++] = keep;
+            return;
+        }
+        Items()[block->num++] = t;
+    }
+    // 0: frees the block; otherwise the list must hold s elements already.
+    void SetSize(int s) {
+        ZR_ASSERT(s==0 || s==Num());
+        if (s == 0) Free();
+    }
+    // The block's bytes (0 without one), for measuring.
+    size_t BlockBytes() const { return block ? Bytes(block->capacity) : 0; }
+    // Capacity down to the count: a level keeps its lists at their size.
+    void Fit() {
+        if (block && block->capacity > block->num) {
+            if (block->num)
+                Reserve(block->num);
+            else
+                Free();
+        }
+    }
+
+  private:
+    static_assert(std::is_trivially_destructible<T>::value && alignof(T) <= zrpool::POOL_STEP,
+                  "SlimList keeps plain elements");
+    struct Head {
+        int num, capacity;
+    };
+    static_assert(sizeof(Head) % alignof(T) == 0, "the elements follow the head aligned");
+    Head* block = nullptr;
+
+    T* Items() const { return reinterpret_cast<T*>(block + 1); }
+    static size_t Bytes(int capacity) { return sizeof(Head) + sizeof(T) * (size_t)capacity; }
+    void Reserve(int capacity) {
+        Head* old = block;
+        block = static_cast<Head*>(zrpool::Take(Bytes(capacity)));
+        block->num = old ? old->num : 0;
+        block->capacity = capacity;
+        for (int i = 0; i < block->num; i++)
+            new (&Items()[i]) T(reinterpret_cast<T*>(old + 1)[i]);
+        if (old) zrpool::Give(old, Bytes(old->capacity));
+    }
+    void Free() {
+        if (block) zrpool::Give(block, Bytes(block->capacity));
+        block = nullptr;
     }
 };
