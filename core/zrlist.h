@@ -1,9 +1,11 @@
-// List: the engine's one growable array. A counted, contiguous array with a
+// List: the engine's growable array. A counted, contiguous array with a
 // capacity; it owns the array, never the pointees of a list of pointers.
 // Capacity grows only in Add (16, then doubling) and shrinks only by SetSize(0).
 // Small arrays of plain elements (corners, half-edges, planes, pointers) come
 // from the block pools (core/zrpool.h), a level's polygons and cells keeping
-// hundreds of thousands of them.
+// hundreds of thousands of them. Span is the array seen without owning it
+// (a List is one, and so are the tables of a cell); SlimList is a List in
+// one pointer, for the tree's leaves.
 #pragma once
 
 #include "core/zrassert.h"
