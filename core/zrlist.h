@@ -11,6 +11,7 @@
 #include "core/zrassert.h"
 #include "core/zrpool.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
@@ -161,12 +162,14 @@ template <class T> class List : public Span<T> {
     }
 };
 static_assert(sizeof(List<int*>) == 16, "List must stay at a pointer and two counts");
-static_assert(sizeof(List<int*>) == 16, "List must stay at a pointer and two counts");
 
-// SlimList: a list in one pointer, for what is kept by the hundred thousand
-// and mostly empty (a tree's leaves' polygons). The count and the capacity
-// head its block; an empty list has no block. Elements must need no
-// destructor; capacity grows as a List's does.
+// SlimList: a list of pointers in one pointer, for what is kept by the
+// hundred thousand and mostly empty or single (a tree's leaves' polygons).
+// The word holds nothing, the one element itself, or the address of a block
+// headed by the count and the capacity, told apart by its low bit (the
+// pointees are aligned, so an element's low bit is clear). It holds no null
+// pointers: a single element set to null leaves the list empty. Capacity
+// grows as a List's does.
 template <class T> class SlimList {
   public:
     constexpr SlimList() = default;
@@ -174,29 +177,33 @@ template <class T> class SlimList {
     SlimList(const SlimList&) = delete;
     SlimList& operator=(const SlimList&) = delete;
 
-    int Num() const { return block ? block->num : 0; }
+    int Num() const { return Blocked() ? Block()->num : one ? 1 : 0; }
     // Keeps the first n elements (n no more than Num()); the capacity stays.
     void SetNum(int n) {
         ZR_ASSERT(n>=0 && n<=Num());
-        if (block) block->num = n;
+        if (Blocked())
+            Block()->num = n;
+        else if (n == 0)
+            one = nullptr;
     }
     T& operator[](int i) {
         ZR_ASSERT(i>=0 && i<Num());
-        return Items()[i];
+        return Blocked() ? Items()[i] : one;
     }
     const T& operator[](int i) const {
         ZR_ASSERT(i>=0 && i<Num());
-        return Items()[i];
+        return Blocked() ? Items()[i] : one;
     }
-    void Add(const T& t) {
-        const int n = Num();
-        if (!block || n == block->capacity) {
-            T keep = t; // t may live in the old block
-            Reserve(n ? n * 2 : 16);
-            Items()[block->num++] = keep;
+    void Add(T t) {
+        ZR_ASSERT(t);
+        if (!t) return; // it could not be told from no element
+        if (!one) {
+            one = t;
             return;
         }
-        Items()[block->num++] = t;
+        const int n = Num();
+        if (!Blocked() || n == Block()->capacity) Reserve(n > 1 ? n * 2 : 16);
+        Items()[Block()->num++] = t;
     }
     // 0: frees the block; otherwise the list must hold s elements already.
     void SetSize(int s) {
@@ -204,39 +211,48 @@ template <class T> class SlimList {
         if (s == 0) Free();
     }
     // The block's bytes (0 without one), for measuring.
-    size_t BlockBytes() const { return block ? Bytes(block->capacity) : 0; }
-    // Capacity down to the count: a level keeps its lists at their size.
+    size_t BlockBytes() const { return Blocked() ? Bytes(Block()->capacity) : 0; }
+    // Capacity down to the count (none for one element or none): a level
+    // keeps its lists at their size.
     void Fit() {
-        if (block && block->capacity > block->num) {
-            if (block->num)
-                Reserve(block->num);
-            else
-                Free();
+        if (!Blocked()) return;
+        const int n = Block()->num;
+        if (n <= 1) {
+            const T first = n ? Items()[0] : nullptr;
+            Free();
+            one = first;
+        } else if (Block()->capacity > n) {
+            Reserve(n);
         }
     }
 
   private:
-    static_assert(std::is_trivially_destructible<T>::value && alignof(T) <= zrpool::POOL_STEP,
-                  "SlimList keeps plain elements");
+    static_assert(std::is_pointer<T>::value, "SlimList keeps pointers");
     struct Head {
         int num, capacity;
     };
     static_assert(sizeof(Head) % alignof(T) == 0, "the elements follow the head aligned");
-    Head* block = nullptr;
+    T one = nullptr; // null, the element, or the block's address plus 1
 
-    T* Items() const { return reinterpret_cast<T*>(block + 1); }
+    bool Blocked() const { return reinterpret_cast<uintptr_t>(one) & 1; }
+    Head* Block() const { return reinterpret_cast<Head*>(reinterpret_cast<uintptr_t>(one) - 1); }
+    T* Items() const { return reinterpret_cast<T*>(Block() + 1); }
     static size_t Bytes(int capacity) { return sizeof(Head) + sizeof(T) * (size_t)capacity; }
+    // Moves the elements to a new block of the capacity.
     void Reserve(int capacity) {
-        Head* old = block;
-        block = static_cast<Head*>(zrpool::Take(Bytes(capacity)));
-        block->num = old ? old->num : 0;
+        const int n = Num();
+        Head* block = static_cast<Head*>(zrpool::Take(Bytes(capacity)));
+        ZR_ASSERT(!(reinterpret_cast<uintptr_t>(block) & 1));
+        block->num = n;
         block->capacity = capacity;
-        for (int i = 0; i < block->num; i++)
-            new (&Items()[i]) T(reinterpret_cast<T*>(old + 1)[i]);
-        if (old) zrpool::Give(old, Bytes(old->capacity));
+        T* items = reinterpret_cast<T*>(block + 1);
+        for (int i = 0; i < n; i++)
+            items[i] = (*this)[i];
+        Free();
+        one = reinterpret_cast<T>(reinterpret_cast<uintptr_t>(block) + 1);
     }
     void Free() {
-        if (block) zrpool::Give(block, Bytes(block->capacity));
-        block = nullptr;
+        if (Blocked()) zrpool::Give(Block(), Bytes(Block()->capacity));
+        one = nullptr;
     }
 };
