@@ -1,6 +1,7 @@
 // Convex cells: construction, classification, the crop and the volume.
 #include "bsp/convex.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -330,6 +331,10 @@ Convex::~Convex() {
 
 void Convex::SetSizes(int nv, int ne, int np) {
     ZR_ASSERT(nv >= 0 && ne >= 0 && np >= 0 && nv <= 65535 && ne <= 65535 && np <= 65535);
+    // Beyond that the block would be freed at another size: kept within.
+    nv = std::min(std::max(nv, 0), 65535);
+    ne = std::min(std::max(ne, 0), 65535);
+    np = std::min(std::max(np, 0), 65535);
     zrpool::Give(vertices.element, BlockBytes(vertices.num, nedges, nplanes));
     const size_t bytes = BlockBytes(nv, ne, np);
     vertices.element = bytes ? static_cast<float3*>(zrpool::Take(bytes)) : nullptr;

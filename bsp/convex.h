@@ -35,10 +35,10 @@ enum {
 };
 
 // The three tables live in one block, which vertices holds: the corners,
-// then the planes, then the half-edges. One block and 16-bit counts (in the
-// span's padding) keep a cell at 16 bytes beside its tables, where three
-// lists took 48 and three blocks: a carved level keeps tens of thousands of
-// cells.
+// then the planes, then the half-edges. One block, and the half-edges' and
+// planes' counts in 16 bits in the span's padding, keep a cell at 16 bytes
+// beside its tables, where three lists took 48 and three blocks: a carved
+// level keeps tens of thousands of cells.
 class Convex {
   public:
     [[no_unique_address]] Span<float3> vertices; // corner positions; num is set by SetSizes only

@@ -25,7 +25,7 @@
 namespace zrpool {
 
 // Blocks up to this size come from pools; larger ones from the allocator.
-constexpr size_t POOL_MOST_BYTES = 512;
+constexpr size_t POOL_MOST_BYTES = 256;
 constexpr size_t POOL_STEP = 8;
 constexpr size_t POOL_SLAB_BYTES = 1 << 16;
 
