@@ -148,7 +148,7 @@ bool SameFace(const DrawnTree& c, int k, const BrepFace* f) {
 // corners and all, and is made again only if a point near it came or went.
 void CopyFaces(Update& u, int i, const BSPNode* node, int was, int donor) {
     DrawnTree& c = u.copy;
-    const int n = node->brep.num, start = c.faces.Take(n);
+    const int n = node->brep.Num(), start = c.faces.Take(n);
     const int from = was >= 0 ? was : donor;
     const int oldfirst = from >= 0 ? c.nodes[from].first : 0,
               oldcount = from >= 0 ? c.nodes[from].count : 0;
@@ -209,7 +209,7 @@ int CopyNode(Update& u, BSPNode* node, int was0, int was1, int donor) {
         return was;
     }
     node->drawstale = false;
-    if (node->isleaf && node->brep.num == 0)
+    if (node->isleaf && node->brep.Num() == 0)
         return DrawnFacelessIndex(1, node->isleaf == UNDER ? 1 : 0);
     // Polygons live in solid leaves alone.
     if (node->isleaf) {
@@ -414,7 +414,7 @@ void Finish(Update& u) {
 
 void CornerBox(const BSPNode* node, float3& lo, float3& hi, size_t& count) {
     for (; node; node = node->over) {
-        for (int i = 0; i < node->brep.num; i++)
+        for (int i = 0; i < node->brep.Num(); i++)
             for (int j = 0; j < node->brep[i]->vertex.num; j++) {
                 lo = DrawnLeast(lo, node->brep[i]->vertex[j]);
                 hi = DrawnMost(hi, node->brep[i]->vertex[j]);

@@ -180,14 +180,14 @@ RigidBody::~RigidBody() {
 // lookup below, asked for twice in every pair test, checks no first use.
 static const List<float3> novertices;
 
-const List<float3>& BodyVertices(const RigidBody* body) {
+const Span<float3>& BodyVertices(const RigidBody* body) {
 #if TESSEL_CSG
     if (!body->shape && body->convex) return body->convex->vertices;
 #endif
     return body->shape ? body->shape->vertices : novertices;
 }
 
-static float ReachSquare(const List<float3>& verts) {
+static float ReachSquare(const Span<float3>& verts) {
     float r2 = 0.0f;
     for (int i = 0; i < verts.num; i++)
         r2 = std::max(r2, dot(verts[i], verts[i]));
@@ -253,9 +253,9 @@ void UpdateWorldGeometry(RigidBody* body) {
         float3x3 R = body->orientation.RotationMatrix();
         for (int i = 0; i < c->vertices.num && i < w->vertices.num; i++)
             w->vertices[i] = body->position + R * c->vertices[i];
-        for (int i = 0; i < c->planes.num && i < w->planes.num; i++) {
-            float3 n = R * c->planes[i].normal;
-            w->planes[i] = Plane(n, c->planes[i].dist - dot(body->position, n));
+        for (int i = 0; i < c->Planes().num && i < w->Planes().num; i++) {
+            float3 n = R * c->Planes()[i].normal;
+            w->Planes()[i] = Plane(n, c->Planes()[i].dist - dot(body->position, n));
         }
         body->worldverts.num = 0;
         for (int i = 0; i < w->vertices.num; i++)

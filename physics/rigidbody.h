@@ -167,4 +167,4 @@ Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1, c
 void DeleteSpring(Spring* spring);
 
 // The body's vertices in body space: the shape's or the debris hull's.
-const List<float3>& BodyVertices(const RigidBody* body);
+const Span<float3>& BodyVertices(const RigidBody* body);

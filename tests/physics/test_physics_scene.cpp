@@ -315,8 +315,8 @@ TEST(PhysicsScene, DebrisFallsOntoTheFloorSilently) {
     EXPECT_GE(lowest, -FLOOR_TOLERANCE);
     EXPECT_LT(LowestZ(d), 0.01f);
     UpdateWorldGeometry(d);
-    for (int i = 0; i < d->worldconvex->planes.num; i++) {
-        const Plane& p = d->worldconvex->planes[i];
+    for (int i = 0; i < d->worldconvex->Planes().num; i++) {
+        const Plane& p = d->worldconvex->Planes()[i];
         for (int v = 0; v < d->worldverts.num; v++)
             EXPECT_LE(dot(p.normal, d->worldverts[v]) + p.dist, 1e-4f);
     }
