@@ -82,11 +82,11 @@ struct BodyMotion {
 // 1 with that part in *part, and the entry normal and touching vertex
 // (those given in when the body is already under at the start). Bodies must
 // reach less than 5 units from their reference point.
-int ClipMotionUnder(const Plane& plane, const List<float3>& verts, const BodyMotion& motion,
+int ClipMotionUnder(const Plane& plane, const Span<float3>& verts, const BodyMotion& motion,
                     const float3& nin, int vin, BodyMotion* part, float3* nout, int* vout);
 
 // A body (vertices in its own frame) moving and turning against the tree:
 // 1 and the pose of first contact in impact and orientation (each when not
 // null); hitnormal and hitvertex describe the contact.
-int HitCheckBody(const List<float3>& verts, BSPNode* node, const BodyMotion& motion, float3* impact,
+int HitCheckBody(const Span<float3>& verts, BSPNode* node, const BodyMotion& motion, float3* impact,
                  Quaternion* orientation, const float3& n, int vertex);
