@@ -1,8 +1,9 @@
 // The walk reads one coordinate at a time from AxisValues; stores of those
 // packed into vectors would reach such reads a good deal later. Its loops
-// start on 32-byte lines: where they fell otherwise moved a walk's speed by
-// up to 7 % with changes elsewhere in the file.
-#pragma GCC optimize("no-tree-slp-vectorize", "align-loops=32")
+// start on 64-byte lines and its jumps' targets on 32-byte ones: where they
+// fell otherwise moved a walk's speed by up to 7 % with changes elsewhere in
+// the file (loops on 32-byte lines alone still moved the long walks by 2 %).
+#pragma GCC optimize("no-tree-slp-vectorize", "align-loops=64", "align-jumps=32")
 #include "bsp/bsphitlevel.h"
 
 #include "bsp/bsphit.h"
