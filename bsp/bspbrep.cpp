@@ -472,7 +472,27 @@ void TakeNearestAnyPlane(const List<BrepFace*>& held, BrepFace* f) {
 
 } // namespace
 
-void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
+namespace {
+
+bool InPlanes(const BrepFace* side, const List<Plane>& planes) {
+    for (int i = 0; i < planes.num; i++) {
+        const Plane& p = planes[i];
+        if ((side->normal == p.normal && side->dist == p.dist) ||
+            (side->normal == -p.normal && side->dist == -p.dist))
+            return true;
+    }
+    return false;
+}
+
+bool Fresh(const BSPNode* leaf, const RebuildHint* hint) {
+    for (int i = 0; hint && i < hint->fresh.num; i++)
+        if (hint->fresh[i] == leaf) return true;
+    return false;
+}
+
+} // namespace
+
+void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi, const RebuildHint* hint) {
     const Region box{lo, hi};
     List<BSPNode*> leaves;
     SolidLeavesInBox(root, box, leaves);
@@ -485,9 +505,11 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
         // other polygon the leaf was given stays as it is.
         List<BrepFace*> sides;
         ConvexFaces(leaf->cell, sides);
+        const bool fresh = Fresh(leaf, hint);
         int walked = 0;
         for (int i = 0; i < sides.num; i++) {
-            if (PointsMeetBox(sides[i]->vertex, box))
+            if (PointsMeetBox(sides[i]->vertex, box) &&
+                (!fresh || InPlanes(sides[i], hint->planes)))
                 sides[walked++] = sides[i];
             else
                 delete sides[i];
