@@ -89,8 +89,8 @@ void BM_CropCutter(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
         delete r;
     }
-    state.counters["planes"] = cell->planes.num;
-    state.counters["halfedges"] = cell->edges.num;
+    state.counters["planes"] = cell->Planes().num;
+    state.counters["halfedges"] = cell->Edges().num;
     delete cell;
 }
 BENCHMARK(BM_CropCutter)->Arg(4)->Arg(12)->Arg(40);

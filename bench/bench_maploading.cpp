@@ -93,7 +93,7 @@ struct Survey {
 
 void SurveyTree(const BSPNode* n, const Bounds& mapbox, Survey& s) {
     if (!n) return;
-    for (int i = 0; i < n->brep.num; i++) {
+    for (int i = 0; i < n->brep.Num(); i++) {
         const BrepFace* f = n->brep[i];
         bool finite = true, inside = true;
         for (int k = 0; k < f->vertex.num; k++) {

@@ -8,6 +8,7 @@
 #include "bench/pile_workload.h"
 #include "tests/physics/physics_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -38,6 +39,21 @@ unsigned long long StateHash() {
     return h;
 }
 
+// The pile's energy: height under gravity, motion and spin, each body's
+// as the energy command counts it. A pile that settles only ever loses it.
+double PileEnergy() {
+    double e = 0;
+    float3 g = gravity * gravity_multiplier;
+    for (int i = 0; i < bodies.num; i++) {
+        const RigidBody* b = bodies[i];
+        float3 v = Velocity(b);
+        float3x3 R = b->orientation.RotationMatrix();
+        float3x3 I = R * b->tensor * Transpose(R);
+        e += b->mass * (-dot(b->position, g) + 0.5f * dot(v, v)) + 0.5f * dot(I * b->spin, b->spin);
+    }
+    return e;
+}
+
 void RunPile(int n) {
     Scene scene;
     scene.Room(float3(pile::ROOM_LO[0], pile::ROOM_LO[1], pile::ROOM_LO[2]),
@@ -53,6 +69,7 @@ void RunPile(int n) {
 
     std::vector<double> ms;
     ms.reserve(pile::STEPS);
+    double start = PileEnergy(), most = -1e300;
     for (int s = 0; s < pile::STEPS; s++) {
         DeltaT = pile::DT;
         GlobalTime += pile::DT;
@@ -60,10 +77,14 @@ void RunPile(int n) {
         PhysicsStep();
         auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        most = std::max(most, PileEnergy());
         if (s + 1 == (int)pile::AWAKE_STEPS)
             std::printf("# engine N=%d state_hash_after_%d %016llx\n", n, s + 1, StateHash());
     }
     std::printf("# engine N=%d state_hash_at_end %016llx\n", n, StateHash());
+    std::printf("# engine N=%d energy_at_start %.3f energy_most_after_a_step %.3f energy_at_end "
+                "%.3f\n",
+                n, start, most, PileEnergy());
 
     pile::End end;
     for (int i = 0; i < bodies.num; i++) {

@@ -129,7 +129,7 @@ void Frame(double* world = nullptr) {
 
 int MostPolygonsInALeaf(const BSPNode* n) {
     if (!n) return 0;
-    return std::max(n->brep.num,
+    return std::max(n->brep.Num(),
                     std::max(MostPolygonsInALeaf(n->under), MostPolygonsInALeaf(n->over)));
 }
 
@@ -150,17 +150,19 @@ void CountTreeBytes(const BSPNode* n, TreeBytes& t) {
     if (!n) return;
     t.nodes++;
     t.nodebytes += sizeof(BSPNode);
-    t.breparrays += ArrayBytes(n->brep);
-    t.brepused += sizeof(BrepFace*) * (size_t)n->brep.num;
+    t.breparrays += zrpool::Rounded(n->brep.BlockBytes());
+    t.brepused += sizeof(BrepFace*) * (size_t)n->brep.Num();
     if (const Convex* c = n->cell) {
         t.cells++;
         t.cellbytes += sizeof(Convex);
-        t.cellarrays += ArrayBytes(c->vertices) + ArrayBytes(c->edges) + ArrayBytes(c->planes);
-        t.cellused += sizeof(float3) * (size_t)c->vertices.num +
-                      sizeof(HalfEdge) * (size_t)c->edges.num +
-                      sizeof(Plane) * (size_t)c->planes.num;
+        // The cell's tables share one block.
+        const size_t used = sizeof(float3) * (size_t)c->vertices.num +
+                            sizeof(HalfEdge) * (size_t)c->Edges().num +
+                            sizeof(Plane) * (size_t)c->Planes().num;
+        t.cellarrays += zrpool::Rounded(used);
+        t.cellused += used;
     }
-    for (int i = 0; i < n->brep.num; i++) {
+    for (int i = 0; i < n->brep.Num(); i++) {
         const BrepFace* f = n->brep[i];
         t.polys++;
         t.polybytes += sizeof(BrepFace);
@@ -211,15 +213,15 @@ unsigned long long HashCells(const BSPNode* n, unsigned long long h) {
             h = Fnv(h, c->vertices.element, sizeof(float3) * (size_t)c->vertices.num);
             // Field by field, each index as a 16-bit number: the hash stays
             // that of the cells whatever the half-edge's layout.
-            for (int i = 0; i < c->edges.num; i++) {
-                const HalfEdge& e = c->edges[i];
+            for (int i = 0; i < c->Edges().num; i++) {
+                const HalfEdge& e = c->Edges()[i];
                 const unsigned short fields[3] = {e.adj, e.v, e.p};
                 const unsigned char bytes[4] = {(unsigned char)(fields[0] & 255),
                                                 (unsigned char)(fields[0] >> 8),
                                                 (unsigned char)fields[1], (unsigned char)fields[2]};
                 h = Fnv(h, bytes, sizeof(bytes));
             }
-            h = Fnv(h, c->planes.element, sizeof(Plane) * (size_t)c->planes.num);
+            h = Fnv(h, c->Planes().element, sizeof(Plane) * (size_t)c->Planes().num);
         }
         h = HashCells(n->under, h);
     }
@@ -294,7 +296,7 @@ void Run(Soak s) {
     std::printf("# scene=%s drawn copy at the end: %.1f MB in %zu nodes, %zu polygons' places, "
                 "%zu corner ids, %zu points\n",
                 s.name, DrawnCopyBytes(drawn) / 1e6, drawn.nodes.size(), drawn.faces.items.size(),
-                drawn.ids.items.size(), drawn.points.at.size());
+                drawn.ids.items.size(), drawn.points.point.size());
     // For the targets: the frames after carves against idle frames and the
     // carves of a frame, over the last thousand carves.
     const size_t last = std::min<size_t>(frame.size(), 100);

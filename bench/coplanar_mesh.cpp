@@ -57,7 +57,7 @@ struct PlaneGroup {
 void Collect(const BSPNode* node, Corners& corners,
              std::map<std::pair<int64_t, int64_t>, PlaneGroup>& groups) {
     for (; node; node = node->over) {
-        for (int i = 0; i < node->brep.num; i++) {
+        for (int i = 0; i < node->brep.Num(); i++) {
             const BrepFace* f = node->brep[i];
             if (f->vertex.num < 3) continue;
             // The plane by its normal and offset, rounded.

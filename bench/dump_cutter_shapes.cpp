@@ -33,7 +33,7 @@ static void EmptyCorners(const BSPNode* n, std::vector<float3>& out) {
         return;
     }
     if (n->isleaf != OVER || !n->cell) return;
-    const List<float3>& v = n->cell->vertices;
+    const Span<float3>& v = n->cell->vertices;
     for (int i = 0; i < v.num; i++)
         if (std::find(out.begin(), out.end(), v[i]) == out.end()) out.push_back(v[i]);
 }

@@ -80,8 +80,8 @@ static void WriteTree(FILE* fp, const BSPNode* node) {
             return;
         }
         if (node->isleaf) {
-            std::fprintf(fp, "solid %d\n", node->brep.num);
-            for (int i = 0; i < node->brep.num; i++)
+            std::fprintf(fp, "solid %d\n", node->brep.Num());
+            for (int i = 0; i < node->brep.Num(); i++)
                 WritePolygon(fp, node->brep[i]);
             return;
         }

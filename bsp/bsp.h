@@ -34,10 +34,11 @@ class BSPNode {
     BSPNode* under = nullptr; // subtree on the under side; null in a leaf
     BSPNode* over = nullptr;  // subtree on the over side; null in a leaf
     Convex* cell = nullptr;   // owned; null until cells are assigned
-    List<BrepFace*> brep;     // owned boundary polygons (solid leaves only)
+    SlimList<BrepFace*> brep; // owned boundary polygons (solid leaves only)
     int hitslot = -1;         // its place in the hit queries' copy (bsp/bsphitlevel.cpp)
-    // The kind, the two flags and the search mark share a word, keeping the
-    // node at 64 bytes: a carved level keeps hundreds of thousands of them.
+    // The kind, the two flags and the search mark share a word and the
+    // polygons' list is one pointer, keeping the node at 56 bytes: a carved
+    // level keeps hundreds of thousands of them.
     // The constructor gives them 0, false, true and 0.
     int isleaf : 3;      // 0 internal, UNDER solid leaf, OVER empty leaf
     bool hitstale : 1;   // a merge changed what lies below (BSPTreeChangedAlong)
@@ -52,7 +53,7 @@ class BSPNode {
     BSPNode& operator=(const BSPNode&) = delete;
     ZR_POOLED
 };
-static_assert(sizeof(BSPNode) <= 64, "BSPNode must stay compact");
+static_assert(sizeof(BSPNode) <= 56, "BSPNode must stay compact");
 // The largest search mark a node holds.
 const int BSP_SEARCHMARK_MOST = (1 << 26) - 1;
 

@@ -26,8 +26,8 @@ void BevelLeaf(BSPNode* leaf) {
     bool enabled[6];
     for (int k = 0; k < 6; k++) {
         enabled[k] = true;
-        for (int i = 0; i < cell->planes.num; i++)
-            if (dot(cell->planes[i].normal, directions[k]) > 0.99f) enabled[k] = false;
+        for (int i = 0; i < cell->Planes().num; i++)
+            if (dot(cell->Planes()[i].normal, directions[k]) > 0.99f) enabled[k] = false;
     }
     BSPNode* node = nullptr;
     for (int k = 0; k < 6; k++) {
@@ -50,9 +50,9 @@ void BevelLeaf(BSPNode* leaf) {
     if (!node) return; // faces in all six directions already
     BSPNode* solid = new BSPNode();
     solid->isleaf = UNDER;
-    for (int i = 0; i < leaf->brep.num; i++)
+    for (int i = 0; i < leaf->brep.Num(); i++)
         solid->brep.Add(leaf->brep[i]);
-    leaf->brep.num = 0;
+    leaf->brep.SetNum(0);
     node->under = solid;
 }
 

@@ -15,13 +15,13 @@
 void ConvexFaces(const Convex* c, List<BrepFace*>& faces) {
     BrepFace* f = nullptr;
     int face = -1;
-    for (int e = 0; e < c->edges.num; e++) {
-        const HalfEdge& h = c->edges[e];
+    for (int e = 0; e < c->Edges().num; e++) {
+        const HalfEdge& h = c->Edges()[e];
         if (h.p != face) {
             face = h.p;
             f = new BrepFace();
-            f->normal = c->planes[face].normal;
-            f->dist = c->planes[face].dist;
+            f->normal = c->Planes()[face].normal;
+            f->dist = c->Planes()[face].dist;
             faces.Add(f);
         }
         f->vertex.Add(c->vertices[h.v]);
@@ -31,13 +31,13 @@ void ConvexFaces(const Convex* c, List<BrepFace*>& faces) {
 void ConvexFacesInward(const Convex* c, List<BrepFace*>& faces) {
     BrepFace* f = nullptr;
     int face = -1;
-    for (int e = c->edges.num - 1; e >= 0; e--) {
-        const HalfEdge& h = c->edges[e];
+    for (int e = c->Edges().num - 1; e >= 0; e--) {
+        const HalfEdge& h = c->Edges()[e];
         if (h.p != face) {
             face = h.p;
             f = new BrepFace();
-            f->normal = -c->planes[face].normal;
-            f->dist = -c->planes[face].dist;
+            f->normal = -c->Planes()[face].normal;
+            f->dist = -c->Planes()[face].dist;
             faces.Add(f);
         }
         f->vertex.Add(c->vertices[h.v]);
@@ -245,7 +245,7 @@ bool OfferSource(const BrepFace* s, BrepFace* f) {
 // The source is carried whole down every side it touches.
 void CarrySource(BSPNode* node, const BrepFace* s) {
     while (node) {
-        for (int i = 0; i < node->brep.num; i++)
+        for (int i = 0; i < node->brep.Num(); i++)
             OfferSource(s, node->brep[i]);
         if (node->isleaf) return;
         int side = BrepFaceTest(s, node->normal, node->dist, PAPERWIDTH);
@@ -295,7 +295,7 @@ BSPNode* BSPCopy(const BSPNode* node) {
     BSPNode* copy = new BSPNode(node->normal, node->dist);
     copy->isleaf = node->isleaf;
     if (node->cell) copy->cell = ConvexCopy(node->cell);
-    for (int i = 0; i < node->brep.num; i++)
+    for (int i = 0; i < node->brep.Num(); i++)
         copy->brep.Add(BrepFaceClone(node->brep[i]));
     copy->under = BSPCopy(node->under);
     copy->over = BSPCopy(node->over);
@@ -307,7 +307,7 @@ void BSPTranslate(BSPNode* node, const float3& offset) {
     for (; node; node = node->over) {
         node->dist = MovedDist(node->normal, node->dist, offset);
         if (node->cell) ConvexTranslate(node->cell, offset);
-        for (int i = 0; i < node->brep.num; i++) {
+        for (int i = 0; i < node->brep.Num(); i++) {
             BrepFace* f = node->brep[i];
             for (int j = 0; j < f->vertex.num; j++)
                 f->vertex[j] += offset;
@@ -324,10 +324,10 @@ void BSPScale(BSPNode* node, float s) {
         if (Convex* c = node->cell) {
             for (int i = 0; i < c->vertices.num; i++)
                 c->vertices[i] *= s;
-            for (int i = 0; i < c->planes.num; i++)
-                c->planes[i].dist *= s;
+            for (int i = 0; i < c->Planes().num; i++)
+                c->Planes()[i].dist *= s;
         }
-        for (int i = 0; i < node->brep.num; i++) {
+        for (int i = 0; i < node->brep.Num(); i++) {
             BrepFace* f = node->brep[i];
             f->dist *= s;
             for (int j = 0; j < f->vertex.num; j++)
@@ -345,7 +345,7 @@ struct Region {
     float3 lo, hi;
 };
 
-bool PointsMeetBox(const List<float3>& points, const Region& box) {
+bool PointsMeetBox(const Span<float3>& points, const Region& box) {
     if (points.num == 0) return false;
     float3 lo = BoundsMin(points), hi = BoundsMax(points);
     return lo.x <= box.hi.x && lo.y <= box.hi.y && lo.z <= box.hi.z && hi.x >= box.lo.x &&
@@ -517,14 +517,14 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi, const Reb
         sides.num = walked;
         List<BrepFace*> own;
         int kept = 0;
-        for (int i = 0; i < leaf->brep.num; i++) {
+        for (int i = 0; i < leaf->brep.Num(); i++) {
             BrepFace* f = leaf->brep[i];
             if (OnASide(f, sides))
                 own.Add(f);
             else
                 leaf->brep[kept++] = f;
         }
-        leaf->brep.num = kept;
+        leaf->brep.SetNum(kept);
         for (int i = 0; i < sides.num; i++) {
             List<BrepFace*> pieces;
             CollectBorder(root, sides[i], pieces);
@@ -539,7 +539,7 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi, const Reb
                 if (!OfferAll(own, pieces[k])) unsourced.Add(pieces[k]);
             }
         }
-        FitList(leaf->brep);
+        leaf->brep.Fit();
         for (int i = 0; i < own.num; i++)
             sources.Add(own[i]);
     }
@@ -549,7 +549,7 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi, const Reb
     // kept whole in a leaf beside it), else the nearest surface of all.
     List<BrepFace*> held;
     for (int l = 0; l < leaves.num; l++)
-        for (int i = 0; i < leaves[l]->brep.num; i++)
+        for (int i = 0; i < leaves[l]->brep.Num(); i++)
             held.Add(leaves[l]->brep[i]);
     for (int i = 0; i < unsourced.num; i++) {
         BrepFace* f = unsourced[i];

@@ -378,8 +378,8 @@ struct Carving {
 };
 
 bool OnBounds(const Plane& q, const Convex* bounds) {
-    for (int i = 0; bounds && i < bounds->planes.num; i++) {
-        const Plane& p = bounds->planes[i];
+    for (int i = 0; bounds && i < bounds->Planes().num; i++) {
+        const Plane& p = bounds->Planes()[i];
         if (p.normal == q.normal && p.dist == q.dist) return true;
     }
     return false;
@@ -392,15 +392,15 @@ bool OnBounds(const Plane& q, const Convex* bounds) {
 BSPNode* PlaceInLeaf(const Carving& k, Convex* region, Placed& placed) {
     const Convex* root = k.a->cell;
     bool inside = true;
-    for (int i = 0; i < region->planes.num && inside; i++)
-        inside = !OnBounds(region->planes[i], k.bounds);
-    for (int i = 0; i < root->planes.num && inside; i++)
-        inside = !(ConvexTest(region, root->planes[i]) & OVER);
+    for (int i = 0; i < region->Planes().num && inside; i++)
+        inside = !OnBounds(region->Planes()[i], k.bounds);
+    for (int i = 0; i < root->Planes().num && inside; i++)
+        inside = !(ConvexTest(region, root->Planes()[i]) & OVER);
     if (inside) return Place(k.a, region, placed);
     Convex* reach = ConvexCopy(root);
-    for (int i = 0; i < region->planes.num; i++) {
-        if (OnBounds(region->planes[i], k.bounds)) continue;
-        Convex* cropped = ConvexCrop(reach, region->planes[i]);
+    for (int i = 0; i < region->Planes().num; i++) {
+        if (OnBounds(region->Planes()[i], k.bounds)) continue;
+        Convex* cropped = ConvexCrop(reach, region->Planes()[i]);
         delete reach;
         reach = cropped;
     }
@@ -517,9 +517,9 @@ void AddPlanes(const BSPNode* node, List<Plane>& planes) {
 // Moves the polygons of node's leaves into c.
 void TakeAll(BSPNode* node, Carried& c) {
     for (; node; node = node->over) {
-        for (int i = 0; i < node->brep.num; i++)
+        for (int i = 0; i < node->brep.Num(); i++)
             Carry(c, node->brep[i], node);
-        node->brep.num = 0;
+        node->brep.SetNum(0);
         TakeAll(node->under, c);
     }
 }

@@ -25,7 +25,7 @@ BSPNode::~BSPNode() {
     delete under;
     delete over;
     delete cell;
-    for (int i = brep.num - 1; i >= 0; i--)
+    for (int i = brep.Num() - 1; i >= 0; i--)
         delete brep[i];
 }
 

@@ -94,18 +94,15 @@ static int HitCheckNode(BSPNode* node, int side, const float3& o, const float3& 
                         &normal, impact);
 }
 
-int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
+int HitCheckTree(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
     if (!node) return 0;
-    if (node == area.bsp && !node->isleaf) {
-        return LevelHitCheck(node, v0, v1, impact);
-    }
     return HitCheckNode(node, RootSide(node), v0, v1 - v0, 0, 1, nullptr, impact);
 }
 
 int HitCheckConvex(const Convex* convex, const float3& v0, const float3& v1, float3* impact) {
     float3 a = v0, b = v1, n;
-    for (int i = 0; i < convex->planes.num; i++)
-        if (!ClipSegmentUnder(convex->planes[i], a, b, n, &a, &b, &n)) return 0;
+    for (int i = 0; i < convex->Planes().num; i++)
+        if (!ClipSegmentUnder(convex->Planes()[i], a, b, n, &a, &b, &n)) return 0;
     if (impact) *impact = a;
     return 1;
 }
@@ -188,16 +185,17 @@ struct CylinderShape {
     int BevelTest(const Convex* cell, const float3& v0, const float3& v1, float3* impact,
                   const float3& n) const {
         float3 a = v0, b = v1, an = n;
-        const int edges = cell->edges.num;
+        const int edges = cell->Edges().num;
         for (int e = 0; e < edges; e++) {
-            const HalfEdge& he = cell->edges[e];
+            const HalfEdge& he = cell->Edges()[e];
             int adj = he.adj;
             if (adj < e || adj >= edges) continue; // each edge once
-            const HalfEdge& op = cell->edges[adj];
-            if (he.p >= cell->planes.num || op.p >= cell->planes.num || he.v >= cell->vertices.num)
+            const HalfEdge& op = cell->Edges()[adj];
+            if (he.p >= cell->Planes().num || op.p >= cell->Planes().num ||
+                he.v >= cell->vertices.num)
                 continue;
-            const float3& n1 = cell->planes[he.p].normal;
-            const float3& n2 = cell->planes[op.p].normal;
+            const float3& n1 = cell->Planes()[he.p].normal;
+            const float3& n2 = cell->Planes()[op.p].normal;
             if (dot(n1, n2) > -0.03f) continue;
             float3 s = n1 + n2;
             // Faces folded flat onto each other have no direction between them.
@@ -246,7 +244,7 @@ struct TurnedMotion {
     int at0 = -1, at1 = -1;
 };
 
-static int Turn(const List<float3>& verts, const Quaternion& q) {
+static int Turn(const Span<float3>& verts, const Quaternion& q) {
     int at = (int)turned.size();
     turned.resize(at + verts.num);
     float3* out = turned.data() + at;
@@ -256,7 +254,7 @@ static int Turn(const List<float3>& verts, const Quaternion& q) {
 }
 
 // The turned vertices of one end; valid until the next Turn.
-static const float3* TurnedEnd(const List<float3>& verts, TurnedMotion& tm, int end) {
+static const float3* TurnedEnd(const Span<float3>& verts, TurnedMotion& tm, int end) {
     int& at = end ? tm.at1 : tm.at0;
     if (at < 0) at = Turn(verts, end ? tm.m.q1 : tm.m.q0);
     return turned.data() + at;
@@ -277,7 +275,7 @@ static int DeepestVertex(const Plane& plane, const float3* rotated, int count) {
 // (when it had to be found) its deepest vertex there. Bodies reach less than
 // 5 units from their reference point, so a farther one counts as over
 // without turning a vertex.
-static bool UnderAt(const Plane& plane, const List<float3>& verts, TurnedMotion& tm, int end,
+static bool UnderAt(const Plane& plane, const Span<float3>& verts, TurnedMotion& tm, int end,
                     int* deepest) {
     const float3& w = end ? tm.m.w1 : tm.m.w0;
     float s = dot(plane.normal, w) + plane.dist;
@@ -288,7 +286,7 @@ static bool UnderAt(const Plane& plane, const List<float3>& verts, TurnedMotion&
     return dot(plane.normal, w + rotated[*deepest]) + plane.dist < 0;
 }
 
-static int Deepest(const Plane& plane, const List<float3>& verts, TurnedMotion& tm, int end,
+static int Deepest(const Plane& plane, const Span<float3>& verts, TurnedMotion& tm, int end,
                    int known) {
     if (known >= 0) return known;
     return DeepestVertex(plane, TurnedEnd(verts, tm, end), verts.num);
@@ -299,7 +297,7 @@ static int Deepest(const Plane& plane, const List<float3>& verts, TurnedMotion& 
 // so the repetitions are bounded.
 enum { CLIP_MOTION_REPEATS = 16 };
 
-static int ClipMotion(const Plane& plane, const List<float3>& verts, TurnedMotion& tm,
+static int ClipMotion(const Plane& plane, const Span<float3>& verts, TurnedMotion& tm,
                       const float3& nin, int vin, TurnedMotion* part, float3* nout, int* vout,
                       int repeats) {
     const BodyMotion& m = tm.m;
@@ -392,7 +390,7 @@ static int ClipMotion(const Plane& plane, const List<float3>& verts, TurnedMotio
     return 1;
 }
 
-int ClipMotionUnder(const Plane& plane, const List<float3>& verts, const BodyMotion& motion,
+int ClipMotionUnder(const Plane& plane, const Span<float3>& verts, const BodyMotion& motion,
                     const float3& nin, int vin, BodyMotion* part, float3* nout, int* vout) {
     if (verts.num == 0) return 0;
     size_t mark = turned.size();
@@ -427,12 +425,12 @@ static bool BoxSeparatesCell(const float3& lo, const float3& hi, const Convex* c
     };
     for (const float3& a : axes)
         if (apart(a)) return true;
-    for (int i = 0; i < cell->planes.num; i++)
-        if (apart(cell->planes[i].normal)) return true;
-    for (int e = 0; e < cell->edges.num; e++) {
-        const HalfEdge& he = cell->edges[e];
-        if (he.adj < e || he.adj >= cell->edges.num) continue; // each edge once
-        int v0 = he.v, v1 = cell->edges[he.adj].v;
+    for (int i = 0; i < cell->Planes().num; i++)
+        if (apart(cell->Planes()[i].normal)) return true;
+    for (int e = 0; e < cell->Edges().num; e++) {
+        const HalfEdge& he = cell->Edges()[e];
+        if (he.adj < e || he.adj >= cell->Edges().num) continue; // each edge once
+        int v0 = he.v, v1 = cell->Edges()[he.adj].v;
         if (v0 >= cell->vertices.num || v1 >= cell->vertices.num) continue;
         float3 d = cell->vertices[v1] - cell->vertices[v0];
         for (const float3& a : axes) {
@@ -454,19 +452,19 @@ static bool BoxSeparatesCell(const float3& lo, const float3& hi, const Convex* c
 // A vertex inside the cell at the end of the motion settles it at once: the
 // body reaches the cell then, and the descent's start is where it began to
 // (the common case of a body sinking onto the floor it rests on).
-static bool VertexInCell(const List<float3>& verts, const Convex* cell, const float3& w,
+static bool VertexInCell(const Span<float3>& verts, const Convex* cell, const float3& w,
                          const Quaternion& q) {
     for (int i = 0; i < verts.num; i++) {
         float3 v = w + q * verts[i];
         bool inside = true;
-        for (int k = 0; k < cell->planes.num && inside; k++)
-            inside = dot(cell->planes[k].normal, v) + cell->planes[k].dist < 0;
+        for (int k = 0; k < cell->Planes().num && inside; k++)
+            inside = dot(cell->Planes()[k].normal, v) + cell->Planes()[k].dist < 0;
         if (inside) return true;
     }
     return false;
 }
 
-static bool MeetsCell(const List<float3>& verts, const Convex* cell, TurnedMotion* tm) {
+static bool MeetsCell(const Span<float3>& verts, const Convex* cell, TurnedMotion* tm) {
     if (!cell || cell->vertices.num == 0) return true;
     const BodyMotion& m = tm->m;
     if (VertexInCell(verts, cell, m.w1, m.q1)) return true;
@@ -497,7 +495,7 @@ static bool MeetsCell(const List<float3>& verts, const Convex* cell, TurnedMotio
 }
 #endif
 
-static int BodyNode(const List<float3>& verts, BSPNode* node, int side, TurnedMotion tm,
+static int BodyNode(const Span<float3>& verts, BSPNode* node, int side, TurnedMotion tm,
                     float3* impact, Quaternion* orientation, const float3& n, int vertex) {
     if (HitIsLeaf(node)) {
         if (HitLeafKind(node, side) != UNDER) return 0;
@@ -529,7 +527,7 @@ static int BodyNode(const List<float3>& verts, BSPNode* node, int side, TurnedMo
     return hit;
 }
 
-int HitCheckBody(const List<float3>& verts, BSPNode* node, const BodyMotion& motion, float3* impact,
+int HitCheckBody(const Span<float3>& verts, BSPNode* node, const BodyMotion& motion, float3* impact,
                  Quaternion* orientation, const float3& n, int vertex) {
     if (!node || verts.num == 0) return 0;
     TurnedMotion tm;

@@ -13,6 +13,8 @@
 // child empty) and takes a null child as a leaf.
 #pragma once
 
+#include "bsp/area.h"
+#include "bsp/bsphitlevel.h"
 #include "core/math3d.h"
 #include "core/zrlist.h"
 
@@ -44,7 +46,13 @@ int ClipSegmentOver(const Plane& plane, const float3& v0, const float3& v1, cons
 // does a miss.
 // Against the level's tree (area.bsp) it walks a compact copy with the same
 // answers, made again after any change to a tree (see BSPTreeChanged).
-int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact);
+// Inline: the level's queries come many a frame, and the copy's walk is
+// short on a small level.
+int HitCheckTree(BSPNode* node, const float3& v0, const float3& v1, float3* impact);
+inline int HitCheck(BSPNode* node, const float3& v0, const float3& v1, float3* impact) {
+    if (node && node == area.bsp && !node->isleaf) return LevelHitCheck(node, v0, v1, impact);
+    return HitCheckTree(node, v0, v1, impact);
+}
 
 // Segment against one convex polyhedron (inside = under every plane).
 int HitCheckConvex(const Convex* convex, const float3& v0, const float3& v1, float3* impact);
@@ -74,11 +82,11 @@ struct BodyMotion {
 // 1 with that part in *part, and the entry normal and touching vertex
 // (those given in when the body is already under at the start). Bodies must
 // reach less than 5 units from their reference point.
-int ClipMotionUnder(const Plane& plane, const List<float3>& verts, const BodyMotion& motion,
+int ClipMotionUnder(const Plane& plane, const Span<float3>& verts, const BodyMotion& motion,
                     const float3& nin, int vin, BodyMotion* part, float3* nout, int* vout);
 
 // A body (vertices in its own frame) moving and turning against the tree:
 // 1 and the pose of first contact in impact and orientation (each when not
 // null); hitnormal and hitvertex describe the contact.
-int HitCheckBody(const List<float3>& verts, BSPNode* node, const BodyMotion& motion, float3* impact,
+int HitCheckBody(const Span<float3>& verts, BSPNode* node, const BodyMotion& motion, float3* impact,
                  Quaternion* orientation, const float3& n, int vertex);

@@ -1,6 +1,8 @@
 // The walk reads one coordinate at a time from AxisValues; stores of those
-// packed into vectors would reach such reads a good deal later.
-#pragma GCC optimize("no-tree-slp-vectorize")
+// packed into vectors would reach such reads a good deal later. Its loops
+// start on 32-byte lines: where they fell otherwise moved a walk's speed by
+// up to 7 % with changes elsewhere in the file.
+#pragma GCC optimize("no-tree-slp-vectorize", "align-loops=32")
 #include "bsp/bsphitlevel.h"
 
 #include "bsp/bsphit.h"
@@ -8,11 +10,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include <vector>
+
+#include <immintrin.h>
 
 // The level's nodes lie scattered among their cells and polygons. The copy
 // keeps what the walk reads of a node (its children, and its plane when
@@ -56,6 +61,7 @@ struct alignas(16) FlatPlane {
     float dist;
 };
 static_assert(sizeof(FlatNode) == 1 << AXIS_BITS, "a Child's place in bytes is a FlatNode's");
+static_assert(sizeof(FlatPlane) == sizeof(FlatNode), "a place in bytes is a FlatPlane's too");
 
 // A normal along an axis (its other parts zeros, that one 1 or -1) makes
 // a plane's values along a segment exact copies of one coordinate: with n
@@ -79,12 +85,18 @@ int AxisKind(const float3& n) {
 }
 
 // A far part waiting while the near part is searched: the part of the
-// segment, the node whose plane it lies beyond (the node when the part
-// lies on the plane's under side, ~node when on its over side: places) and
-// the node's child on that side, the part's subtree.
+// segment, the node whose plane it lies beyond (the node's place in bytes
+// when the part lies on the plane's under side, ~ that when on its over
+// side) and the node's child on that side, the part's subtree.
 struct alignas(16) FarPart {
     int beyond, child;
     float t0, t1;
+};
+
+// The coordinates of a segment's direction, and their negations, by
+// AxisKind; those of its start negated.
+struct AxisValues {
+    float no[6], d[6];
 };
 
 struct FlatTree {
@@ -104,7 +116,20 @@ struct FlatTree {
     Slots<BSPNode*> solids;     // hitleaf of each solid leaf, null when free
     Slots<unsigned> keptsolid;  // the last patch that kept the solid leaf
     Slots<int> freesolids;
-    Slots<FarPart> waiting; // one place per level of the tree
+    // What a query writes, its AxisValues and its far parts (one place per
+    // level of the tree), at the page offset scratchat; the nodes near the
+    // root follow it (see PageOffsets).
+    Slots<char> scratch; // from a page's start, as the nodes
+    size_t scratchat = 0;
+    AxisValues* values = nullptr;
+    FarPart* waiting = nullptr;
+    // Of the long walks since the copy was last made or patched (counted
+    // for the first GUESS_WALKS of them), their far parts and those that
+    // start in solid; whether their leaf is searched for first (WalkLong).
+    unsigned walks = 0, parts = 0, partsolid = 0;
+    bool counting = false, guess = false;
+    bool ready = false; // made, not stale and not counting: nothing to do first
+    int slanted = 0;    // nodes whose normal lies along no axis
 };
 
 FlatTree flat;
@@ -123,6 +148,7 @@ bool KeptSolid(const BSPNode* leaf) {
 }
 
 void FreeNode(int i) {
+    flat.slanted -= flat.nodes[i].axis == AXIS_NONE;
     flat.from[i] = nullptr;
     flat.freenodes.push_back(i);
 }
@@ -135,6 +161,7 @@ void FreeSolid(int k) {
 void SetNode(int i, const BSPNode* node) {
     flat.nodes[i].negdist = -node->dist;
     flat.nodes[i].axis = AxisKind(node->normal);
+    flat.slanted += flat.nodes[i].axis == AXIS_NONE;
     flat.planes[i] = {node->normal, node->dist};
     flat.from[i] = node;
     flat.kept[i] = flat.patch;
@@ -231,7 +258,14 @@ void FreeUnkept(int i) {
 
 void Finish(BSPNode* root) {
     flat.topchild = NodeChild(flat.top);
-    flat.waiting.resize(flat.height[flat.top] + 1);
+    const size_t need = sizeof(AxisValues) + sizeof(FarPart) * (flat.height[flat.top] + 1);
+    flat.scratch.resize(flat.scratchat + need);
+    char* start = flat.scratch.data() + flat.scratchat;
+    flat.values = reinterpret_cast<AxisValues*>(start);
+    flat.waiting = reinterpret_cast<FarPart*>(start + sizeof(AxisValues));
+    flat.walks = flat.parts = flat.partsolid = 0;
+    flat.counting = true;
+    flat.ready = false;
     flat.stale = false;
     flat.root = root;
     flat.changes = bsptreechanges;
@@ -278,10 +312,42 @@ int LayoutTree(BSPNode* node) {
     return i;
 }
 
-// The nodes of root's tree by place, in blocks as above.
-void LayOut(BSPNode* root) {
+// A read waits for an earlier write still under way to an address with the
+// same offset in a page (the processor compares those bits first), as if
+// they were the same bytes. A query writes to its caller's stack, to its
+// scratch and to a few globals, and reads nodes, most of all those near the
+// root. The page offset (in 64-byte lines) where the scratch goes and the
+// nodes near the root start: the start of the longest run of lines that a
+// query writes nothing else to, the stack around here (what the query and
+// its callers write there: a little below here, more above) and the
+// globals taken as written.
+const size_t PAGE = 4096, LINE = 64, SCRATCH_ROOM = 1024;
+
+size_t PageOffsets(uintptr_t here) {
+    uint64_t written = 0; // a bit for each line of the page
+    auto mark = [&written](uintptr_t from, uintptr_t to) {
+        for (uintptr_t a = from & ~(uintptr_t)(LINE - 1); a < to; a += LINE)
+            written |= 1ull << (a % PAGE / LINE);
+    };
+    mark(here - 256, here + 1024);
+    mark((uintptr_t)&flat, (uintptr_t)(&flat + 1));
+    mark((uintptr_t)&hitnormal, (uintptr_t)(&hitnormal + 1));
+    mark((uintptr_t)&hitleaf, (uintptr_t)(&hitleaf + 1));
+    size_t best = 0, bestrun = 0;
+    for (size_t line = 0; line < PAGE / LINE; line++) {
+        size_t run = 0;
+        while (run < PAGE / LINE && !(written >> ((line + run) % (PAGE / LINE)) & 1))
+            run++;
+        if (run > bestrun) best = line, bestrun = run;
+    }
+    return best * LINE;
+}
+
+// The nodes of root's tree by place, in blocks as above, the first ones
+// from the page offset lead on (the places before it empty).
+void LayOut(BSPNode* root, size_t lead) {
     layout.nodes.clear();
-    layout.order.clear();
+    layout.order.assign(lead / sizeof(FlatNode), nullptr);
     layout.roots.assign(1, LayoutTree(root));
     while (!layout.roots.empty()) {
         int frontier[BLOCK + 1], count = 1;
@@ -316,8 +382,12 @@ void MakeFlat(BSPNode* root) {
     flat.solids.clear();
     flat.keptsolid.clear();
     flat.freesolids.clear();
+    flat.slanted = 0;
     flat.patch++;
-    LayOut(root);
+    // The caller's frames lie just above this one.
+    volatile char here = 0;
+    flat.scratchat = PageOffsets(reinterpret_cast<uintptr_t>(&here));
+    LayOut(root, (flat.scratchat + SCRATCH_ROOM) % PAGE);
     const size_t places = layout.order.size();
     flat.nodes.resize(places);
     flat.planes.resize(places);
@@ -378,6 +448,7 @@ void BSPTreeChangedAlong(const BSPNode* root, unsigned long long before) {
     if (!flat.made || flat.root != root || flat.changes != before) return;
     flat.changes = bsptreechanges;
     flat.stale = true;
+    flat.ready = false;
 }
 
 namespace {
@@ -388,73 +459,79 @@ namespace {
 // cuts, and guessing wins. Both walks give the same answers.
 const float LONG_SEGMENT = 16;
 
-// The coordinates of a segment's direction, and their negations, by
-// AxisKind; those of its start negated.
-struct AxisValues {
-    float no[6], d[6];
-};
+// The hit once the walk has reached a solid leaf c at t0, having entered
+// it through the plane at byte offset entered (~ that when from its over
+// side, NO_PLANE when none).
+inline int Hit(int c, int entered, const char* planes, const float3& o, const float3& d, float t0,
+               float3* impact) {
+    hitleaf = flat.solids[SOLID_LEAF - c];
+    if (entered != NO_PLANE) {
+        // The side entered from is at random: the normal's sign bits turned
+        // (as -n turns them) or not, without a branch.
+        const int side = entered >> 31; // -1 from the over side
+        const char* normal = planes + (entered ^ side);
+        uint64_t xy;
+        uint32_t z;
+        std::memcpy(&xy, normal, sizeof xy);
+        std::memcpy(&z, normal + sizeof xy, sizeof z);
+        xy ^= (uint64_t)(int64_t)side & 0x8000000080000000ull;
+        z ^= (uint32_t)side & 0x80000000u;
+        float n[3];
+        std::memcpy(n, &xy, sizeof xy);
+        std::memcpy(n + 2, &z, sizeof z);
+        hitnormal = float3(n[0], n[1], n[2]);
+    }
+    if (impact) *impact = o + d * t0;
+    return 1;
+}
 
-template <bool NO_GUESSING, bool BY_AXIS>
-__attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
-                                               const AxisValues& v, float3* impact) {
-    const FlatNode* nodes = flat.nodes.data();
-    const FlatPlane* planes = flat.planes.data();
-    const char* base = reinterpret_cast<const char*>(nodes);
-    FarPart* waiting = flat.waiting.data();
-    int count = 0, c = flat.topchild, entered = NO_PLANE;
+// Both walks test a side as b t > -a for a + b t > 0, the same answer: a
+// sum of two floats rounds to 0 only when it is 0, and keeps its sign
+// otherwise (no flushing of tiny numbers here); NaNs make both false. The
+// comparison waits for one operation less after t1 changes. On an axis
+// plane -a is (-o) + (-dist), which rounds as o + dist does with the sign
+// turned, but for a zero's (+0 both): -a comes one operation sooner after
+// the node. Zeros compare alike, and a crossing at t = -0 instead of +0
+// moves no impact, o + d t being o there (the start has no -0 on such a
+// walk). Places are read by their offsets in bytes, the same for a node
+// and its plane.
+
+// A segment guessed to cut few planes: each side taken by a branch.
+template <bool BY_AXIS, bool ALL_AXIS>
+__attribute__((always_inline)) inline int WalkShort(const float3& o, const float3& d,
+                                                    const AxisValues& v, float3* impact) {
+    const char* nodes = reinterpret_cast<const char*>(flat.nodes.data());
+    const char* planes = reinterpret_cast<const char*>(flat.planes.data());
+    FarPart* waiting = flat.waiting;
+    long c = flat.topchild;
+    int count = 0, entered = NO_PLANE;
     float t0 = 0, t1 = 1;
     for (;;) {
         while (c >= 0) {
-            const int i = ChildPlace(c), axis = c & AXIS_MASK;
-            const unsigned at = (unsigned)(c & ~AXIS_MASK); // i * 16
-            const FlatNode& n = *reinterpret_cast<const FlatNode*>(base + at);
-            // a + b t > 0 exactly when b t > -a: a sum of two floats
-            // rounds to 0 only when it is 0, and keeps its sign otherwise
-            // (no flushing of tiny numbers here); NaNs make both false. The
-            // comparison waits for one operation less after t1 changes. On
-            // an axis plane -a is (-o) + (-dist), which rounds as o + dist
-            // does with the sign turned, but for a zero's (+0 both): -a
-            // comes one operation sooner after the node. Zeros compare
-            // alike, and a crossing at t = -0 instead of +0 moves no impact,
-            // o + d t being o there (the start has no -0 on this walk).
+            const long at = c & ~(long)AXIS_MASK, axis = c & AXIS_MASK;
+            const FlatNode& n = *reinterpret_cast<const FlatNode*>(nodes + at);
             float na, b;
-            if (BY_AXIS && axis != AXIS_NONE) {
+            if (BY_AXIS && (ALL_AXIS || axis != AXIS_NONE)) {
                 na = v.no[axis] + n.negdist;
                 b = v.d[axis];
             } else {
-                const FlatPlane& p = planes[i];
+                const FlatPlane& p = *reinterpret_cast<const FlatPlane*>(planes + at);
                 na = -(dot(p.normal, o) + p.dist);
                 b = dot(p.normal, d);
             }
             const bool over0 = b * t0 > na, over1 = b * t1 > na;
-            if (NO_GUESSING) {
-                // Used only where the ends are on different sides, so b is
-                // not 0 and t no NaN: clamping is enough.
-                float t = na / b;
-                t = t0 > t ? t0 : t;
-                t = t1 < t ? t1 : t;
-                waiting[count] = {over0 ? i : ~i, over0 ? n.under : n.over, t, t1};
-                const bool cut = over0 != over1;
-                count += cut;
-                t1 = cut ? t : t1;
-            } else if (over0 != over1) {
+            if (over0 != over1) {
                 const float t = SegmentParameter(-na, b, t0, t1);
                 // A far part in an empty leaf meets nothing: left out, as
                 // its turn would end before it started.
                 const int far = over0 ? n.under : n.over;
-                waiting[count] = {over0 ? i : ~i, far, t, t1};
+                waiting[count] = {over0 ? (int)at : ~(int)at, far, t, t1};
                 count += far != EMPTY_LEAF;
                 t1 = t;
             }
             c = over0 ? n.over : n.under;
         }
-        if (c != EMPTY_LEAF) {
-            hitleaf = flat.solids[SOLID_LEAF - c];
-            if (entered != NO_PLANE)
-                hitnormal = entered >= 0 ? planes[entered].normal : -planes[~entered].normal;
-            if (impact) *impact = o + d * t0;
-            return 1;
-        }
+        if (c != EMPTY_LEAF) return Hit((int)c, entered, planes, o, d, t0, impact);
         if (count == 0) return 0;
         const FarPart& far = waiting[--count];
         entered = far.beyond;
@@ -464,23 +541,148 @@ __attribute__((always_inline)) inline int Walk(const float3& o, const float3& d,
     }
 }
 
+// A plane's values along the segment, -a and b (see above), at node place
+// at whose normal has AxisKind axis.
+template <bool BY_AXIS, bool ALL_AXIS>
+__attribute__((always_inline)) inline void
+PlaneValues(long at, long axis, const char* nodes, const char* planes, const float3& o,
+            const float3& d, const AxisValues& v, __m128* na, __m128* b) {
+    if (BY_AXIS && (ALL_AXIS || axis != AXIS_NONE)) {
+        const FlatNode& n = *reinterpret_cast<const FlatNode*>(nodes + at);
+        *na = _mm_add_ss(_mm_load_ss(&v.no[axis]), _mm_load_ss(&n.negdist));
+        *b = _mm_load_ss(&v.d[axis]);
+    } else {
+        const FlatPlane& p = *reinterpret_cast<const FlatPlane*>(planes + at);
+        *na = _mm_set_ss(-(dot(p.normal, o) + p.dist));
+        *b = _mm_set_ss(dot(p.normal, d));
+    }
+}
+
+// The leaf below child c where the segment's point at t0 lies: where a
+// walk from c goes, the sides it takes depending on t0 alone.
+template <bool BY_AXIS, bool ALL_AXIS>
+__attribute__((always_inline)) inline long StartLeaf(long c, __m128 t0, const char* nodes,
+                                                     const char* planes, const float3& o,
+                                                     const float3& d, const AxisValues& v) {
+    while (c >= 0) {
+        const long at = c & ~(long)AXIS_MASK, axis = c & AXIS_MASK;
+        const FlatNode& n = *reinterpret_cast<const FlatNode*>(nodes + at);
+        __m128 na, b;
+        PlaneValues<BY_AXIS, ALL_AXIS>(at, axis, nodes, planes, o, d, v, &na, &b);
+        c = _mm_comigt_ss(_mm_mul_ss(b, t0), na) ? n.over : n.under;
+    }
+    return c;
+}
+
+// Decided after this many long walks since the copy was last made or
+// patched (counting them all costs more than it saves): far parts are
+// searched by their start first where more than 5 in 8 started in solid. (On
+// the hand room 68 % do, and the guess wins 3 %; on the carved level 53 %,
+// where it would lose 7 %; on a map 26 %. Starts in a map's solid, 72 % of
+// those in its box, gain nothing by it: its tree is far from the cache,
+// and a walk meets the same nodes either way.)
+const unsigned GUESS_WALKS = 4096;
+
+void Guess() {
+    flat.guess = flat.partsolid * 8 > flat.parts * 5;
+    flat.counting = false;
+    flat.ready = !flat.stale;
+}
+
+// A segment that cuts a plane every few nodes, at random for the branch
+// predictor: a guess gone wrong costs more than working out a crossing
+// that is not needed and a far part that is not kept, so only the side
+// taken is a branch; the rest is worked out in vector registers, where the
+// compiler keeps it free of branches.
+// Where most far parts start in solid (beyond a room's walls), a far
+// part's leaf is first searched for alone, which costs a part of a descent
+// that keeps its far parts: a solid leaf answers at once, as the whole walk
+// would, and an empty one sends the walk down again.
+template <bool BY_AXIS, bool ALL_AXIS, bool COUNTING = false>
+__attribute__((always_inline)) inline int WalkLong(const float3& o, const float3& d,
+                                                   const AxisValues& v, float3* impact) {
+    const char* nodes = reinterpret_cast<const char*>(flat.nodes.data());
+    const char* planes = reinterpret_cast<const char*>(flat.planes.data());
+    FarPart* const bottom = flat.waiting;
+    FarPart* top = bottom; // the next free place
+    long c = flat.topchild;
+    int entered = NO_PLANE;
+    __m128 t0 = _mm_setzero_ps(), t1 = _mm_set_ss(1);
+    const bool counting = COUNTING;
+    if (counting && ++flat.walks == GUESS_WALKS) Guess();
+    for (;;) {
+        while (c >= 0) {
+            const long at = c & ~(long)AXIS_MASK, axis = c & AXIS_MASK;
+            const FlatNode& n = *reinterpret_cast<const FlatNode*>(nodes + at);
+            __m128 na, b;
+            PlaneValues<BY_AXIS, ALL_AXIS>(at, axis, nodes, planes, o, d, v, &na, &b);
+            const __m128 bt0 = _mm_mul_ss(b, t0), bt1 = _mm_mul_ss(b, t1);
+            // Used only where the ends are on different sides, so b is not
+            // 0 and t no NaN: clamping is enough.
+            const __m128 t = _mm_min_ss(t1, _mm_max_ss(t0, _mm_div_ss(na, b)));
+            _mm_store_ss(&top->t0, t);
+            _mm_store_ss(&top->t1, t1);
+            __m128 cut;
+            if (_mm_comigt_ss(bt0, na)) {
+                top->beyond = (int)at;
+                top->child = n.under;
+                c = n.over;
+                // Where the start is over, b t1 is no NaN: b is none, and
+                // t0 > 0 or b t0 would be none.
+                cut = _mm_cmple_ss(bt1, na);
+            } else {
+                top->beyond = ~(int)at;
+                top->child = n.over;
+                c = n.under;
+                cut = _mm_cmpgt_ss(bt1, na);
+            }
+            // The mask is -1 for a cut: the part is kept.
+            top = reinterpret_cast<FarPart*>(
+                reinterpret_cast<char*>(top) +
+                (_mm_cvtsi128_si32(_mm_castps_si128(cut)) & (int)sizeof(FarPart)));
+            t1 = _mm_or_ps(_mm_and_ps(cut, t), _mm_andnot_ps(cut, t1));
+        }
+        if (c != EMPTY_LEAF) {
+            if (counting) flat.partsolid += entered != NO_PLANE;
+            return Hit((int)c, entered, planes, o, d, _mm_cvtss_f32(t0), impact);
+        }
+        if (top == bottom) return 0;
+        const FarPart& far = *--top;
+        entered = far.beyond;
+        c = far.child;
+        t0 = _mm_load_ss(&far.t0);
+        t1 = _mm_load_ss(&far.t1);
+        if (counting) flat.parts++;
+        if (flat.guess) {
+            const long s = StartLeaf<BY_AXIS, ALL_AXIS>(c, t0, nodes, planes, o, d, v);
+            if (s != EMPTY_LEAF) {
+                if (counting) flat.partsolid++;
+                return Hit((int)s, entered, planes, o, d, _mm_cvtss_f32(t0), impact);
+            }
+        }
+    }
+}
+
 // Whether the walk may read axis planes off coordinates: every coordinate
 // of the start and the direction finite, and none of the start's -0 (see
-// AxisKind). Tested on the bits, all together, for one branch a query
-// instead of a dozen.
-inline bool Finite(float f) {
-    unsigned u;
-    std::memcpy(&u, &f, sizeof u);
-    return (u & 0x7f800000u) != 0x7f800000u;
-}
-inline bool NotMinusZero(float f) {
-    unsigned u;
-    std::memcpy(&u, &f, sizeof u);
-    return u != 0x80000000u;
-}
+// AxisKind). Tested on the bits, all nine in vector lanes at once.
 inline bool ByAxis(const float3& o, const float3& d) {
-    return Finite(o.x) & Finite(o.y) & Finite(o.z) & Finite(d.x) & Finite(d.y) & Finite(d.z) &
-           NotMinusZero(o.x) & NotMinusZero(o.y) & NotMinusZero(o.z);
+    const __m128i exponent = _mm_set1_epi32(0x7f800000), minuszero = _mm_set1_epi32(INT_MIN);
+    const __m128i so = _mm_castps_si128(_mm_setr_ps(o.x, o.y, o.z, 0));
+    const __m128i sd = _mm_castps_si128(_mm_setr_ps(d.x, d.y, d.z, 0));
+    const __m128i bad =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(so, exponent), exponent),
+                                  _mm_cmpeq_epi32(_mm_and_si128(sd, exponent), exponent)),
+                     _mm_cmpeq_epi32(so, minuszero));
+    return _mm_movemask_epi8(bad) == 0;
+}
+
+// The long walks that count for Guess, out of the way of the others.
+__attribute__((noinline)) int CountedWalkLong(const float3& v0, const float3& d,
+                                              const AxisValues& v, float3* impact, bool byaxis) {
+    if (!byaxis) return WalkLong<false, false, true>(v0, d, v, impact);
+    if (flat.slanted == 0) return WalkLong<true, true, true>(v0, d, v, impact);
+    return WalkLong<true, false, true>(v0, d, v, impact);
 }
 
 } // namespace
@@ -498,15 +700,27 @@ inline bool ByAxis(const float3& o, const float3& d) {
 
 WITH_AVX_WHERE_THERE int LevelHitCheck(BSPNode* root, const float3& v0, const float3& v1,
                                        float3* impact) {
-    if (!flat.made || flat.root != root || flat.changes != bsptreechanges)
-        MakeFlat(root);
-    else if (flat.stale)
-        PatchFlat(root);
+    bool counting = false;
+    if (!flat.ready || flat.root != root || flat.changes != bsptreechanges) {
+        if (!flat.made || flat.root != root || flat.changes != bsptreechanges)
+            MakeFlat(root);
+        else if (flat.stale)
+            PatchFlat(root);
+        counting = flat.counting;
+    }
     const float3 d = v1 - v0;
-    const AxisValues v = {{-v0.x, -v0.y, -v0.z, v0.x, v0.y, v0.z},
-                          {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
+    AxisValues& v = *flat.values;
+    v = {{-v0.x, -v0.y, -v0.z, v0.x, v0.y, v0.z}, {d.x, d.y, d.z, -d.x, -d.y, -d.z}};
     const bool longer = dot(d, d) > LONG_SEGMENT * LONG_SEGMENT;
+    if (counting && longer) return CountedWalkLong(v0, d, v, impact, ByAxis(v0, d));
     if (!ByAxis(v0, d))
-        return longer ? Walk<true, false>(v0, d, v, impact) : Walk<false, false>(v0, d, v, impact);
-    return longer ? Walk<true, true>(v0, d, v, impact) : Walk<false, true>(v0, d, v, impact);
+        return longer ? WalkLong<false, false>(v0, d, v, impact)
+                      : WalkShort<false, false>(v0, d, v, impact);
+    // Rooms and maps built along the axes alone skip the test for a slanted
+    // plane at every node.
+    if (flat.slanted == 0)
+        return longer ? WalkLong<true, true>(v0, d, v, impact)
+                      : WalkShort<true, true>(v0, d, v, impact);
+    return longer ? WalkLong<true, false>(v0, d, v, impact)
+                  : WalkShort<true, false>(v0, d, v, impact);
 }

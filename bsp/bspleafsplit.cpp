@@ -25,7 +25,7 @@ float3 Centre(const BrepFace* f) {
 // of the polygons' centres, that cuts the fewest polygons and leaves at
 // least a quarter of them on each side. False when no axis does.
 bool ChoosePlane(const BSPNode* leaf, Plane* chosen) {
-    const int n = leaf->brep.num;
+    const int n = leaf->brep.Num();
     std::vector<float3> centres(n);
     for (int i = 0; i < n; i++)
         centres[i] = Centre(leaf->brep[i]);
@@ -69,12 +69,12 @@ bool SplitLeaf(BSPNode* leaf, int depth) {
     leaf->isleaf = 0;
     leaf->under = under;
     leaf->over = over;
-    for (int i = 0; i < leaf->brep.num; i++)
+    for (int i = 0; i < leaf->brep.Num(); i++)
         BSPFacePush(leaf, leaf->brep[i]);
-    leaf->brep.num = 0;
+    leaf->brep.SetNum(0);
     leaf->hitstale = leaf->drawstale = true;
     for (BSPNode* half : {under, over})
-        if (half->brep.num > BSP_LEAF_MOST_POLYGONS) SplitLeaf(half, depth + 1);
+        if (half->brep.Num() > BSP_LEAF_MOST_POLYGONS) SplitLeaf(half, depth + 1);
     return true;
 }
 
@@ -89,7 +89,7 @@ bool BSPSplitCrowdedLeaves(BSPNode* node, const float3& lo, const float3& hi) {
 #endif
     if (!node) return false;
     if (node->isleaf) {
-        return node->isleaf == UNDER && node->cell && node->brep.num > BSP_LEAF_MOST_POLYGONS &&
+        return node->isleaf == UNDER && node->cell && node->brep.Num() > BSP_LEAF_MOST_POLYGONS &&
                SplitLeaf(node, 0);
     }
     const int side = BoxPlaneSide(lo, hi, node->normal, node->dist, PAPERWIDTH);

@@ -20,9 +20,9 @@ int bspmergeallowswap = 0;
 namespace bspmerge {
 
 void TakePolygonsInOrder(BSPNode* to, BSPNode* from) {
-    for (int i = 0; i < from->brep.num; i++)
+    for (int i = 0; i < from->brep.Num(); i++)
         to->brep.Add(from->brep[i]);
-    from->brep.num = 0;
+    from->brep.SetNum(0);
 }
 
 bool JoinsLeaves(const BSPNode* b) {
@@ -43,12 +43,12 @@ void JoinLeaves(BSPNode* b, const Convex* region) {
 }
 
 void FilePolygons(BSPNode* from, BSPNode* to) {
-    for (int i = 0; i < from->brep.num; i++)
+    for (int i = 0; i < from->brep.Num(); i++)
         BSPFacePush(to, from->brep[i]);
-    from->brep.num = 0;
+    from->brep.SetNum(0);
 }
 
-void AddBox(Removed* removed, const List<float3>& points) {
+void AddBox(Removed* removed, const Span<float3>& points) {
     if (points.num == 0) return;
     float3 lo = BoundsMin(points), hi = BoundsMax(points);
     removed->lo = removed->any ? Lower(removed->lo, lo) : lo;
@@ -76,15 +76,15 @@ namespace {
 void DeleteNodeOnly(BSPNode* node) {
     node->under = nullptr;
     node->over = nullptr;
-    node->brep.num = 0;
+    node->brep.SetNum(0);
     delete node;
 }
 
 // Moves the polygons of from to the end of to, from the last to the first.
 void TakePolygonsReversed(BSPNode* to, BSPNode* from) {
-    for (int i = from->brep.num - 1; i >= 0; i--)
+    for (int i = from->brep.Num() - 1; i >= 0; i--)
         to->brep.Add(from->brep[i]);
-    from->brep.num = 0;
+    from->brep.SetNum(0);
 }
 
 // One half of a split internal node: drop it when a side went missing, and
@@ -138,7 +138,7 @@ const Convex* ChildRegion(const BSPNode* child, const Convex* region, const Plan
 void AddPolygons(Removed* box, const BSPNode* node) {
     for (; node; node = node->over) {
         if (node->isleaf) {
-            for (int i = 0; i < node->brep.num; i++)
+            for (int i = 0; i < node->brep.Num(); i++)
                 AddBox(box, node->brep[i]->vertex);
             return;
         }
@@ -214,9 +214,9 @@ void Split(BSPNode* node, const Plane& plane, BSPNode** under, BSPNode** over, c
         BSPNode split(plane.normal, plane.dist);
         split.under = u ? u : &unwanted;
         split.over = o ? o : &unwanted;
-        for (int i = node->brep.num - 1; i >= 0; i--)
+        for (int i = node->brep.Num() - 1; i >= 0; i--)
             BSPFacePush(&split, node->brep[i]);
-        node->brep.num = 0;
+        node->brep.SetNum(0);
         split.under = nullptr;
         split.over = nullptr;
     }
@@ -287,7 +287,7 @@ BSPNode* Intersect(BSPNode* a, BSPNode* b, const Convex* region, Removed* remove
     if (!a) return b;
     if (!b) return a;
     if (a->isleaf == UNDER) {
-        for (int i = 0; i < a->brep.num; i++)
+        for (int i = 0; i < a->brep.Num(); i++)
             AddBox(removed, a->brep[i]->vertex);
         FilePolygons(a, b);
         delete a;

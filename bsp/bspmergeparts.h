@@ -19,7 +19,7 @@ struct Removed {
     bool any = false;
 };
 
-void AddBox(Removed* removed, const List<float3>& points);
+void AddBox(Removed* removed, const Span<float3>& points);
 // Adds the cells of node's leaves of the kind to the box.
 void AddCells(Removed* removed, const BSPNode* node, int kind);
 

@@ -124,7 +124,7 @@ static void DrawTreePolygon(const DrawnFace& f, const BrepFace& face, const floa
     pass.fan.clear();
     pass.fan.push_back(vertex(centroid, centroid));
     for (int j = 0; j < n; j++) {
-        const float3& p = drawn.points.at[corner[reversed ? n - 1 - j : j]];
+        const float3& p = drawn.points.point[corner[reversed ? n - 1 - j : j]].at;
         pass.fan.push_back(vertex(p, p * (1.0f - s) + centroid * s));
     }
     BatchFan(&pass.batch, MaterialTexture(surface.material), pass.fan.data(), n);
@@ -191,7 +191,7 @@ static void DrawTree(int index, const TreeView& view, int planes) {
                 // Partly in view: the polygon may lie outside on its own.
                 VisBox box;
                 for (int c = 0, at = DrawnFirst(f); c < DrawnCount(f); c++)
-                    box.Add(drawn.points.at[drawn.ids.items[at + c]]);
+                    box.Add(drawn.points.point[drawn.ids.items[at + c]].at);
                 int left = planes;
                 if (!BoxMayShow(view.frustum, box, &left)) continue;
             }

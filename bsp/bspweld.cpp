@@ -17,7 +17,7 @@ namespace {
 
 void Collect(BSPNode* node, std::vector<BrepFace*>& out) {
     for (; node; node = node->over) {
-        for (int i = 0; i < node->brep.num; i++)
+        for (int i = 0; i < node->brep.Num(); i++)
             out.push_back(node->brep[i]);
         Collect(node->under, out);
     }
@@ -53,7 +53,7 @@ template <class T> void Fit(List<T>& list) {
 void DropSlivers(BSPNode* node) {
     for (; node; node = node->over) {
         int kept = 0;
-        for (int i = 0; i < node->brep.num; i++) {
+        for (int i = 0; i < node->brep.Num(); i++) {
             if (node->brep[i]->vertex.num >= 3) {
                 Fit(node->brep[i]->vertex);
                 node->brep[kept++] = node->brep[i];
@@ -61,9 +61,9 @@ void DropSlivers(BSPNode* node) {
                 delete node->brep[i];
             }
         }
-        node->brep.num = kept;
+        node->brep.SetNum(kept);
         if (kept == 0) node->brep.SetSize(0);
-        Fit(node->brep);
+        node->brep.Fit();
         DropSlivers(node->under);
     }
 }

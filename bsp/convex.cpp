@@ -1,14 +1,21 @@
 // Convex cells: construction, classification, the crop and the volume.
 #include "bsp/convex.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-template <class T> void CopyList(List<T>& to, const List<T>& from) {
-    to.SetSize(from.num);
-    for (int i = 0; i < from.num; i++)
-        to.element[i] = from.element[i];
+size_t BlockBytes(int nv, int ne, int np) {
+    return sizeof(float3) * (size_t)nv + sizeof(Plane) * (size_t)np + sizeof(HalfEdge) * (size_t)ne;
+}
+
+// An equal copy of from's tables in to.
+void CopyCell(Convex* to, const Convex* from) {
+    const int nv = from->vertices.num, ne = from->Edges().num, np = from->Planes().num;
+    to->SetSizes(nv, ne, np);
+    if (to->vertices.element)
+        std::memcpy(to->vertices.element, from->vertices.element, BlockBytes(nv, ne, np));
 }
 
 // One past the last half-edge of the face that starts at s.
@@ -22,8 +29,8 @@ inline int FaceEnd(const HalfEdge* e, int n, int s) {
 // Links every half-edge of a freshly built convex with its opposite; only
 // used for the small fixed shapes made here.
 void LinkOpposites(Convex* c) {
-    HalfEdge* e = c->edges.element;
-    const int n = c->edges.num;
+    HalfEdge* e = c->Edges().element;
+    const int n = c->Edges().num;
     int end[CONVEX_MAXEDGES];
     for (int s = 0; s < n;) {
         int t = FaceEnd(e, n, s);
@@ -40,9 +47,9 @@ void LinkOpposites(Convex* c) {
 // index inside its table and the faces grouped in increasing order. (It
 // does not prove the cell consistent; the crop checks its own result.)
 bool WellFormed(const Convex* c) {
-    const int nv = c->vertices.num, ne = c->edges.num, np = c->planes.num;
+    const int nv = c->vertices.num, ne = c->Edges().num, np = c->Planes().num;
     if (nv > CONVEX_MAXVERTICES || ne > CONVEX_MAXEDGES || np > CONVEX_MAXPLANES) return false;
-    const HalfEdge* e = c->edges.element;
+    const HalfEdge* e = c->Edges().element;
     for (int i = 0; i < ne; i++) {
         if (e[i].v >= nv || e[i].p >= np || e[i].adj >= ne) return false;
         if (i && e[i].p < e[i - 1].p) return false;
@@ -59,8 +66,8 @@ const unsigned char DROPPED = 255;
 // keep their order, crossing points are numbered as they are made, faces
 // keep their order and the cap comes last.
 CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* out) {
-    const int nv = c->vertices.num, ne = c->edges.num;
-    const HalfEdge* e = c->edges.element;
+    const int nv = c->vertices.num, ne = c->Edges().num;
+    const HalfEdge* e = c->Edges().element;
 
     unsigned char side[CONVEX_MAXVERTICES];
     unsigned char newv[CONVEX_MAXVERTICES];
@@ -75,9 +82,7 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
         nunder += side[i] == UNDER;
     }
     if (nunder == nv) { // wholly under: the walk would rebuild the same cell
-        CopyList(out->vertices, c->vertices);
-        CopyList(out->edges, c->edges);
-        CopyList(out->planes, c->planes);
+        CopyCell(out, c);
         return CROP_OK;
     }
 
@@ -231,18 +236,18 @@ CropStatus Crop(const Convex* c, const Plane& plane, float tolerance, Convex* ou
         }
     }
 
-    out->vertices.SetSize(nvout);
+    out->SetSizes(nvout, total, nplanes);
     for (int i = 0; i < nv; i++)
         if (newv[i] != DROPPED) out->vertices.element[newv[i]] = c->vertices.element[i];
     for (int i = 0; i < ncross; i++)
         out->vertices.element[nkept + i] = float3(crossing[i].x, crossing[i].y, crossing[i].z);
-    out->edges.SetSize(total);
-    if (total) std::memcpy(out->edges.element, oute, total * sizeof(HalfEdge));
-    out->planes.SetSize(nplanes);
+    if (total) std::memcpy(out->Edges().element, oute, total * sizeof(HalfEdge));
+    Plane* outplanes = out->Planes().element;
+    const Plane* planes = c->Planes().element;
     const int nface = ncuts ? nplanes - 1 : nplanes;
     for (int i = 0; i < nface; i++)
-        out->planes.element[i] = c->planes.element[keptplane[i]];
-    if (ncuts) out->planes.element[nface] = plane;
+        outplanes[i] = planes[keptplane[i]];
+    if (ncuts) outplanes[nface] = plane;
     return CROP_OK;
 }
 
@@ -256,9 +261,9 @@ const float MERGEWIDTH = 10 * PAPERWIDTH;
 // apart. Vertices keep their order (each merged into its first copy), faces
 // theirs. False when the merged loops cannot be paired consistently.
 bool MergeCoincident(const Convex* c, Convex* out) {
-    const int nv = c->vertices.num, ne = c->edges.num;
+    const int nv = c->vertices.num, ne = c->Edges().num;
     const float3* v = c->vertices.element;
-    const HalfEdge* e = c->edges.element;
+    const HalfEdge* e = c->Edges().element;
     unsigned char rep[CONVEX_MAXVERTICES], renum[CONVEX_MAXVERTICES];
     int nrep = 0;
     for (int i = 0; i < nv; i++) {
@@ -308,38 +313,55 @@ bool MergeCoincident(const Convex* c, Convex* out) {
         }
         if (loop[k].adj == CONVEX_UNPAIRED) return false;
     }
-    out->vertices.SetSize(nrep);
+    out->SetSizes(nrep, n, nf);
     for (int i = 0; i < nv; i++)
         if (rep[i] == i) out->vertices.element[renum[i]] = v[i];
-    out->edges.SetSize(n);
-    for (int k = 0; k < n; k++)
-        out->edges.element[k] = loop[k];
-    out->planes.SetSize(nf);
+    if (n) std::memcpy(out->Edges().element, loop, n * sizeof(HalfEdge));
+    Plane* outplanes = out->Planes().element;
     for (int f = 0; f < nf; f++)
-        out->planes.element[f] = c->planes.element[keep[f]];
+        outplanes[f] = c->Planes().element[keep[f]];
     return true;
 }
 
 } // namespace
 
+Convex::~Convex() {
+    zrpool::Give(vertices.element, BlockBytes(vertices.num, nedges, nplanes));
+}
+
+void Convex::SetSizes(int nv, int ne, int np) {
+    ZR_ASSERT(nv >= 0 && ne >= 0 && np >= 0 && nv <= 65535 && ne <= 65535 && np <= 65535);
+    // Beyond that the block would be freed at another size: kept within.
+    nv = std::min(std::max(nv, 0), 65535);
+    ne = std::min(std::max(ne, 0), 65535);
+    np = std::min(std::max(np, 0), 65535);
+    zrpool::Give(vertices.element, BlockBytes(vertices.num, nedges, nplanes));
+    const size_t bytes = BlockBytes(nv, ne, np);
+    vertices.element = bytes ? static_cast<float3*>(zrpool::Take(bytes)) : nullptr;
+    if (bytes) std::memset(static_cast<void*>(vertices.element), 0, bytes);
+    vertices.num = nv;
+    nedges = (unsigned short)ne;
+    nplanes = (unsigned short)np;
+}
+
 Convex* ConvexBox(const float3& m, const float3& M) {
     static const unsigned char loops[6][4] = {{0, 1, 3, 2}, {6, 7, 5, 4}, {0, 4, 5, 1},
                                               {3, 7, 6, 2}, {0, 2, 6, 4}, {1, 5, 7, 3}};
     Convex* c = new Convex();
-    c->vertices.SetSize(8);
+    c->SetSizes(8, 24, 6);
     for (int i = 0; i < 8; i++)
         c->vertices[i] = float3(i & 4 ? M.x : m.x, i & 2 ? M.y : m.y, i & 1 ? M.z : m.z);
-    c->planes.SetSize(6);
-    c->planes[0] = Plane(float3(-1, 0, 0), m.x);
-    c->planes[1] = Plane(float3(1, 0, 0), -M.x);
-    c->planes[2] = Plane(float3(0, -1, 0), m.y);
-    c->planes[3] = Plane(float3(0, 1, 0), -M.y);
-    c->planes[4] = Plane(float3(0, 0, -1), m.z);
-    c->planes[5] = Plane(float3(0, 0, 1), -M.z);
-    c->edges.SetSize(24);
+    Span<Plane> planes = c->Planes();
+    planes[0] = Plane(float3(-1, 0, 0), m.x);
+    planes[1] = Plane(float3(1, 0, 0), -M.x);
+    planes[2] = Plane(float3(0, -1, 0), m.y);
+    planes[3] = Plane(float3(0, 1, 0), -M.y);
+    planes[4] = Plane(float3(0, 0, -1), m.z);
+    planes[5] = Plane(float3(0, 0, 1), -M.z);
+    Span<HalfEdge> edges = c->Edges();
     for (int f = 0; f < 6; f++)
         for (int j = 0; j < 4; j++)
-            c->edges[f * 4 + j] = HalfEdge{CONVEX_UNPAIRED, loops[f][j], (unsigned char)f};
+            edges[f * 4 + j] = HalfEdge{CONVEX_UNPAIRED, loops[f][j], (unsigned char)f};
     LinkOpposites(c);
     return c;
 }
@@ -350,9 +372,7 @@ Convex* ConvexCube(float lo, float hi) {
 
 Convex* ConvexCopy(const Convex* c) {
     Convex* copy = new Convex();
-    CopyList(copy->vertices, c->vertices);
-    CopyList(copy->edges, c->edges);
-    CopyList(copy->planes, c->planes);
+    CopyCell(copy, c);
     return copy;
 }
 
@@ -364,10 +384,10 @@ int ConvexTest(const Convex* c, const Plane& plane) {
 }
 
 int ConvexTestCropped(const Convex* c, const Plane& crop, const Plane& plane) {
-    const int nv = c->vertices.num, ne = c->edges.num;
+    const int nv = c->vertices.num, ne = c->Edges().num;
     if (nv > CONVEX_MAXVERTICES) return SPLIT; // beyond what a crop takes: no claim
     const float3* v = c->vertices.element;
-    const HalfEdge* e = c->edges.element;
+    const HalfEdge* e = c->Edges().element;
     unsigned char side[CONVEX_MAXVERTICES];
     int flag = COPLANAR, nunder = 0;
     for (int i = 0; i < nv; i++) {
@@ -416,8 +436,8 @@ Convex* ConvexCrop(const Convex* c, const Plane& plane, bool* refused) {
 }
 
 float ConvexVolume(const Convex* c) {
-    const HalfEdge* e = c->edges.element;
-    const int ne = c->edges.num, nv = c->vertices.num;
+    const HalfEdge* e = c->Edges().element;
+    const int ne = c->Edges().num, nv = c->vertices.num;
     if (nv == 0) return 0.0f;
     // Measured from the first corner, in double: the faces' offsets from it
     // are of the cell's size, where offsets from the origin would be of its
@@ -426,8 +446,8 @@ float ConvexVolume(const Convex* c) {
     double volume = 0.0;
     for (int s = 0; s < ne;) {
         const int t = FaceEnd(e, ne, s);
-        if (e[s].p < c->planes.num) {
-            const Plane& plane = c->planes.element[e[s].p];
+        if (e[s].p < c->Planes().num) {
+            const Plane& plane = c->Planes().element[e[s].p];
             bool inside = true;
             for (int i = s; i < t; i++)
                 inside &= e[i].v < nv;
@@ -451,8 +471,8 @@ float ConvexVolume(const Convex* c) {
 void ConvexTranslate(Convex* c, const float3& offset) {
     for (int i = 0; i < c->vertices.num; i++)
         c->vertices.element[i] += offset;
-    for (int i = 0; i < c->planes.num; i++) {
-        Plane& p = c->planes.element[i];
+    for (int i = 0; i < c->Planes().num; i++) {
+        Plane& p = c->Planes().element[i];
         p.dist = MovedDist(p.normal, p.dist, offset);
     }
 }

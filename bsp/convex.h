@@ -34,17 +34,39 @@ enum {
     CONVEX_MAXCAPEDGES = 128,   // edges of the cap a crop makes
 };
 
+// The three tables live in one block, which vertices holds: the corners,
+// then the planes, then the half-edges. One block, and the half-edges' and
+// planes' counts in 16 bits in the span's padding, keep a cell at 16 bytes
+// beside its tables, where three lists took 48 and three blocks: a carved
+// level keeps tens of thousands of cells.
 class Convex {
   public:
-    List<float3> vertices; // corner positions
-    List<HalfEdge> edges;  // face loops, grouped by face
-    List<Plane> planes;    // one per face, normal out of the convex
+    [[no_unique_address]] Span<float3> vertices; // corner positions; num is set by SetSizes only
 
     Convex() = default;
+    ~Convex();
     Convex(const Convex&) = delete;
     Convex& operator=(const Convex&) = delete;
     ZR_POOLED
+
+    // Face loops, grouped by face.
+    Span<HalfEdge> Edges() { return Span<HalfEdge>(EdgeStart(), nedges); }
+    Span<const HalfEdge> Edges() const { return Span<const HalfEdge>(EdgeStart(), nedges); }
+    // One per face, normal out of the convex.
+    Span<Plane> Planes() { return Span<Plane>(PlaneStart(), nplanes); }
+    Span<const Plane> Planes() const { return Span<const Plane>(PlaneStart(), nplanes); }
+
+    // Replaces the tables with new ones of nv corners, ne half-edges and np
+    // planes (at most 65535 each), every entry zero.
+    void SetSizes(int nv, int ne, int np);
+
+  private:
+    unsigned short nedges = 0, nplanes = 0;
+
+    Plane* PlaneStart() const { return reinterpret_cast<Plane*>(vertices.element + vertices.num); }
+    HalfEdge* EdgeStart() const { return reinterpret_cast<HalfEdge*>(PlaneStart() + nplanes); }
 };
+static_assert(sizeof(Convex) <= 16, "Convex must stay compact");
 
 // The box from m to M. Vertex i takes x from M when bit 2 of i is set, y
 // when bit 1 is, z when bit 0 is; faces are -x, +x, -y, +y, -z, +z in that

@@ -48,7 +48,7 @@ static void MapWall(BrepFace* f) {
 
 static void MapWalls(BSPNode* node) {
     if (!node) return;
-    for (int i = 0; i < node->brep.num; i++)
+    for (int i = 0; i < node->brep.Num(); i++)
         MapWall(node->brep[i]);
     MapWalls(node->under);
     MapWalls(node->over);
@@ -75,8 +75,8 @@ static BSPNode* MakeShape() {
     // point reflection of the cropped box through its centre.
     for (int i = 0; i < s->vertices.num; i++)
         s->vertices[i] = -s->vertices[i];
-    for (int i = 0; i < s->planes.num; i++)
-        s->planes[i].dist = -s->planes[i].dist;
+    for (int i = 0; i < s->Planes().num; i++)
+        s->Planes()[i].dist = -s->Planes()[i].dist;
     List<BrepFace*> polys;
     ConvexFaces(s, polys);
     delete s;

@@ -13,6 +13,7 @@
 #if TESSEL_CSG
 
 #include "bsp/bspvis.h"
+#include "bsp/drawnpoints.h"
 #include "bsp/slots.h"
 #include "core/math3d.h"
 
@@ -22,10 +23,6 @@
 class BSPNode;
 class BrepFace;
 
-// Corners closer than this (along every axis) are one drawn corner, and a
-// corner closer than this to another polygon's edge is put into that edge.
-const float DRAWN_SEAM_WIDTH = 0.0001f;
-
 // A polygon of the copy. Its surface (material, plane, texture gradients)
 // is read from the tree's polygon in the same place of the node's list
 // (DrawnSurface), which lives as long as the copy is up to date: a carve
@@ -33,19 +30,26 @@ const float DRAWN_SEAM_WIDTH = 0.0001f;
 // node is made again from the new ones.
 // Its own corners and, straight after them in one range, its drawn ones
 // when those differ (T-junctions, welds): most polygons need no second list.
+// The counts take 16 bits: a polygon with more own corners than
+// DRAWN_CORNERS_MOST is left out of the copy, and one that would have more
+// drawn corners is drawn at its own.
 struct DrawnFace {
-    int origin, corners; // its own corners: points, listed in the copy's ids
-    int drawn; // its drawn corners after them; 0: at its own, -1: none (welded to a point)
+    int origin;    // its own corners: points, listed in the copy's ids
+    short corners; // their number
+    short drawn;   // its drawn corners after them; 0: at its own, -1: none (welded to a point)
 };
+const int DRAWN_CORNERS_MOST = 32767;
+// Of a new polygon until the update under way makes its drawn corners.
+const int DRAWN_TO_MAKE = -2;
 inline int DrawnFirst(const DrawnFace& f) {
     return f.drawn > 0 ? f.origin + f.corners : f.origin;
 }
 inline int DrawnCount(const DrawnFace& f) {
-    return f.drawn ? std::max(f.drawn, 0) : f.corners;
+    return f.drawn ? std::max((int)f.drawn, 0) : f.corners;
 }
 // The length of its range of ids.
 inline int DrawnLength(const DrawnFace& f) {
-    return f.corners + std::max(f.drawn, 0);
+    return f.corners + std::max((int)f.drawn, 0);
 }
 
 // A node of the copy; its plane is that of the tree node it copies (from).
@@ -82,24 +86,6 @@ template <class T> struct DrawnRanges {
     int Take(int n);
     void Give(int start, int n);
     void Clear();
-};
-
-// The distinct corners of the copy's polygons, each once whatever number of
-// polygons share it, filed in a grid of cubes by a hash that grows one
-// bucket at a time (linear hashing), so that no frame rehashes them all.
-struct DrawnPoints {
-    struct Point {
-        unsigned refs : 31;  // polygons' corners at it
-        unsigned welded : 1; // some point is drawn at it: it can lie on edges
-        int weld;            // the point it is drawn at: the least within the seam
-        int next;            // in its bucket
-    };
-    Slots<float3> at; // by point
-    Slots<Point> point;
-    Slots<int> unused;
-    Slots<int> buckets;
-    size_t base = 0, split = 0, live = 0;
-    float cube = 1;
 };
 
 struct DrawnTree {

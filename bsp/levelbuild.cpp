@@ -232,7 +232,7 @@ int CountNodes(const BSPNode* node) {
 }
 
 int CountPolygons(const BSPNode* node) {
-    return node ? node->brep.num + CountPolygons(node->under) + CountPolygons(node->over) : 0;
+    return node ? node->brep.Num() + CountPolygons(node->under) + CountPolygons(node->over) : 0;
 }
 
 } // namespace

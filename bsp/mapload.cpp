@@ -291,20 +291,20 @@ void BoxShell(const float3& lo, const float3& hi, List<BrepFace*>& out) {
 }
 
 int CountPolygons(const BSPNode* node) {
-    return node ? node->brep.num + CountPolygons(node->under) + CountPolygons(node->over) : 0;
+    return node ? node->brep.Num() + CountPolygons(node->under) + CountPolygons(node->over) : 0;
 }
 
 void RemoveHidden(BSPNode* node) {
     for (; node; node = node->over) {
         int kept = 0;
-        for (int i = 0; i < node->brep.num; i++) {
+        for (int i = 0; i < node->brep.Num(); i++) {
             if (node->brep[i]->Material() == HIDDEN_MATERIAL) {
                 delete node->brep[i];
             } else {
                 node->brep[kept++] = node->brep[i];
             }
         }
-        node->brep.num = kept;
+        node->brep.SetNum(kept);
         RemoveHidden(node->under);
     }
 }

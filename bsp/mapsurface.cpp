@@ -37,7 +37,7 @@ int FanApex(const Polyhedron* p, const std::vector<int>& v) {
 
 void AddSurface(const BSPNode* node, Polyhedron* p, CornerTable& index) {
     for (; node; node = node->over) {
-        for (int i = 0; i < node->brep.num; i++) {
+        for (int i = 0; i < node->brep.Num(); i++) {
             const BrepFace* f = node->brep[i];
             std::vector<int> v, t;
             for (int k = 0; k < f->vertex.num; k++) {

@@ -386,13 +386,13 @@ float LineLineClosest(const float3& p0, const float3& dir0, const float3& p1, co
 float3 BoundsMin(const float3* v, int n);
 float3 BoundsMax(const float3* v, int n);
 int SupportIndex(const float3* v, int n, const float3& d);
-inline float3 BoundsMin(const List<float3>& vertices) {
+inline float3 BoundsMin(const Span<float3>& vertices) {
     return BoundsMin(vertices.element, vertices.num);
 }
-inline float3 BoundsMax(const List<float3>& vertices) {
+inline float3 BoundsMax(const Span<float3>& vertices) {
     return BoundsMax(vertices.element, vertices.num);
 }
-inline int SupportIndex(const List<float3>& vertices, const float3& d) {
+inline int SupportIndex(const Span<float3>& vertices, const float3& d) {
     return SupportIndex(vertices.element, vertices.num, d);
 }
 

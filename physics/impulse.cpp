@@ -250,7 +250,7 @@ void LevelContacts(RigidBody* body) {
     int rootside = area.bsp->isleaf ? area.bsp->isleaf : UNDER;
     if (!MayMeetSolid(area.bsp, rootside, body->oldposition, body->position, BodyReach(body)))
         return;
-    const List<float3>& verts = BodyVertices(body);
+    const Span<float3>& verts = BodyVertices(body);
     for (int pass = 0; pass < 5; pass++) {
         BodyMotion motion = {body->oldposition, body->oldorientation, body->position,
                              body->orientation};

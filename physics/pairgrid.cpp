@@ -25,6 +25,10 @@ static const float CELL_MARGIN = 1e-4f;
 
 static const int FETCH_AHEAD = 6; // bodies
 
+// The share of a coordinate a box is grown by beyond twice the slack, for
+// the rounding of the vertices and moves it is made from.
+static const float BOX_ROUNDING = 1e-5f;
+
 // The block holds at most this many cells per anchor (and at least 27):
 // a pile spread wider shares cells across the wrap instead.
 static const int CELLS_PER_ANCHOR = 2;
@@ -102,8 +106,15 @@ void PairGridBuild(PairGrid& grid, float slack) {
             continue;
         bool frozen = b->rest > dead;
         grid.anchorof[i] = (int)grid.anchors.size();
+        float3 lo = b->boundslo, hi = b->boundshi;
+        for (int k = 0; k < 3; k++) {
+            // Rounding in the box's making aside: a share of its size.
+            float grow = 2 * slack + BOX_ROUNDING * std::max(std::fabs(lo[k]), std::fabs(hi[k]));
+            lo[k] -= grow;
+            hi[k] += grow;
+        }
         grid.anchors.push_back(
-            {b->position, b->radius + slack, i, -1, frozen, false, false, false});
+            {b->position, b->radius + slack, lo, hi, i, -1, frozen, false, false, false});
         if (!frozen) grid.awake++;
     }
     // The cell side: the widest grown sphere among those not far wider than
@@ -151,6 +162,8 @@ void PairGridBuild(PairGrid& grid, float slack) {
     grid.sy.resize(incells);
     grid.sz.resize(incells);
     grid.sr.resize(incells);
+    for (std::vector<float>* v : {&grid.lox, &grid.loy, &grid.loz, &grid.hix, &grid.hiy, &grid.hiz})
+        v->resize(incells);
     grid.slotanchor.resize(incells);
     grid.slotbody.resize(incells);
     grid.slotfrozen.resize(incells);
@@ -185,6 +198,12 @@ void PairGridBuild(PairGrid& grid, float slack) {
         grid.sy[s] = an.centre.y;
         grid.sz[s] = an.centre.z;
         grid.sr[s] = an.radius;
+        grid.lox[s] = an.boxlo.x;
+        grid.loy[s] = an.boxlo.y;
+        grid.loz[s] = an.boxlo.z;
+        grid.hix[s] = an.boxhi.x;
+        grid.hiy[s] = an.boxhi.y;
+        grid.hiz[s] = an.boxhi.z;
         grid.slotbody[s] = an.body;
         grid.slotfrozen[s] = an.frozen;
     }
@@ -261,8 +280,15 @@ static int Neighbour(const PairGrid& grid, int x, int y, int z) {
 // included.
 static const float REACH_MARGIN = 1e-5f;
 
-// The pairs of each slot in [s0, s1) with those in [b0, b1) that meet; with
-// same, [s0, s1) with itself, each pair once. The slots [b0, b1) are in x
+// Whether the grown boxes of slots s and t lie apart along some axis.
+static bool BoxesApart(const PairGrid& grid, int s, int t) {
+    return grid.hix[s] < grid.lox[t] || grid.hix[t] < grid.lox[s] || grid.hiy[s] < grid.loy[t] ||
+           grid.hiy[t] < grid.loy[s] || grid.hiz[s] < grid.loz[t] || grid.hiz[t] < grid.loz[s];
+}
+
+// The pairs of each slot in [s0, s1) with those in [b0, b1) that meet (two
+// awake ones only when their boxes do too); with same, [s0, s1) with itself,
+// each pair once. The slots [b0, b1) are in x
 // order (no slot moved since the build), so only the stretch of them
 // within reach along x is tested.
 static void SlotPairs(const PairGrid& grid, int s0, int s1, int b0, int b1, bool same,
@@ -282,7 +308,7 @@ static void SlotPairs(const PairGrid& grid, int s0, int s1, int b0, int b1, bool
             float dx = ax - x[t], dy = ay - y[t], dz = az - z[t];
             float rr = ar + r[t];
             if (!(dx * dx + dy * dy + dz * dz <= rr * rr)) continue;
-            if (frozen[s] && frozen[t]) continue;
+            if (frozen[s] ? frozen[t] : !frozen[t] && BoxesApart(grid, s, t)) continue;
             out.push_back({std::min(body[s], body[t]), std::max(body[s], body[t])});
         }
     }

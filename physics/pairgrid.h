@@ -26,6 +26,7 @@ struct PairGrid {
     struct Anchor {
         float3 centre;
         float radius;
+        float3 boxlo, boxhi; // the body's box, grown by twice the slack
         int body;
         int slot; // its place in slots, -1 when kept aside or moved since the build
         bool frozen;
@@ -48,6 +49,8 @@ struct PairGrid {
     // radii in arrays of their own, for sphere tests many at a time. A moved
     // anchor leaves a slot whose x is NaN, which meets nothing.
     std::vector<float> sx, sy, sz, sr;
+    // Their grown boxes, lower and upper corners.
+    std::vector<float> lox, loy, loz, hix, hiy, hiz;
     std::vector<int> slotanchor;
     // Each slot's body and whether it was frozen, as its anchor has them at
     // the build (read by the pair search made right after it).
@@ -61,7 +64,11 @@ struct PairGrid {
 // Anchors every body that collides and has a finite place and radius.
 void PairGridBuild(PairGrid& grid, float slack);
 // Every pair of anchored bodies, not both frozen, whose grown spheres meet,
-// appended in no particular order.
+// appended in no particular order. Of two bodies awake, only those whose
+// grown boxes meet too may be left: a body's box moves by at most twice
+// what the body does (its vertices' box and the move it is grown by), so
+// the boxes of two bodies that stay within the slack of their anchors and
+// awake stay apart.
 void PairGridPairs(const PairGrid& grid, std::vector<std::pair<int, int>>& out);
 // Moves body k's anchor to where it is now (its frozen flag too), and appends
 // the anchored bodies whose grown spheres meet its grown sphere there, each

@@ -35,14 +35,17 @@ static bool AsGoodAsAsleep(const RigidBody* b) {
     return speed <= RESTING_SPEED && magnitude(b->spin) * b->radius <= RESTING_SPEED;
 }
 
-static void SleepTogether(const Separator* sep) {
+// Returns whether it did (both bodies are frozen then).
+static bool SleepTogether(const Separator* sep) {
     RigidBody* a = sep->object1;
     RigidBody* b = sep->object2;
-    if ((a->rest > dead) == (b->rest > dead)) return;
+    if ((a->rest > dead) == (b->rest > dead)) return false;
     RigidBody* awake = a->rest > dead ? b : a;
-    if (AsGoodAsAsleep(awake) && sep->contactcount > 0 &&
-        PhysicsTime() - sep->lastcontact <= timeToGoBallistic)
-        PutToRest(awake);
+    if (!(AsGoodAsAsleep(awake) && sep->contactcount > 0 &&
+          PhysicsTime() - sep->lastcontact <= timeToGoBallistic))
+        return false;
+    PutToRest(awake);
+    return true;
 }
 
 // The records of body i's pairs met so far, by the other body: a body
@@ -65,17 +68,30 @@ static Separator* PairRecord(int i, RigidBody* a, RigidBody* b) {
     return sep;
 }
 
+// Whether the bodies' boxes lie apart along some axis (a NaN never does).
+static bool BoundsApart(const RigidBody* a, const RigidBody* b) {
+    for (int k = 0; k < 3; k++)
+        if (a->boundshi[k] < b->boundslo[k] || b->boundshi[k] < a->boundslo[k]) return true;
+    return false;
+}
+
 // One pair's turn (a is body i): both must collide, not both be frozen, and
 // their spheres meet. Returns whether a response ran (and so may have moved
-// a body).
+// a body) or a body was put to sleep.
 static bool TestPair(int i, RigidBody* a, RigidBody* b) {
     if (!a->collide || !b->collide) return false;
     if (a->rest > dead && b->rest > dead) return false;
     if (!SpheresMeet(a, b)) return false;
+    // Two awake bodies whose boxes are apart do not touch: the spheres of
+    // thin bodies in a pile meet far more often than the bodies do. Their
+    // record is left as it is; its separating plane is brought up to date
+    // once the boxes meet, which their margin makes a step or so before the
+    // bodies do. A pair with a frozen body still looks at its record, which
+    // may put the other to sleep.
+    if (a->rest <= dead && b->rest <= dead && BoundsApart(a, b)) return false;
     float3 point, normal;
     Separator* sep = PairRecord(i, a, b);
-    SleepTogether(sep);
-    if (a->rest > dead && b->rest > dead) return false;
+    if (SleepTogether(sep)) return true;
     if (!SeparatorContact(sep, &point, &normal)) return false;
     // The normal points from object 2 of the pair's record towards object 1,
     // which may be b and a.
@@ -93,16 +109,19 @@ static void AllPairs() {
 }
 
 // The pair loop visits every pair in creation order, but only pairs whose
-// spheres meet and of which one body is awake do anything. The candidates
-// are the pairs whose spheres, each grown by SLACK, met when the grid was
-// made; a response moves bodies (the nudge), so while no body has moved
-// further than SLACK from its anchor, no pair outside the candidates can
-// meet. Should one move further, or a frozen body wake (its pairs with
-// frozen bodies were left out), the body is anchored again where it is and
-// its pairs still to come are added: the outcome is that of the plain loop
-// either way. The grid is made after the bodies' steps, so the slack only
-// has to cover the nudges of one pair loop, which are small: a wider one
-// gives more candidates that turn out apart.
+// spheres meet and of which one body is awake do anything, and of those
+// with both awake only the ones whose boxes meet. The candidates are the
+// pairs whose spheres, each grown by SLACK, met when the grid was made
+// (and, both awake, their boxes grown by twice SLACK); a response moves
+// bodies (the nudge), so while no body has moved further than SLACK from
+// its anchor, no pair outside the candidates can meet. Should one move
+// further, a frozen body wake (its pairs with frozen bodies were left out)
+// or an awake one fall asleep (its pairs with awake ones whose boxes were
+// apart were), the body is anchored again where it is and its pairs still
+// to come are added: the outcome is that of the plain loop either way.
+// The grid is made after the bodies' steps, so the slack only has to cover
+// the nudges of one pair loop, which are small: a wider one gives more
+// candidates that turn out apart.
 static const float SLACK = 0.02f;
 // Candidates ahead whose bodies are fetched, and, half as far, whose
 // vertex and face arrays are (their bodies are in the cache by then).
@@ -130,13 +149,15 @@ static bool Frozen(const RigidBody* b) {
     return b->rest > dead;
 }
 
-// Whether body k left the reach its anchor allows, or woke from a sleep the
-// grid took it to be in.
+// Whether body k left the reach its anchor allows, woke from a sleep the
+// grid took it to be in, or fell asleep since (the grid left out its pairs
+// with awake bodies whose boxes were apart, which the pair test passes by
+// only while both are awake).
 static bool Astray(int k) {
     int a = search.grid.anchorof[k];
     if (a < 0) return false;
     const PairGrid::Anchor& an = search.grid.anchors[a];
-    if (an.frozen && !Frozen(bodies[k])) return true;
+    if (an.frozen != Frozen(bodies[k])) return true;
     float3 d = bodies[k]->position - an.centre;
     return !(dot(d, d) <= SLACK * SLACK);
 }

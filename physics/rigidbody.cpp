@@ -180,14 +180,14 @@ RigidBody::~RigidBody() {
 // lookup below, asked for twice in every pair test, checks no first use.
 static const List<float3> novertices;
 
-const List<float3>& BodyVertices(const RigidBody* body) {
+const Span<float3>& BodyVertices(const RigidBody* body) {
 #if TESSEL_CSG
     if (!body->shape && body->convex) return body->convex->vertices;
 #endif
     return body->shape ? body->shape->vertices : novertices;
 }
 
-static float ReachSquare(const List<float3>& verts) {
+static float ReachSquare(const Span<float3>& verts) {
     float r2 = 0.0f;
     for (int i = 0; i < verts.num; i++)
         r2 = std::max(r2, dot(verts[i], verts[i]));
@@ -209,6 +209,41 @@ static void MakeBodyFaces(RigidBody* body) {
     body->facesrevision = shape->revision;
 }
 
+// The box of the world vertices (unbounded for none), each side moved out
+// by the body's move since its step began along that axis and by
+// BOUNDS_MARGIN: a pair whose boxes are already apart by the margin before
+// they meet is still tested in the steps before it does, so that its record
+// keeps the plane the two come together through.
+static const float BOUNDS_MARGIN = 0.003f;
+
+// The box lo..hi of the world vertices, grown and kept.
+static void SetBounds(RigidBody* body, float3 lo, float3 hi) {
+    for (int k = 0; k < 3; k++) {
+        float grow = std::fabs(body->position[k] - body->oldposition[k]) + BOUNDS_MARGIN;
+        lo[k] -= grow;
+        hi[k] += grow;
+    }
+    body->boundslo = lo;
+    body->boundshi = hi;
+}
+
+static void MakeBounds(RigidBody* body) {
+    const List<float3>& v = body->worldverts;
+    if (v.num == 0) {
+        body->boundslo = float3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+        body->boundshi = float3(FLT_MAX, FLT_MAX, FLT_MAX);
+        return;
+    }
+    float3 lo = v[0], hi = v[0];
+    for (int i = 1; i < v.num; i++) {
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], v[i][k]);
+            hi[k] = std::max(hi[k], v[i][k]);
+        }
+    }
+    SetBounds(body, lo, hi);
+}
+
 void UpdateWorldGeometry(RigidBody* body) {
     body->faceplanesvalid = 0;
 #if TESSEL_CSG
@@ -218,21 +253,25 @@ void UpdateWorldGeometry(RigidBody* body) {
         float3x3 R = body->orientation.RotationMatrix();
         for (int i = 0; i < c->vertices.num && i < w->vertices.num; i++)
             w->vertices[i] = body->position + R * c->vertices[i];
-        for (int i = 0; i < c->planes.num && i < w->planes.num; i++) {
-            float3 n = R * c->planes[i].normal;
-            w->planes[i] = Plane(n, c->planes[i].dist - dot(body->position, n));
+        for (int i = 0; i < c->Planes().num && i < w->Planes().num; i++) {
+            float3 n = R * c->Planes()[i].normal;
+            w->Planes()[i] = Plane(n, c->Planes()[i].dist - dot(body->position, n));
         }
         body->worldverts.num = 0;
         for (int i = 0; i < w->vertices.num; i++)
             body->worldverts.Add(w->vertices[i]);
         body->reachsquare = ReachSquare(c->vertices);
+        MakeBounds(body);
         return;
     }
 #endif
     // Refilled in place: the array keeps its capacity from step to step.
     body->worldverts.num = 0;
     body->reachsquare = 0.0f;
-    if (!body->shape) return;
+    if (!body->shape) {
+        MakeBounds(body);
+        return;
+    }
     if (body->facesof != body->shape || body->facesrevision != body->shape->revision)
         MakeBodyFaces(body);
     const List<float3>& v = body->shape->vertices;
@@ -244,12 +283,24 @@ void UpdateWorldGeometry(RigidBody* body) {
     const float3 p = body->position;
     float3* out = body->worldverts.element;
     float r2 = 0.0f;
+    // The box of the vertices on the way, as MakeBounds makes it.
+    float3 lo, hi;
     for (int i = 0; i < v.num; i++) {
-        out[i] = p + R * v[i];
+        float3 w = p + R * v[i];
+        out[i] = w;
         r2 = std::max(r2, dot(v[i], v[i]));
+        if (i == 0) lo = hi = w;
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], w[k]);
+            hi[k] = std::max(hi[k], w[k]);
+        }
     }
     body->worldverts.num = v.num;
     body->reachsquare = r2;
+    if (v.num == 0)
+        MakeBounds(body);
+    else
+        SetBounds(body, lo, hi);
 }
 
 // The root of the largest square is the largest root (the root is correctly

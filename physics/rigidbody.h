@@ -57,9 +57,15 @@ class RigidBody {
     // may be: a large pile does not stay in the cache between its passes.
     float massinv = 1.0f; // what integration and impulses use
     float3x3 tensorinv;
-    float3x3 worldtensorinv;     // R * tensorinv * R^T, refreshed by each step
-    float3 spin;                 // angular velocity, worldtensorinv * rotation
-    float radius = 0.0f;         // bounding sphere about position
+    float3x3 worldtensorinv; // R * tensorinv * R^T, refreshed by each step
+    float3 spin;             // angular velocity, worldtensorinv * rotation
+    float radius = 0.0f;     // bounding sphere about position
+    // The box about worldverts as they were last made, grown on each axis
+    // by the body's move since its step began and a margin: two awake
+    // bodies whose boxes are apart are apart, and the pair loop passes them
+    // by. Unbounded until the world vertices are first made.
+    float3 boundslo = float3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    float3 boundshi = float3(FLT_MAX, FLT_MAX, FLT_MAX);
     Polyhedron* shape = nullptr; // ordinary bodies: the solid, not owned
     List<float3> worldverts;     // the shape's vertices in world space, in its order
     // The largest squared distance of a vertex from the body origin (body
@@ -161,4 +167,4 @@ Spring* CreateSpring(RigidBody* body0, const float3& point0, RigidBody* body1, c
 void DeleteSpring(Spring* spring);
 
 // The body's vertices in body space: the shape's or the debris hull's.
-const List<float3>& BodyVertices(const RigidBody* body);
+const Span<float3>& BodyVertices(const RigidBody* body);

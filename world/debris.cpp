@@ -95,7 +95,7 @@ static struct InstallCarvedHook {
 // root's cell); a cell touching that cube is part of it, never a loose piece.
 static bool TouchesOuterCube(const BSPNode* leaf, const float3& lo, const float3& hi) {
     if (!leaf->cell) return false;
-    const List<float3>& v = leaf->cell->vertices;
+    const Span<float3>& v = leaf->cell->vertices;
     for (int i = 0; i < v.num; i++)
         for (int k = 0; k < 3; k++)
             if (v[i][k] <= lo[k] + OUTER_CUBE_TOLERANCE || v[i][k] >= hi[k] - OUTER_CUBE_TOLERANCE)
@@ -123,7 +123,7 @@ static void MakeDebris(BSPNode* leaf) {
         BrepFace* p = polys[i];
         BrepSurface s = p->Surface();
         s.material = 2; // faces that were inside the level: the carved material
-        for (int k = 0; k < leaf->brep.num; k++) {
+        for (int k = 0; k < leaf->brep.Num(); k++) {
             const BrepFace* b = leaf->brep[k];
             if (b->normal != p->normal) continue;
             s = b->Surface();
@@ -165,9 +165,9 @@ const char* Isolation(const char*) {
             MakeDebris(leaf);
         }
         // Its polygons no longer bound the level.
-        for (int k = leaf->brep.num - 1; k >= 0; k--)
+        for (int k = leaf->brep.Num() - 1; k >= 0; k--)
             delete leaf->brep[k];
-        leaf->brep.num = 0;
+        leaf->brep.SetNum(0);
     }
     BSPTreeChanged();
     countnodescleaned = 0;

@@ -47,7 +47,7 @@ static bool InABody(const float3& c, const float3& half, const std::vector<int>*
         // Thousands of bodies would make each spawn slow: the far ones are
         // passed without turning their corners.
         if (!b->collide || !SphereReaches(b, lo, hi)) continue;
-        const List<float3>& verts = BodyVertices(b);
+        const Span<float3>& verts = BodyVertices(b);
         if (verts.num == 0) continue;
         float3 blo = b->position + b->orientation * verts[0], bhi = blo;
         for (int k = 1; k < verts.num; k++) {

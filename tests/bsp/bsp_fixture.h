@@ -230,8 +230,8 @@ inline void Gather(const BSPNode* n, TreeStats& s, const Convex* parent = nullpt
     } else {
         s.empty++;
     }
-    s.polygons += n->brep.num;
-    for (int i = 0; i < n->brep.num; i++)
+    s.polygons += n->brep.Num();
+    for (int i = 0; i < n->brep.Num(); i++)
         s.polygonarea += BrepFaceArea(n->brep[i]);
 }
 inline TreeStats Stats(const BSPNode* n) {
@@ -275,7 +275,7 @@ inline std::string CheckBoundary(BSPNode* root, float probe, float tol = 2e-3f) 
         const BSPNode* n = stack.back();
         stack.pop_back();
         if (!n) continue;
-        if (n->brep.num && n->isleaf != UNDER) report("polygons outside a solid leaf");
+        if (n->brep.Num() && n->isleaf != UNDER) report("polygons outside a solid leaf");
         if (!n->isleaf) {
             stack.push_back(n->under);
             stack.push_back(n->over);
@@ -284,7 +284,7 @@ inline std::string CheckBoundary(BSPNode* root, float probe, float tol = 2e-3f) 
         if (n->isleaf == UNDER && !n->cell) report("solid leaf without cell");
         if (!n->cell) continue;
         const Convex* cell = n->cell;
-        for (int i = 0; i < n->brep.num; i++) {
+        for (int i = 0; i < n->brep.Num(); i++) {
             const BrepFace* f = n->brep[i];
             if (f->vertex.num < 3) {
                 report("polygon with fewer than 3 corners");
@@ -292,13 +292,13 @@ inline std::string CheckBoundary(BSPNode* root, float probe, float tol = 2e-3f) 
             }
             bool inside = true;
             for (int j = 0; j < f->vertex.num; j++)
-                for (int k = 0; k < cell->planes.num; k++)
-                    if (dot(cell->planes[k].normal, f->vertex[j]) + cell->planes[k].dist > tol)
+                for (int k = 0; k < cell->Planes().num; k++)
+                    if (dot(cell->Planes()[k].normal, f->vertex[j]) + cell->Planes()[k].dist > tol)
                         inside = false;
             if (!inside) report("polygon corner outside its cell");
             bool onwall = false;
-            for (int k = 0; k < cell->planes.num && !onwall; k++) {
-                const Plane& w = cell->planes[k];
+            for (int k = 0; k < cell->Planes().num && !onwall; k++) {
+                const Plane& w = cell->Planes()[k];
                 if (dot(w.normal, f->normal) < 0.9999f) continue;
                 bool on = true;
                 for (int j = 0; j < f->vertex.num; j++)

@@ -239,7 +239,7 @@ TEST(AreaLoad, RoomWithPillarCompilesMergesAndSaves) {
     // face up, the pillar's and the walls' are "wall".
     int floor = 0, wall = 0, none = 0;
     ForEachLeaf(area.bsp, [&](BSPNode* leaf) {
-        for (int i = 0; i < leaf->brep.num; i++) {
+        for (int i = 0; i < leaf->brep.Num(); i++) {
             const BrepFace* f = leaf->brep[i];
             if (f->Material() == 1) {
                 floor++;

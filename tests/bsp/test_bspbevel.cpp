@@ -49,7 +49,7 @@ TEST(BSPBevel, TetrahedronGetsAChainOfSixSupportPlanes) {
     });
     ASSERT_TRUE(leaf);
     Convex* cell = leaf->cell;
-    const int polygons = leaf->brep.num;
+    const int polygons = leaf->brep.Num();
     EXPECT_EQ(polygons, 4);
     BSPBevel(t);
     // The leaf became the first link of the chain and kept its cell.
@@ -73,8 +73,8 @@ TEST(BSPBevel, TetrahedronGetsAChainOfSixSupportPlanes) {
         n = n->under;
     }
     ASSERT_EQ(n->isleaf, UNDER);
-    EXPECT_EQ(n->brep.num, polygons); // the boundary moved to the chain's end
-    EXPECT_EQ(leaf->brep.num, 0);
+    EXPECT_EQ(n->brep.Num(), polygons); // the boundary moved to the chain's end
+    EXPECT_EQ(leaf->brep.Num(), 0);
     // Bevelling again changes nothing: the chain's leaves have no cells.
     int internal = Stats(t).internal;
     BSPBevel(t);

@@ -50,8 +50,8 @@ TEST(ConvexFaces, BoxOutwardAndInward) {
     ASSERT_EQ(in.num, 6);
     for (int f = 0; f < 6; f++) {
         // Outward: face order, the face's plane, its loop in order.
-        EXPECT_EQ(out[f]->normal, c->planes[f].normal);
-        EXPECT_EQ(out[f]->dist, c->planes[f].dist);
+        EXPECT_EQ(out[f]->normal, c->Planes()[f].normal);
+        EXPECT_EQ(out[f]->dist, c->Planes()[f].dist);
         ASSERT_EQ(out[f]->vertex.num, 4);
         for (int k = 0; k < 4; k++)
             EXPECT_EQ(out[f]->vertex[k], BoxCorner(b, kBoxLoops[f][k]));
@@ -60,8 +60,8 @@ TEST(ConvexFaces, BoxOutwardAndInward) {
         EXPECT_GT(BrepFaceArea(out[f]), 0);
         // Inward: last face first, flipped plane, loop reversed.
         const BrepFace* g = in[5 - f];
-        EXPECT_EQ(g->normal, -c->planes[f].normal);
-        EXPECT_EQ(g->dist, -c->planes[f].dist);
+        EXPECT_EQ(g->normal, -c->Planes()[f].normal);
+        EXPECT_EQ(g->dist, -c->Planes()[f].dist);
         ASSERT_EQ(g->vertex.num, 4);
         for (int k = 0; k < 4; k++)
             EXPECT_EQ(g->vertex[k], BoxCorner(b, kBoxLoops[f][3 - k]));
@@ -91,11 +91,11 @@ TEST(BSPFacePush, WhereAPolygonGoes) {
         BrepFace* f = Square(c.normal, c.dist, c.centre, 1);
         float area = BrepFaceArea(f);
         BSPFacePush(n, f);
-        EXPECT_EQ(n->under->brep.num, c.under) << c.what;
-        EXPECT_EQ(n->over->brep.num, c.over) << c.what;
+        EXPECT_EQ(n->under->brep.Num(), c.under) << c.what;
+        EXPECT_EQ(n->over->brep.Num(), c.over) << c.what;
         float total = 0;
         for (BSPNode* leaf : {n->under, n->over})
-            for (int i = 0; i < leaf->brep.num; i++)
+            for (int i = 0; i < leaf->brep.Num(); i++)
                 total += BrepFaceArea(leaf->brep[i]);
         EXPECT_FLOAT_EQ(total, area) << c.what;
         delete n;
@@ -105,8 +105,8 @@ TEST(BSPFacePush, WhereAPolygonGoes) {
     delete n->over;
     n->over = Leaf(OVER);
     BSPFacePush(n, Square(float3(1, 0, 0), 0, float3(), 1));
-    EXPECT_EQ(n->under->brep.num, 1);
-    EXPECT_EQ(n->over->brep.num, 0);
+    EXPECT_EQ(n->under->brep.Num(), 1);
+    EXPECT_EQ(n->over->brep.Num(), 0);
     delete n;
 }
 
@@ -128,7 +128,7 @@ TEST(BSPExtractBrep, BoxInsideACubeHasExactlyItsSixSides) {
     EXPECT_NEAR(s.solidvolume, b.Volume(), 1e-4);
     EXPECT_EQ(CheckBoundary(t, 0.01f), "");
     ForEachLeaf(t, [&](BSPNode* leaf) {
-        for (int i = 0; i < leaf->brep.num; i++) {
+        for (int i = 0; i < leaf->brep.Num(); i++) {
             const BrepFace* p = leaf->brep[i];
             int side = -1;
             for (int k = 0; k < 6; k++)
@@ -169,14 +169,14 @@ TEST(BSPExtractBrep, WhichSourcesGiveTheirMaterial) {
         sources.list[0]->SetMaterial(7);
         // Rebuild the boundary so that every case starts from material 0.
         ForEachLeaf(t, [](BSPNode* leaf) {
-            for (int i = 0; i < leaf->brep.num; i++)
+            for (int i = 0; i < leaf->brep.Num(); i++)
                 delete leaf->brep[i];
-            leaf->brep.num = 0;
+            leaf->brep.SetNum(0);
         });
         BSPExtractBrep(t, sources.list);
         int top = 0, material = -1;
         ForEachLeaf(t, [&](BSPNode* leaf) {
-            for (int i = 0; i < leaf->brep.num; i++)
+            for (int i = 0; i < leaf->brep.Num(); i++)
                 if (leaf->brep[i]->normal == float3(0, 0, 1)) {
                     top++;
                     material = leaf->brep[i]->Material();
@@ -192,12 +192,12 @@ TEST(BSPExtractBrep, WhichSourcesGiveTheirMaterial) {
     two.list[0]->SetMaterial(3);
     two.list[1]->SetMaterial(4);
     ForEachLeaf(t, [](BSPNode* leaf) {
-        for (int i = 0; i < leaf->brep.num; i++)
+        for (int i = 0; i < leaf->brep.Num(); i++)
             leaf->brep[i]->SetMaterial(0);
     });
     BSPExtractBrep(t, two.list); // adds a second set of polygons; all get 4 on top
     ForEachLeaf(t, [&](BSPNode* leaf) {
-        for (int i = 0; i < leaf->brep.num; i++)
+        for (int i = 0; i < leaf->brep.Num(); i++)
             if (leaf->brep[i]->normal == float3(0, 0, 1)) {
                 EXPECT_EQ(leaf->brep[i]->Material(), 4);
             }
@@ -253,7 +253,7 @@ TEST(BSPCopy, IsIndependentOfTheOriginal) {
     EXPECT_EQ(c->searchmark, 0);
     EXPECT_EQ(CheckBoundary(c, 0.01f), "");
     ForEachLeaf(c, [](BSPNode* leaf) {
-        for (int i = 0; i < leaf->brep.num; i++)
+        for (int i = 0; i < leaf->brep.Num(); i++)
             EXPECT_EQ(leaf->brep[i]->Material(), 2);
     });
     delete c;
@@ -293,13 +293,13 @@ TEST(BSPTransform, ScaleThenTranslateMapsEveryPoint) {
             float3 v = map(a->cell->vertices[i]);
             EXPECT_NEAR(magnitude(v - b->cell->vertices[i]), 0, 1e-4);
         }
-        for (int k = 0; k < b->cell->planes.num; k++)
+        for (int k = 0; k < b->cell->Planes().num; k++)
             for (int i = 0; i < b->cell->vertices.num; i++)
-                EXPECT_LE(dot(b->cell->planes[k].normal, b->cell->vertices[i]) +
-                              b->cell->planes[k].dist,
+                EXPECT_LE(dot(b->cell->Planes()[k].normal, b->cell->vertices[i]) +
+                              b->cell->Planes()[k].dist,
                           1e-3f);
-        ASSERT_EQ(a->brep.num, b->brep.num);
-        for (int i = 0; i < a->brep.num; i++) {
+        ASSERT_EQ(a->brep.Num(), b->brep.Num());
+        for (int i = 0; i < a->brep.Num(); i++) {
             const BrepFace *fa = a->brep[i], *fb = b->brep[i];
             for (int j = 0; j < fa->vertex.num; j++) {
                 EXPECT_NEAR(magnitude(map(fa->vertex[j]) - fb->vertex[j]), 0, 1e-4);
@@ -364,7 +364,7 @@ TEST(BSPRebuildBrep, APieceTakesTheNeighbourSurfaceItLiesIn) {
     } expects[] = {{"A, from its neighbour C", a, 4}, {"B, its own", b, 5}, {"C, its own", c, 4}};
     for (const Expect& e : expects) {
         int tops = 0;
-        for (int i = 0; i < e.node->brep.num; i++) {
+        for (int i = 0; i < e.node->brep.Num(); i++) {
             const BrepFace* f = e.node->brep[i];
             if (f->normal != float3(0, 0, 1)) continue;
             tops++;

@@ -109,7 +109,7 @@ TEST(BSPCompile, SmallTrees) {
         EXPECT_EQ(t->over->isleaf, OVER);
         EXPECT_FLOAT_EQ(ConvexVolume(t->under->cell), 4 * 4 * 2.5f);
         EXPECT_FLOAT_EQ(ConvexVolume(t->over->cell), 4 * 4 * 1.5f);
-        EXPECT_EQ(t->under->brep.num + t->over->brep.num, 0);
+        EXPECT_EQ(t->under->brep.Num() + t->over->brep.Num(), 0);
         delete t;
     }
     // A box: a chain of six nodes, each over child empty, ending in a solid
@@ -299,7 +299,7 @@ TEST(BSPCompile, RandomScenesClassifyLikeTheirSolidWithASoundBoundary) {
         EXPECT_NEAR(after.polygonarea, s.area, 1e-3 * s.area);
         int wrong = 0;
         ForEachLeaf(t, [&](BSPNode* leaf) {
-            for (int i = 0; i < leaf->brep.num; i++)
+            for (int i = 0; i < leaf->brep.Num(); i++)
                 if (leaf->brep[i]->Material() != ExpectedMaterial(s, leaf->brep[i])) wrong++;
         });
         EXPECT_EQ(wrong, 0);
@@ -393,13 +393,13 @@ TEST(BSPCompile, TechnicalTestChecksTheHalvesAgainstTheCell) {
     Faces f;
     BoxFaces(f.list, Box{float3(-1, -1, -1), float3(1, 1, 1)});
     Convex* cell = ConvexCube(-2, 2);
-    cell->planes[1].dist = 6;
+    cell->Planes()[1].dist = 6;
     std::string failed = FailedCheck([&] { PlaneCost(f.list, float3(1, 0, 0), 0, cell); });
     EXPECT_EQ(failed, TESSEL_BSP ? "volumeover/volumetotal>=-0.01" : "");
     failed = FailedCheck([&] { PlaneCost(f.list, float3(-1, 0, 0), 0, cell); });
     EXPECT_EQ(failed, TESSEL_BSP ? "volumeunder/volumetotal>=-0.01" : "");
     // A sound cell passes.
-    cell->planes[1].dist = -2;
+    cell->Planes()[1].dist = -2;
     EXPECT_EQ(FailedCheck([&] { PlaneCost(f.list, float3(1, 0, 0), 0, cell); }), "");
     delete cell;
 }

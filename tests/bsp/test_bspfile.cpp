@@ -83,7 +83,7 @@ TEST(BSPFileRead, RoundTripKeepsPlanesAndNaturalLeafKinds) {
     EXPECT_EQ(r->under->over->isleaf, OVER);
     EXPECT_EQ(r->over->isleaf, OVER);
     EXPECT_EQ(r->cell, nullptr);
-    EXPECT_EQ(r->under->under->brep.num, 0);
+    EXPECT_EQ(r->under->under->brep.Num(), 0);
     // And the reread tree writes the same text.
     EXPECT_EQ(Written(r), text);
     delete t;

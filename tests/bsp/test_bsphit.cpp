@@ -505,7 +505,7 @@ bool BruteForceHit(BSPNode* root, const float3& v0, const float3& v1, float3* im
     bool hit = false;
     float best = 2;
     ForEachLeaf(root, [&](BSPNode* leaf) {
-        for (int i = 0; i < leaf->brep.num; i++) {
+        for (int i = 0; i < leaf->brep.Num(); i++) {
             const BrepFace* f = leaf->brep[i];
             float3 p;
             if (!SegmentPolygonHit(f->vertex.element, f->vertex.num, v0, v1, &p, nullptr)) continue;

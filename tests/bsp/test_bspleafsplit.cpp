@@ -18,9 +18,9 @@ namespace {
 // each keeping its side's material.
 void CutIntoGrid(BSPNode* leaf, const Box& b, int cuts) {
     List<BrepFace*> pieces;
-    for (int i = 0; i < leaf->brep.num; i++)
+    for (int i = 0; i < leaf->brep.Num(); i++)
         pieces.Add(leaf->brep[i]);
-    leaf->brep.num = 0;
+    leaf->brep.SetNum(0);
     for (int axis = 0; axis < 3; axis++) {
         for (int k = 1; k < cuts; k++) {
             float3 normal;
@@ -73,11 +73,11 @@ TEST(BSPSplitCrowdedLeaves, TheSameSolidSurfaceAndAnswersInLeavesOfFewPolygons) 
     BSPNode* t = BuildTree(faces, Box{float3(-5, -5, -5), float3(5, 5, 5)}, -10, 10);
     BSPNode* crowded = nullptr;
     ForEachLeaf(t, [&](BSPNode* leaf) {
-        if (leaf->isleaf == UNDER && leaf->brep.num) crowded = leaf;
+        if (leaf->isleaf == UNDER && leaf->brep.Num()) crowded = leaf;
     });
     ASSERT_NE(crowded, nullptr);
     CutIntoGrid(crowded, b, 6);
-    ASSERT_GT(crowded->brep.num, 4 * BSP_LEAF_MOST_POLYGONS);
+    ASSERT_GT(crowded->brep.Num(), 4 * BSP_LEAF_MOST_POLYGONS);
     const TreeStats before = Stats(t);
     const std::vector<Answer> answers = Answers(t);
 
@@ -89,8 +89,8 @@ TEST(BSPSplitCrowdedLeaves, TheSameSolidSurfaceAndAnswersInLeavesOfFewPolygons) 
     EXPECT_EQ(after.cellless, before.cellless);
     EXPECT_EQ(CheckBoundary(t, 0.01f), "");
     ForEachLeaf(t, [&](BSPNode* leaf) {
-        EXPECT_LE(leaf->brep.num, BSP_LEAF_MOST_POLYGONS);
-        for (int i = 0; i < leaf->brep.num; i++) {
+        EXPECT_LE(leaf->brep.Num(), BSP_LEAF_MOST_POLYGONS);
+        for (int i = 0; i < leaf->brep.Num(); i++) {
             const BrepFace* p = leaf->brep[i];
             for (int k = 0; k < 6; k++) {
                 if (faces[k]->normal == p->normal && faces[k]->dist == p->dist) {

@@ -54,7 +54,7 @@ std::vector<Box> OffsetBoxes(std::mt19937& rng, int count, float lo, float hi) {
 // The area of the solid leaves' polygons by material.
 void AreaByMaterial(const BSPNode* n, std::map<int, double>& out) {
     if (!n) return;
-    for (int i = 0; i < n->brep.num; i++)
+    for (int i = 0; i < n->brep.Num(); i++)
         out[n->brep[i]->Material()] += BrepFaceArea(n->brep[i]);
     AreaByMaterial(n->under, out);
     AreaByMaterial(n->over, out);
@@ -153,7 +153,7 @@ TEST(BSPMerge, LeavesAndNullTrees) {
     EXPECT_NEAR(s.polygonarea, area + 4, 1e-4);
     int found = 0;
     ForEachLeaf(t, [&](BSPNode* l) {
-        for (int i = 0; i < l->brep.num; i++)
+        for (int i = 0; i < l->brep.Num(); i++)
             found += l->brep[i]->Material() == 5;
     });
     EXPECT_GE(found, 1);
@@ -198,7 +198,7 @@ TEST(BSPMerge, HolesInEmptySpaceAndInsideSolid) {
         EXPECT_EQ(CheckBoundary(t, 0.01f), "");
         double walls = 0;
         ForEachLeaf(t, [&](BSPNode* l) {
-            for (int i = 0; i < l->brep.num; i++)
+            for (int i = 0; i < l->brep.Num(); i++)
                 if (l->brep[i]->Material() == 2) {
                     walls += BrepFaceArea(l->brep[i]);
                     EXPECT_TRUE(cavity.Contains(Centroid(l->brep[i]) + l->brep[i]->normal * 0.01f));
@@ -260,9 +260,9 @@ TEST(BSPMerge, IntersectionWithManyHolesOrNone) {
             // Every leaf solid and no polygons: nothing changes.
             ForEachLeaf(a, [](BSPNode* l) {
                 l->isleaf = UNDER;
-                for (int i = 0; i < l->brep.num; i++)
+                for (int i = 0; i < l->brep.Num(); i++)
                     delete l->brep[i];
-                l->brep.num = 0;
+                l->brep.SetNum(0);
             });
             holes.clear();
         }
@@ -336,8 +336,8 @@ TEST(BSPMerge, CarvingWithScaledMovedCutters) {
         }
         for (int i = 0; i < s->vertices.num; i++)
             s->vertices[i] = -s->vertices[i];
-        for (int i = 0; i < s->planes.num; i++)
-            s->planes[i].dist = -s->planes[i].dist;
+        for (int i = 0; i < s->Planes().num; i++)
+            s->Planes()[i].dist = -s->Planes()[i].dist;
         List<BrepFace*> polys;
         ConvexFaces(s, polys);
         BSPNode* shape = BSPCompile(polys, ConvexCube(-1, 1), UNDER);
@@ -348,9 +348,9 @@ TEST(BSPMerge, CarvingWithScaledMovedCutters) {
         float3 at(pos(rng), pos(rng), pos(rng));
         at[k % 3] = k % 2 ? 8 : -8; // on a wall of the room
         Cut cut;
-        for (int i = 0; i < s->planes.num; i++) {
+        for (int i = 0; i < s->Planes().num; i++) {
             // The shape's empty inside is over every one of these planes.
-            Plane p = s->planes[i];
+            Plane p = s->Planes()[i];
             cut.planes.push_back(Plane(p.normal, p.dist * scale - dot(p.normal, at)));
         }
         delete s;
@@ -421,11 +421,11 @@ bool SameBits(const void* a, const void* b, size_t n) {
 }
 
 bool SameCell(const Convex* a, const Convex* b) {
-    return a->vertices.num == b->vertices.num && a->edges.num == b->edges.num &&
-           a->planes.num == b->planes.num &&
+    return a->vertices.num == b->vertices.num && a->Edges().num == b->Edges().num &&
+           a->Planes().num == b->Planes().num &&
            SameBits(a->vertices.element, b->vertices.element, a->vertices.num * sizeof(float3)) &&
-           SameBits(a->edges.element, b->edges.element, a->edges.num * sizeof(HalfEdge)) &&
-           SameBits(a->planes.element, b->planes.element, a->planes.num * sizeof(Plane));
+           SameBits(a->Edges().element, b->Edges().element, a->Edges().num * sizeof(HalfEdge)) &&
+           SameBits(a->Planes().element, b->Planes().element, a->Planes().num * sizeof(Plane));
 }
 
 // The same planes, leaf kinds and polygons bit for bit, and the same cells
@@ -435,8 +435,8 @@ std::string Difference(const BSPNode* a, const BSPNode* b, const std::string& at
     if (a->isleaf != b->isleaf || !SameBits(&a->normal, &b->normal, sizeof(float3)) ||
         !SameBits(&a->dist, &b->dist, sizeof(float)))
         return at + ": node";
-    if (a->brep.num != b->brep.num) return at + ": polygon count";
-    for (int i = 0; i < a->brep.num; i++) {
+    if (a->brep.Num() != b->brep.Num()) return at + ": polygon count";
+    for (int i = 0; i < a->brep.Num(); i++) {
         const BrepFace *f = a->brep[i], *g = b->brep[i];
         if (f->vertex.num != g->vertex.num || f->Material() != g->Material() ||
             !SameBits(f->vertex.element, g->vertex.element, f->vertex.num * sizeof(float3)) ||
@@ -505,9 +505,9 @@ TEST(BSPMerge, LeanTreesMergeAsTreesWithEveryCell) {
         MakeLean(lean);
         for (BSPNode* t : {full, lean})
             ForEachLeaf(t, [](BSPNode* l) {
-                for (int i = l->brep.num - 1; i >= 0; i--)
+                for (int i = l->brep.Num() - 1; i >= 0; i--)
                     delete l->brep[i];
-                l->brep.num = 0;
+                l->brep.SetNum(0);
             });
         List<BrepFace*> none;
         BSPExtractBrep(full, none);

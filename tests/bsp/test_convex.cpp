@@ -18,8 +18,8 @@ ConvexPtr Crop(const Convex* c, const Plane& p, bool* refused = nullptr) {
 
 // Start of the half-edge after e in its face loop.
 int NextOf(const Convex* c, int e) {
-    const HalfEdge* h = c->edges.element;
-    if (e + 1 < c->edges.num && h[e + 1].p == h[e].p) return e + 1;
+    const HalfEdge* h = c->Edges().element;
+    if (e + 1 < c->Edges().num && h[e + 1].p == h[e].p) return e + 1;
     while (e > 0 && h[e - 1].p == h[e].p)
         e--;
     return e;
@@ -28,9 +28,9 @@ int NextOf(const Convex* c, int e) {
 // The vertex indices of every face loop, in face order.
 std::vector<std::vector<int>> Loops(const Convex* c) {
     std::vector<std::vector<int>> loops;
-    for (int e = 0; e < c->edges.num; e++) {
-        if (e == 0 || c->edges[e].p != c->edges[e - 1].p) loops.emplace_back();
-        loops.back().push_back(c->edges[e].v);
+    for (int e = 0; e < c->Edges().num; e++) {
+        if (e == 0 || c->Edges()[e].p != c->Edges()[e - 1].p) loops.emplace_back();
+        loops.back().push_back(c->Edges()[e].v);
     }
     return loops;
 }
@@ -41,12 +41,12 @@ std::vector<std::vector<int>> Loops(const Convex* c) {
 // every plane. Vertices need not all be used (a crop keeps the vertices on
 // the plane even where no face remains).
 void ExpectConsistent(const Convex* c, float tolerance = 2e-5f) {
-    const int ne = c->edges.num;
+    const int ne = c->Edges().num;
     ASSERT_LE(c->vertices.num, CONVEX_MAXVERTICES);
     ASSERT_LE(ne, CONVEX_MAXEDGES);
     int face = -1;
     for (int e = 0; e < ne; e++) {
-        const HalfEdge& h = c->edges[e];
+        const HalfEdge& h = c->Edges()[e];
         ASSERT_LT(h.v, c->vertices.num) << "half-edge " << e;
         if (h.p != face) {
             ASSERT_EQ(h.p, face + 1) << "faces in order, none without a loop";
@@ -54,42 +54,42 @@ void ExpectConsistent(const Convex* c, float tolerance = 2e-5f) {
         }
         ASSERT_GE(h.adj, 0);
         ASSERT_LT(h.adj, ne);
-        EXPECT_EQ(c->edges[h.adj].adj, e) << "adjacency symmetric at " << e;
-        EXPECT_EQ(c->edges[h.adj].v, c->edges[NextOf(c, e)].v) << "opposite of " << e;
-        EXPECT_NE(c->edges[h.adj].p, h.p) << "opposite on another face";
-        const Plane& plane = c->planes[h.p];
+        EXPECT_EQ(c->Edges()[h.adj].adj, e) << "adjacency symmetric at " << e;
+        EXPECT_EQ(c->Edges()[h.adj].v, c->Edges()[NextOf(c, e)].v) << "opposite of " << e;
+        EXPECT_NE(c->Edges()[h.adj].p, h.p) << "opposite on another face";
+        const Plane& plane = c->Planes()[h.p];
         EXPECT_NEAR(dot(plane.normal, c->vertices[h.v]) + plane.dist, 0.0f, tolerance)
             << "vertex " << int(h.v) << " of face " << int(h.p);
     }
-    EXPECT_EQ(face + 1, c->planes.num);
+    EXPECT_EQ(face + 1, c->Planes().num);
     // Loops run counter-clockwise seen from outside: each face's area along
     // its own normal is not negative.
-    std::vector<float3> area(c->planes.num);
+    std::vector<float3> area(c->Planes().num);
     for (int e = 0; e < ne; e++) {
-        const float3& a = c->vertices[c->edges[e].v];
-        const float3& b = c->vertices[c->edges[NextOf(c, e)].v];
-        area[c->edges[e].p] += cross(a, b);
+        const float3& a = c->vertices[c->Edges()[e].v];
+        const float3& b = c->vertices[c->Edges()[NextOf(c, e)].v];
+        area[c->Edges()[e].p] += cross(a, b);
     }
-    for (int i = 0; i < c->planes.num; i++)
-        EXPECT_GE(dot(area[i], c->planes[i].normal), -tolerance) << "orientation of face " << i;
-    for (int i = 0; i < c->planes.num; i++)
+    for (int i = 0; i < c->Planes().num; i++)
+        EXPECT_GE(dot(area[i], c->Planes()[i].normal), -tolerance) << "orientation of face " << i;
+    for (int i = 0; i < c->Planes().num; i++)
         for (int j = 0; j < c->vertices.num; j++)
-            EXPECT_LE(dot(c->planes[i].normal, c->vertices[j]) + c->planes[i].dist, tolerance);
+            EXPECT_LE(dot(c->Planes()[i].normal, c->vertices[j]) + c->Planes()[i].dist, tolerance);
 }
 
 void ExpectEqualConvex(const Convex* a, const Convex* b) {
     ASSERT_EQ(a->vertices.num, b->vertices.num);
-    ASSERT_EQ(a->edges.num, b->edges.num);
-    ASSERT_EQ(a->planes.num, b->planes.num);
+    ASSERT_EQ(a->Edges().num, b->Edges().num);
+    ASSERT_EQ(a->Planes().num, b->Planes().num);
     for (int i = 0; i < a->vertices.num; i++)
         EXPECT_TRUE(a->vertices[i] == b->vertices[i]);
-    for (int i = 0; i < a->edges.num; i++) {
-        EXPECT_EQ(a->edges[i].adj, b->edges[i].adj);
-        EXPECT_EQ(a->edges[i].v, b->edges[i].v);
-        EXPECT_EQ(a->edges[i].p, b->edges[i].p);
+    for (int i = 0; i < a->Edges().num; i++) {
+        EXPECT_EQ(a->Edges()[i].adj, b->Edges()[i].adj);
+        EXPECT_EQ(a->Edges()[i].v, b->Edges()[i].v);
+        EXPECT_EQ(a->Edges()[i].p, b->Edges()[i].p);
     }
-    for (int i = 0; i < a->planes.num; i++)
-        EXPECT_TRUE(a->planes[i] == b->planes[i]);
+    for (int i = 0; i < a->Planes().num; i++)
+        EXPECT_TRUE(a->Planes()[i] == b->Planes()[i]);
 }
 
 Plane Through(const float3& normal, const float3& point) {
@@ -109,9 +109,9 @@ TEST(Convex, BoxNumbering) {
     const Plane planes[6] = {Plane(float3(-1, 0, 0), 1), Plane(float3(1, 0, 0), -4),
                              Plane(float3(0, -1, 0), 2), Plane(float3(0, 1, 0), -6),
                              Plane(float3(0, 0, -1), 3), Plane(float3(0, 0, 1), -8)};
-    ASSERT_EQ(box->planes.num, 6);
+    ASSERT_EQ(box->Planes().num, 6);
     for (int f = 0; f < 6; f++)
-        EXPECT_TRUE(box->planes[f] == planes[f]) << "plane " << f;
+        EXPECT_TRUE(box->Planes()[f] == planes[f]) << "plane " << f;
     std::vector<std::vector<int>> loops = {{0, 1, 3, 2}, {6, 7, 5, 4}, {0, 4, 5, 1},
                                            {3, 7, 6, 2}, {0, 2, 6, 4}, {1, 5, 7, 3}};
     EXPECT_EQ(Loops(box.get()), loops);
@@ -139,10 +139,10 @@ TEST(Convex, CopyAndTranslate) {
     ExpectConsistent(copy.get(), 1e-4f);
     for (int i = 0; i < copy->vertices.num; i++)
         EXPECT_TRUE(copy->vertices[i] == cut->vertices[i] + offset);
-    for (int i = 0; i < copy->planes.num; i++) {
-        EXPECT_TRUE(copy->planes[i].normal == cut->planes[i].normal);
-        EXPECT_FLOAT_EQ(copy->planes[i].dist,
-                        cut->planes[i].dist - dot(cut->planes[i].normal, offset));
+    for (int i = 0; i < copy->Planes().num; i++) {
+        EXPECT_TRUE(copy->Planes()[i].normal == cut->Planes()[i].normal);
+        EXPECT_FLOAT_EQ(copy->Planes()[i].dist,
+                        cut->Planes()[i].dist - dot(cut->Planes()[i].normal, offset));
     }
     EXPECT_NEAR(ConvexVolume(copy.get()), 3.0f, 1e-3f);
 }
@@ -200,12 +200,12 @@ TEST(Convex, CropTable) {
         ConvexPtr r = Crop(cube.get(), c.plane, &refused);
         EXPECT_FALSE(refused);
         EXPECT_EQ(r->vertices.num, c.vertices);
-        EXPECT_EQ(r->planes.num, c.planes);
-        EXPECT_EQ(r->edges.num, c.edges);
+        EXPECT_EQ(r->Planes().num, c.planes);
+        EXPECT_EQ(r->Edges().num, c.edges);
         EXPECT_NEAR(ConvexVolume(r.get()), c.volume, 1e-6f);
         ExpectConsistent(r.get());
         if (c.cap) {
-            EXPECT_TRUE(r->planes[r->planes.num - 1] == c.plane);
+            EXPECT_TRUE(r->Planes()[r->Planes().num - 1] == c.plane);
         } else if (c.planes == 6) {
             ExpectEqualConvex(r.get(), cube.get());
         }
@@ -230,7 +230,7 @@ TEST(Convex, CropNumbering) {
                                                {6, 3, 1, 5}, {0, 1, 3, 2}, {5, 4, 7, 6}};
         EXPECT_EQ(Loops(r.get()), loops);
         for (int f = 0; f < 5; f++)
-            EXPECT_TRUE(r->planes[f] == cube->planes[f]) << f;
+            EXPECT_TRUE(r->Planes()[f] == cube->Planes()[f]) << f;
     }
     {
         SCOPED_TRACE("z = 1");
@@ -255,10 +255,10 @@ TEST(Convex, CropNumbering) {
         std::vector<std::vector<int>> loops = {
             {0, 1, 3, 2}, {3, 5, 4, 2}, {0, 2, 4}, {1, 5, 3}, {1, 0, 4, 5}};
         EXPECT_EQ(Loops(r.get()), loops);
-        EXPECT_TRUE(r->planes[0] == cube->planes[0]);
-        EXPECT_TRUE(r->planes[1] == cube->planes[3]);
-        EXPECT_TRUE(r->planes[2] == cube->planes[4]);
-        EXPECT_TRUE(r->planes[3] == cube->planes[5]);
+        EXPECT_TRUE(r->Planes()[0] == cube->Planes()[0]);
+        EXPECT_TRUE(r->Planes()[1] == cube->Planes()[3]);
+        EXPECT_TRUE(r->Planes()[2] == cube->Planes()[4]);
+        EXPECT_TRUE(r->Planes()[3] == cube->Planes()[5]);
     }
 }
 
@@ -294,7 +294,7 @@ TEST(Convex, RandomCropsStayConsistent) {
             EXPECT_LE(ConvexTest(under.get(), p), UNDER);
             EXPECT_LE(ConvexTest(over.get(), -p), UNDER);
             cell = std::move(rng() % 2 ? under : over);
-            if (cell->planes.num == 0) break;
+            if (cell->Planes().num == 0) break;
         }
     }
 }
@@ -323,7 +323,7 @@ TEST(Convex, TestOfACropWithoutMakingIt) {
                 return Through(n, corner * (0.5f * (unit(rng) + 1)));
             }
         };
-        for (int step = 0; step < 10 && cell->planes.num; step++) {
+        for (int step = 0; step < 10 && cell->Planes().num; step++) {
             for (int k = 0; k < 20; k++) {
                 const Plane crop = random(cell.get()), plane = random(cell.get());
                 ConvexPtr part = Crop(cell.get(), crop);
@@ -331,7 +331,7 @@ TEST(Convex, TestOfACropWithoutMakingIt) {
                     << "step " << step << " case " << k;
             }
             ConvexPtr next = Crop(cell.get(), random(cell.get()));
-            if (next->planes.num) cell = std::move(next);
+            if (next->Planes().num) cell = std::move(next);
         }
     }
 }
@@ -355,7 +355,7 @@ TEST(Convex, NearlyCoplanarCropsAreSoundOrRefused) {
                 ConvexPtr r = Crop(cube.get(), q, &refused);
                 if (refused) {
                     refusals++;
-                    EXPECT_EQ(r->vertices.num + r->edges.num + r->planes.num, 0);
+                    EXPECT_EQ(r->vertices.num + r->Edges().num + r->Planes().num, 0);
                     continue;
                 }
                 ExpectConsistent(r.get(), 1e-4f);
@@ -393,14 +393,14 @@ TEST(Convex, PlanesThroughVerticesOfDeepCells) {
             crops += 2;
             refusals += r1 + r2;
             for (const Convex* r : {under.get(), over.get()}) {
-                if (r->edges.num == 0) {
-                    EXPECT_EQ(r->planes.num, 0);
+                if (r->Edges().num == 0) {
+                    EXPECT_EQ(r->Planes().num, 0);
                 } else {
                     ExpectConsistent(r, 2e-3f);
                 }
             }
             if (r1) {
-                EXPECT_EQ(under->vertices.num + under->edges.num + under->planes.num, 0);
+                EXPECT_EQ(under->vertices.num + under->Edges().num + under->Planes().num, 0);
             }
             if (!r1 && !r2) {
                 const float whole = ConvexVolume(cell.get());
@@ -408,7 +408,7 @@ TEST(Convex, PlanesThroughVerticesOfDeepCells) {
                             1e-4f * whole + 1e-3f);
             }
             ConvexPtr& next = rng() % 2 ? under : over;
-            if (next->planes.num) cell = std::move(next);
+            if (next->Planes().num) cell = std::move(next);
         }
     }
     EXPECT_LE(refusals * 1000, crops);
@@ -420,13 +420,19 @@ TEST(Convex, LimitsAreEnforced) {
     ConvexPtr cube(ConvexCube(0, 1));
     const Plane half(float3(0, 0, 1), -0.5f);
     {
-        ConvexPtr big(ConvexCopy(cube.get()));
-        for (int i = 8; i <= CONVEX_MAXVERTICES; i++)
-            big->vertices.Add(float3(0.5f, 0.5f, 0.5f));
+        // The cube with extra corners at its centre, one more than a crop takes.
+        ConvexPtr big(new Convex());
+        big->SetSizes(CONVEX_MAXVERTICES + 1, cube->Edges().num, cube->Planes().num);
+        for (int i = 0; i <= CONVEX_MAXVERTICES; i++)
+            big->vertices[i] = i < 8 ? cube->vertices[i] : float3(0.5f, 0.5f, 0.5f);
+        for (int i = 0; i < cube->Edges().num; i++)
+            big->Edges()[i] = cube->Edges()[i];
+        for (int i = 0; i < cube->Planes().num; i++)
+            big->Planes()[i] = cube->Planes()[i];
         bool refused = false;
         ConvexPtr r = Crop(big.get(), half, &refused);
         EXPECT_TRUE(refused);
-        EXPECT_EQ(r->vertices.num + r->edges.num + r->planes.num, 0);
+        EXPECT_EQ(r->vertices.num + r->Edges().num + r->Planes().num, 0);
     }
     struct Broken {
         const char* name;
@@ -441,14 +447,14 @@ TEST(Convex, LimitsAreEnforced) {
     for (const Broken& b : broken) {
         SCOPED_TRACE(b.name);
         ConvexPtr c(ConvexCopy(cube.get()));
-        HalfEdge& h = c->edges[b.edge];
+        HalfEdge& h = c->Edges()[b.edge];
         if (b.adj != -2) h.adj = (unsigned char)b.adj;
         if (b.v >= 0) h.v = (unsigned char)b.v;
         if (b.p >= 0) h.p = (unsigned char)b.p;
         bool refused = false;
         ConvexPtr r = Crop(c.get(), half, &refused);
         EXPECT_TRUE(refused);
-        EXPECT_EQ(r->edges.num, 0);
+        EXPECT_EQ(r->Edges().num, 0);
     }
     {
         // Tangent planes of a sphere in a cube: the cell grows faces until
@@ -464,15 +470,15 @@ TEST(Convex, LimitsAreEnforced) {
             ConvexPtr next = Crop(cell.get(), Plane(normalize(n), -0.9f), &refused);
             crops++;
             if (refused) {
-                EXPECT_EQ(next->vertices.num + next->edges.num + next->planes.num, 0);
+                EXPECT_EQ(next->vertices.num + next->Edges().num + next->Planes().num, 0);
                 break;
             }
             ExpectConsistent(next.get(), 1e-4f);
-            ASSERT_LE(next->planes.num, CONVEX_MAXCROPPLANES);
+            ASSERT_LE(next->Planes().num, CONVEX_MAXCROPPLANES);
             cell = std::move(next);
         }
         EXPECT_TRUE(refused);
-        EXPECT_GT(cell->planes.num, 20);
+        EXPECT_GT(cell->Planes().num, 20);
         EXPECT_GT(ConvexVolume(cell.get()), 4 * PI / 3 * 0.9f * 0.9f * 0.9f);
     }
 }

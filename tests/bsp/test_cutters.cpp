@@ -37,7 +37,7 @@ void Carve(float size, const float3& at) {
 int CountMaterial(const BSPNode* n, int material) {
     if (!n) return 0;
     int c = 0;
-    for (int i = 0; i < n->brep.num; i++)
+    for (int i = 0; i < n->brep.Num(); i++)
         c += n->brep[i]->Material() == material;
     return c + CountMaterial(n->under, material) + CountMaterial(n->over, material);
 }
@@ -48,7 +48,7 @@ int CountMaterial(const BSPNode* n, int material) {
 int MisplacedWalls(BSPNode* root, int material) {
     int bad = 0;
     bspfixture::ForEachLeaf(root, [&](BSPNode* leaf) {
-        for (int i = 0; i < leaf->brep.num; i++) {
+        for (int i = 0; i < leaf->brep.Num(); i++) {
             const BrepFace* f = leaf->brep[i];
             if (material >= 0 && f->Material() != material) continue;
             float3 c = bspfixture::Centroid(f);
@@ -237,13 +237,13 @@ TEST(Cutters, TheDrawnCopyFollowsCarvesAsAWholeCopyWould) {
         if (round == 45) {
             BSPNode* piece = nullptr;
             bspfixture::ForEachLeaf(area.bsp, [&](BSPNode* leaf) {
-                if (leaf->isleaf == UNDER && leaf->brep.num > 0) piece = leaf;
+                if (leaf->isleaf == UNDER && leaf->brep.Num() > 0) piece = leaf;
             });
             ASSERT_NE(piece, nullptr);
             piece->isleaf = OVER;
-            for (int i = piece->brep.num - 1; i >= 0; i--)
+            for (int i = piece->brep.Num() - 1; i >= 0; i--)
                 delete piece->brep[i];
-            piece->brep.num = 0;
+            piece->brep.SetNum(0);
             BSPTreeChanged();
         }
         UpdateDrawnTree(drawn, area.bsp);
@@ -285,9 +285,9 @@ void LeafBoundaries(const BSPNode* n, std::vector<std::pair<int, double>>& out) 
     if (!n) return;
     if (n->isleaf == UNDER) {
         double a = 0;
-        for (int i = 0; i < n->brep.num; i++)
+        for (int i = 0; i < n->brep.Num(); i++)
             a += BrepFaceArea(n->brep[i]);
-        out.push_back({n->brep.num, a});
+        out.push_back({n->brep.Num(), a});
     }
     LeafBoundaries(n->under, out);
     LeafBoundaries(n->over, out);
@@ -320,9 +320,9 @@ TEST(Cutters, CarvedLeavesHoldWhatExtractionGivesThem) {
 
     BSPNode* fresh = BSPCopy(area.bsp);
     bspfixture::ForEachLeaf(fresh, [](BSPNode* leaf) {
-        for (int i = leaf->brep.num - 1; i >= 0; i--)
+        for (int i = leaf->brep.Num() - 1; i >= 0; i--)
             delete leaf->brep[i];
-        leaf->brep.num = 0;
+        leaf->brep.SetNum(0);
     });
     List<BrepFace*> none;
     BSPExtractBrep(fresh, none);

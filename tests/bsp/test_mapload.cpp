@@ -35,7 +35,7 @@ BSPNode* LeafAt(BSPNode* node, const float3& p) {
 
 template <class F> void EachPolygon(BSPNode* node, F f) {
     if (!node) return;
-    for (int i = 0; i < node->brep.num; i++)
+    for (int i = 0; i < node->brep.Num(); i++)
         f(node->brep[i]);
     EachPolygon(node->under, f);
     EachPolygon(node->over, f);

@@ -142,6 +142,49 @@ TEST(List, SearchesByValue) {
     EXPECT_EQ(p.Contains(&a), 1);
 }
 
+// A leaf's polygons: nothing, one pointer held in place, or a block headed
+// by the count and the capacity, which grows as a List's does.
+TEST(SlimList, HoldsOneInPlaceAndMoreInABlock) {
+    int a[40];
+    const size_t head = 2 * sizeof(int);
+    SlimList<int*> l;
+    EXPECT_EQ(l.Num(), 0);
+    EXPECT_EQ(l.BlockBytes(), 0u);
+    l.Add(&a[0]);
+    EXPECT_EQ(l.Num(), 1);
+    EXPECT_EQ(l.BlockBytes(), 0u);
+    EXPECT_EQ(l[0], &a[0]);
+    for (int i = 1; i < 17; i++)
+        l.Add(&a[i]);
+    EXPECT_EQ(l.Num(), 17);
+    EXPECT_EQ(l.BlockBytes(), head + 32 * sizeof(int*));
+    for (int i = 0; i < 17; i++)
+        EXPECT_EQ(l[i], &a[i]);
+
+    l.SetNum(3); // the capacity stays
+    EXPECT_EQ(l.Num(), 3);
+    EXPECT_EQ(l.BlockBytes(), head + 32 * sizeof(int*));
+    l[2] = &a[39];
+    l.Fit();
+    EXPECT_EQ(l.BlockBytes(), head + 3 * sizeof(int*));
+    EXPECT_EQ(l[0], &a[0]);
+    EXPECT_EQ(l[1], &a[1]);
+    EXPECT_EQ(l[2], &a[39]);
+
+    l.SetNum(1); // one element goes back in place
+    l.Fit();
+    EXPECT_EQ(l.Num(), 1);
+    EXPECT_EQ(l.BlockBytes(), 0u);
+    EXPECT_EQ(l[0], &a[0]);
+    l.SetNum(0);
+    EXPECT_EQ(l.Num(), 0);
+    l.Add(&a[5]);
+    l.Add(&a[6]);
+    l.SetSize(0);
+    EXPECT_EQ(l.Num(), 0);
+    EXPECT_EQ(l.BlockBytes(), 0u);
+}
+
 // ------------------------------------------------------------ checks
 
 TEST(ListChecks, ContractViolationsNameTheirCheck) {
@@ -176,6 +219,17 @@ TEST(ListChecks, ContractViolationsNameTheirCheck) {
         EXPECT_EQ(FailedCheck([&] { c.misuse(l); }), c.want);
         l.num = num; // undo the one case that broke the invariant on purpose
     }
+}
+
+TEST(ListChecks, SlimListMisuseNamesItsCheck) {
+    SKIP_UNLESS_CHECKED();
+    int a[2];
+    SlimList<int*> l;
+    l.Add(&a[0]);
+    EXPECT_EQ(FailedCheck([&] { (void)l[1]; }), "i>=0 && i<Num()");
+    EXPECT_EQ(FailedCheck([&] { l.SetNum(2); }), "n>=0 && n<=Num()");
+    EXPECT_EQ(FailedCheck([&] { l.Add(nullptr); }), "t");
+    EXPECT_EQ(l.Num(), 1);
 }
 
 TEST(ListChecks, RemoveOfADuplicateRemovesTheFirstThenFails) {

@@ -163,7 +163,7 @@ class Scene {
 // The lowest and highest world z of a body's vertices, from its pose (the
 // world vertices are not refreshed after the level sweep's last move).
 inline float LowestZ(const RigidBody* b) {
-    const List<float3>& v = BodyVertices(b);
+    const Span<float3>& v = BodyVertices(b);
     float z = b->position.z;
     for (int i = 0; i < v.num; i++) {
         float vz = (b->position + b->orientation * v[i]).z;
@@ -172,7 +172,7 @@ inline float LowestZ(const RigidBody* b) {
     return z;
 }
 inline float HighestZ(const RigidBody* b) {
-    const List<float3>& v = BodyVertices(b);
+    const Span<float3>& v = BodyVertices(b);
     float z = b->position.z;
     for (int i = 0; i < v.num; i++) {
         float vz = (b->position + b->orientation * v[i]).z;

@@ -225,7 +225,11 @@ namespace {
 // large box dropped onto it (frozen bodies wake in the middle of the pair
 // loop);
 // boxes among a few bodies far larger than they are and one that collides
-// with nothing.
+// with nothing; layers far enough apart that the boxes of awake bodies
+// above one another lie apart while their spheres meet (pairs the search
+// leaves out), falling and going to sleep, so that bodies fall asleep in
+// the middle of the pair loop beside such pairs (two heights and sizes:
+// each engine state meets that in one of them).
 struct PairScene {
     const char* name;
     int boxes;
@@ -233,13 +237,18 @@ struct PairScene {
     bool ghost;    // one more box that takes no part in pair tests
     float settle;  // seconds before the dropped box, 0 for none
     float seconds; // after it
+    float layer;   // the height from one layer of twelve boxes to the next
 };
 
+// clang-format off
 const PairScene PAIR_SCENES[] = {
-    {"falling pile", 30, 0, false, 0, 3},
-    {"pile woken", 30, 0, false, 8, 2},
-    {"mixed sizes", 40, 3, true, 0, 3},
+    {"falling pile", 30, 0, false, 0, 3, 0.25f},
+    {"pile woken", 30, 0, false, 8, 2, 0.25f},
+    {"mixed sizes", 40, 3, true, 0, 3, 0.25f},
+    {"layers apart", 36, 0, false, 0, 14, 0.4f},
+    {"taller layers", 72, 0, false, 0, 4, 0.5f},
 };
+// clang-format on
 
 std::vector<BodyState> RunPairScene(const PairScene& c, int sweep) {
     Scene scene;
@@ -247,7 +256,7 @@ std::vector<BodyState> RunPairScene(const PairScene& c, int sweep) {
     scene.Room(float3(-3, -3, 0), float3(3, 3, 8));
     for (int i = 0; i < c.boxes; i++) {
         float3 centre(((i % 4) - 1.5f) * 1.1f, (((i / 4) % 3) - 1.0f) * 0.7f,
-                      1.0f + (i / 12) * 0.25f);
+                      1.0f + (i / 12) * c.layer);
         scene.Box("box", SPAWNBOX_HALF, centre, Quaternion(float3(1, 1, 1), 0.05f * i));
     }
     for (int i = 0; i < c.large; i++)
@@ -306,8 +315,8 @@ TEST(PhysicsScene, DebrisFallsOntoTheFloorSilently) {
     EXPECT_GE(lowest, -FLOOR_TOLERANCE);
     EXPECT_LT(LowestZ(d), 0.01f);
     UpdateWorldGeometry(d);
-    for (int i = 0; i < d->worldconvex->planes.num; i++) {
-        const Plane& p = d->worldconvex->planes[i];
+    for (int i = 0; i < d->worldconvex->Planes().num; i++) {
+        const Plane& p = d->worldconvex->Planes()[i];
         for (int v = 0; v < d->worldverts.num; v++)
             EXPECT_LE(dot(p.normal, d->worldverts[v]) + p.dist, 1e-4f);
     }

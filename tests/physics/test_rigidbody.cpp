@@ -161,8 +161,8 @@ TEST(RigidBody, DebrisBodyHasBoxInertiaAndNoContacts) {
     d->orientation = Quaternion(float3(0, 0, 1), PI / 2);
     UpdateWorldGeometry(d);
     ASSERT_EQ(d->worldverts.num, hull->vertices.num);
-    for (int i = 0; i < hull->planes.num; i++) {
-        const Plane& p = d->worldconvex->planes[i];
+    for (int i = 0; i < hull->Planes().num; i++) {
+        const Plane& p = d->worldconvex->Planes()[i];
         for (int v = 0; v < d->worldverts.num; v++)
             EXPECT_LE(dot(p.normal, d->worldverts[v]) + p.dist, 1e-5f);
     }

@@ -131,12 +131,12 @@ inline const char* MakeCarve(int k) {
 // cells would otherwise carry a few hundredths of rounding into the sums.
 inline double CellVolume(const Convex* c) {
     double volume = 0;
-    const List<HalfEdge>& e = c->edges;
+    const Span<const HalfEdge> e = c->Edges();
     for (int s = 0; s < e.num;) {
         int t = s + 1;
         while (t < e.num && e.element[t].p == e.element[s].p)
             t++;
-        const Plane& plane = c->planes.element[e.element[s].p];
+        const Plane& plane = c->Planes().element[e.element[s].p];
         const float3& w0 = c->vertices.element[e.element[s].v];
         for (int j = s + 2; j < t; j++) {
             const float3& a = c->vertices.element[e.element[j - 1].v];
@@ -166,7 +166,7 @@ inline int CountNodes(const BSPNode* n) {
 }
 
 inline int CountPolygons(const BSPNode* n) {
-    return n ? n->brep.num + CountPolygons(n->under) + CountPolygons(n->over) : 0;
+    return n ? n->brep.Num() + CountPolygons(n->under) + CountPolygons(n->over) : 0;
 }
 
 // --------------------------------------------------------------- segments
