@@ -131,16 +131,6 @@ void BSPWalkFace(BSPNode* node, BrepFace* face, int how, FaceReach reach, void* 
 // empty cells and gives them the material and texture mapping of the source
 // polygons they lie in. The sources are only read.
 void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources);
-// What a carve by a hull tells the rebuild: the solid leaves it made, each
-// a piece of a solid leaf that was there, and the planes of the shape it
-// carved with. Such a piece lies outside the hole and was given the old
-// leaf's polygons, cut to it. A side it kept from the old leaf meets the
-// hole's walls only along an edge unless it lies in one of their planes,
-// so it borders no new empty space and its polygons are still right.
-struct RebuildHint {
-    List<const BSPNode*> fresh;
-    List<Plane> planes;
-};
 // Gives every solid leaf whose cell reaches into the box [lo, hi] the
 // boundary polygons that extraction would give it: one polygon for each
 // stretch of its cell's sides that borders an empty leaf, facing into it.
@@ -148,8 +138,18 @@ struct RebuildHint {
 // (material, texture mapping) passed on to the new ones that lie in them;
 // polygons elsewhere in the leaf stay. Only the sides reaching into the box
 // are made again: the box holds all that changed, so a side beyond it
-// borders what it bordered and keeps its polygons. With a hint, of the
-// leaves the carve made only the sides in the shape's planes are.
+// borders what it bordered and keeps its polygons.
+// What a carve by a hull tells the rebuild: the solid leaves it made, each
+// a piece of a solid leaf that was there, and the planes of the shape it
+// carved with. Such a piece was given the old leaf's polygons, cut to it;
+// a side it kept from the old leaf lies outside the hole (the hole lies
+// beyond the piece's other sides), so it borders no new empty space unless
+// it lies in one of the shape's planes, and its polygons are still right.
+// Only its sides in the shape's planes are made again.
+struct RebuildHint {
+    List<const BSPNode*> fresh;
+    List<Plane> planes;
+};
 void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi,
                     const RebuildHint* hint = nullptr);
 // A solid leaf with more boundary polygons than this is split in two, its

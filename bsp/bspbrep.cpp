@@ -474,13 +474,11 @@ void TakeNearestAnyPlane(const List<BrepFace*>& held, BrepFace* f) {
 
 namespace {
 
-// The side lies in one of the planes, as a walk down a node of that plane
-// would find it (its corners within the paper).
 bool InPlanes(const BrepFace* side, const List<Plane>& planes) {
     for (int i = 0; i < planes.num; i++) {
         const Plane& p = planes[i];
-        if (std::fabs(dot(side->normal, p.normal)) > 0.99f &&
-            BrepFaceTest(side, p.normal, p.dist, PAPERWIDTH) == COPLANAR)
+        if ((side->normal == p.normal && side->dist == p.dist) ||
+            (side->normal == -p.normal && side->dist == -p.dist))
             return true;
     }
     return false;

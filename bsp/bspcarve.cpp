@@ -540,8 +540,6 @@ BSPNode* IntersectByHull(BSPNode* a, BSPNode* b, Removed* removed, RebuildHint* 
     TakeAll(a, c);
     Way way;
     AddPlanes(a, hint->planes);
-    for (int i = 0; i < a->cell->Planes().num; i++)
-        hint->planes.Add(a->cell->Planes()[i]);
     BSPNode* result = Carve(Carving{a, b->cell, removed, &way, hint}, c, b);
     delete a;
     return result;
