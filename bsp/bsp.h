@@ -139,19 +139,7 @@ void BSPExtractBrep(BSPNode* root, List<BrepFace*>& sources);
 // polygons elsewhere in the leaf stay. Only the sides reaching into the box
 // are made again: the box holds all that changed, so a side beyond it
 // borders what it bordered and keeps its polygons.
-// What a carve by a hull tells the rebuild: the solid leaves it made, each
-// a piece of a solid leaf that was there, and the planes of the shape it
-// carved with. Such a piece was given the old leaf's polygons, cut to it;
-// a side it kept from the old leaf lies outside the hole (the hole lies
-// beyond the piece's other sides), so it borders no new empty space unless
-// it lies in one of the shape's planes, and its polygons are still right.
-// Only its sides in the shape's planes are made again.
-struct RebuildHint {
-    List<const BSPNode*> fresh;
-    List<Plane> planes;
-};
-void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi,
-                    const RebuildHint* hint = nullptr);
+void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi);
 // A solid leaf with more boundary polygons than this is split in two, its
 // halves again while crowded, at most BSP_SPLIT_MOST_LEVELS deep (so a carve
 // deepens the tree by a known bound).

@@ -472,27 +472,7 @@ void TakeNearestAnyPlane(const List<BrepFace*>& held, BrepFace* f) {
 
 } // namespace
 
-namespace {
-
-bool InPlanes(const BrepFace* side, const List<Plane>& planes) {
-    for (int i = 0; i < planes.num; i++) {
-        const Plane& p = planes[i];
-        if ((side->normal == p.normal && side->dist == p.dist) ||
-            (side->normal == -p.normal && side->dist == -p.dist))
-            return true;
-    }
-    return false;
-}
-
-bool Fresh(const BSPNode* leaf, const RebuildHint* hint) {
-    for (int i = 0; hint && i < hint->fresh.num; i++)
-        if (hint->fresh[i] == leaf) return true;
-    return false;
-}
-
-} // namespace
-
-void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi, const RebuildHint* hint) {
+void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi) {
     const Region box{lo, hi};
     List<BSPNode*> leaves;
     SolidLeavesInBox(root, box, leaves);
@@ -505,11 +485,9 @@ void BSPRebuildBrep(BSPNode* root, const float3& lo, const float3& hi, const Reb
         // other polygon the leaf was given stays as it is.
         List<BrepFace*> sides;
         ConvexFaces(leaf->cell, sides);
-        const bool fresh = Fresh(leaf, hint);
         int walked = 0;
         for (int i = 0; i < sides.num; i++) {
-            if (PointsMeetBox(sides[i]->vertex, box) &&
-                (!fresh || InPlanes(sides[i], hint->planes)))
+            if (PointsMeetBox(sides[i]->vertex, box))
                 sides[walked++] = sides[i];
             else
                 delete sides[i];

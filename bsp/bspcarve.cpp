@@ -374,7 +374,6 @@ struct Carving {
     const Convex* bounds;
     Removed* removed;
     Way* way;
-    RebuildHint* hint;
 };
 
 bool OnBounds(const Plane& q, const Convex* bounds) {
@@ -431,8 +430,6 @@ BSPNode* PlaceInSolid(const Carving& k, Carried& c, BSPNode* b) {
             BSPFacePush(piece, f);
     }
     c.polygons.num = c.owners.num = 0;
-    for (int i = 0; i < placed.to.num; i++)
-        if (placed.to[i]->isleaf == UNDER) k.hint->fresh.Add(placed.to[i]);
     FilePolygons(b, piece);
     delete b;
     AddCells(k.removed, piece, OVER); // its empty cells were b's solid
@@ -506,14 +503,6 @@ void FindEmpty(const BSPNode* node, EmptyLeaves& out) {
     }
 }
 
-// The planes of node's tree.
-void AddPlanes(const BSPNode* node, List<Plane>& planes) {
-    for (; node && !node->isleaf; node = node->over) {
-        planes.Add(Plane(node->normal, node->dist));
-        AddPlanes(node->under, planes);
-    }
-}
-
 // Moves the polygons of node's leaves into c.
 void TakeAll(BSPNode* node, Carried& c) {
     for (; node; node = node->over) {
@@ -526,7 +515,7 @@ void TakeAll(BSPNode* node, Carried& c) {
 
 } // namespace
 
-BSPNode* IntersectByHull(BSPNode* a, BSPNode* b, Removed* removed, RebuildHint* hint) {
+BSPNode* IntersectByHull(BSPNode* a, BSPNode* b, Removed* removed) {
     if (!a || !b || a->isleaf || b->isleaf || !a->cell) return nullptr;
     EmptyLeaves empty;
     FindEmpty(a, empty);
@@ -539,8 +528,7 @@ BSPNode* IntersectByHull(BSPNode* a, BSPNode* b, Removed* removed, RebuildHint* 
     c.reached = c.hull != nullptr;
     TakeAll(a, c);
     Way way;
-    AddPlanes(a, hint->planes);
-    BSPNode* result = Carve(Carving{a, b->cell, removed, &way, hint}, c, b);
+    BSPNode* result = Carve(Carving{a, b->cell, removed, &way}, c, b);
     delete a;
     return result;
 }

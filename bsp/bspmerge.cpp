@@ -366,9 +366,7 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
 #if TESSEL_CSG
     byhull = !bspmergeallowswap; // the swap descends a's own nodes
 #endif
-    RebuildHint hint;
-    if (byhull) result = IntersectByHull(a, b, &removed, &hint);
-    const bool hinted = result != nullptr;
+    if (byhull) result = IntersectByHull(a, b, &removed);
     if (!result) {
         Removed reach;
         AddCells(&reach, a, OVER);
@@ -379,7 +377,7 @@ BSPNode* BSPIntersect(BSPNode* a, BSPNode* b) {
         // A little wider, so that the leaves merely touching the new empty
         // space are rebuilt too.
         const float3 margin(0.01f, 0.01f, 0.01f);
-        BSPRebuildBrep(result, removed.lo - margin, removed.hi + margin, hinted ? &hint : nullptr);
+        BSPRebuildBrep(result, removed.lo - margin, removed.hi + margin);
         BSPSplitCrowdedLeaves(result, removed.lo - margin, removed.hi + margin);
     }
     return result;

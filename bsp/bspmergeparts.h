@@ -41,8 +41,7 @@ void JoinLeaves(BSPNode* b, const Convex* region);
 
 // The intersection of a carving shape a (solid but for its empty cells,
 // which all have cells) with b, b's changes added to removed; a is used up.
-// Null, with a and b untouched, when a is no such tree. The solid leaves it
-// makes and a's planes go to hint.
-BSPNode* IntersectByHull(BSPNode* a, BSPNode* b, Removed* removed, RebuildHint* hint);
+// Null, with a and b untouched, when a is no such tree.
+BSPNode* IntersectByHull(BSPNode* a, BSPNode* b, Removed* removed);
 
 } // namespace bspmerge
