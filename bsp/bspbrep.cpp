@@ -418,10 +418,11 @@ bool CentreInside(const BrepFace* s, const float3& c) {
 // centre inside), as extraction hands surfaces on; false when none.
 bool OfferAll(const List<BrepFace*>& sources, BrepFace* f) {
     const float3 c = Centre(f);
+    const float fuzzy = WidthAt(c, FUZZYWIDTH);
     for (int i = sources.num - 1; i >= 0; i--) {
         const BrepFace* s = sources[i];
         if (dot(f->normal, s->normal) < 0.95f ||
-            std::fabs(PlaneValue(s->normal, s->dist, c)) > WidthAt(c, FUZZYWIDTH))
+            std::fabs(PlaneValue(s->normal, s->dist, c)) > fuzzy)
             continue;
         if (!CentreInside(s, c) || BrepFaceTest(f, s->normal, s->dist) != COPLANAR) continue;
         TakeSurface(s, f);

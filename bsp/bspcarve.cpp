@@ -22,22 +22,28 @@ namespace {
 // placed as a tree only in the solid leaves of b that the hull reaches,
 // pruned to the leaf's region as its pieces would have been.
 struct Carried {
-    bool reached = false;        // a's empty cells may reach here
-    Convex* hull = nullptr;      // owned: where they lie, when wanted
-    bool wanthull = true;        // ahead lies more than a leaf
-    bool keeppolygons = true;    // ahead lies more than an empty leaf
-    List<BrepFace*> polygons;    // owned pieces of a's boundary polygons
-    List<const BSPNode*> owners; // the leaf of a each piece came from
-    Removed box;                 // around the polygons
+    bool reached = false;          // a's empty cells may reach here
+    Convex* hull = nullptr;        // owned: where they lie, when wanted
+    const Convex* uncut = nullptr; // or: the hull above, still to be cut by
+    Plane cut;                     // this plane (the crop made when needed)
+    bool wanthull = true;          // ahead lies more than a leaf
+    bool keeppolygons = true;      // ahead lies more than an empty leaf
+    List<BrepFace*> polygons;      // owned pieces of a's boundary polygons
+    List<const BSPNode*> owners;   // the leaf of a each piece came from
+    Removed box;                   // around the polygons
 };
 
-void Free(Carried& c) {
-    delete c.hull;
-    c.hull = nullptr;
+void FreePolygons(Carried& c) {
     for (int i = 0; i < c.polygons.num; i++)
         delete c.polygons[i];
     c.polygons.num = 0;
     c.owners.num = 0;
+}
+
+void Free(Carried& c) {
+    delete c.hull;
+    c.hull = nullptr;
+    FreePolygons(c);
 }
 
 void Carry(Carried& c, BrepFace* f, const BSPNode* owner) {
@@ -206,40 +212,63 @@ BSPNode* Place(const BSPNode* src, Convex* region, Placed& placed) {
     return PlacedLeaf(src, region, placed);
 }
 
-// The hull cut by plane into the two sides. A side where the hull does not
-// reach gets nothing; one where it does is marked reached, and gets the
-// hull's part only if it asks for it (a leaf does not need the shape of
-// what reaches it). A crop the cell code refuses leaves the whole hull on
-// that side, which still holds what lies there.
-void CutHull(Convex* hull, const Plane& plane, Carried* sides[2]) {
-    const int side = ConvexTest(hull, plane);
+// The hull cut by plane into the two sides, side being the hull's side of
+// it. A side where the hull does not reach gets nothing; one where it does
+// is marked reached, and gets the hull's part only if it asks for it (a
+// leaf does not need the shape of what reaches it). The part of a split
+// hull is not cut out here: the side gets the hull with the plane to cut it
+// by, and a node below cuts it only where a plane of its own splits it, so
+// a part that lies on one side of every plane below is never made. The
+// hull of a split stays with c until both sides are carved.
+void CutHull(Carried& c, int side, const Plane& plane, Carried* sides[2]) {
     if (side == UNDER || side == OVER) {
         Carried* to = sides[side == UNDER ? 0 : 1];
         to->reached = true;
-        if (to->wanthull)
-            to->hull = hull;
-        else
-            delete hull;
+        if (to->wanthull) {
+            to->hull = c.hull;
+            to->uncut = c.uncut;
+            to->cut = c.cut;
+        } else {
+            delete c.hull;
+        }
+        c.hull = nullptr;
+        c.uncut = nullptr;
         return;
     }
     const Plane planes[2] = {plane, Plane(-plane.normal, -plane.dist)};
     for (int k = 0; k < 2; k++) {
         sides[k]->reached = true;
         if (!sides[k]->wanthull) continue;
-        bool refused = false;
-        Convex* part = ConvexCrop(hull, planes[k], &refused);
-        if (refused) {
-            delete part;
-            part = ConvexCopy(hull);
-        }
-        if (part->vertices.num == 0) {
-            delete part;
-            part = nullptr;
-            sides[k]->reached = false;
-        }
-        sides[k]->hull = part;
+        sides[k]->uncut = c.hull;
+        sides[k]->cut = planes[k];
     }
-    delete hull;
+}
+
+// The side of plane the hull reaching b lies on. A hull still to be cut
+// lies on the side its whole lies on, when that is one side; otherwise it
+// is cut now if a side below wants its part (a crop the cell code refuses
+// leaves the whole hull, which still holds what lies there, and a crop
+// that leaves nothing means the hull does not reach b), else its corners
+// are classified where the crop would put them.
+int HullSide(Carried& c, const Plane& plane, bool wanted) {
+    if (!c.uncut) return c.hull ? ConvexTest(c.hull, plane) : COPLANAR;
+    const int whole = ConvexTest(c.uncut, plane);
+    if (whole == UNDER || whole == OVER) return whole;
+    if (!wanted) return ConvexTestCropped(c.uncut, c.cut, plane);
+    bool refused = false;
+    Convex* part = ConvexCrop(c.uncut, c.cut, &refused);
+    if (refused) {
+        delete part;
+        part = ConvexCopy(c.uncut);
+    }
+    c.uncut = nullptr;
+    if (part->vertices.num == 0) {
+        delete part;
+        c.reached = false;
+        return COPLANAR;
+    }
+    c.hull = part;
+    return ConvexTest(part, plane);
 }
 
 // The polygons cut by plane, each piece going the way BSPFacePush takes it,
@@ -251,7 +280,7 @@ void CutPolygons(Carried& from, const Plane& plane, Carried* sides[2]) {
     if (side == UNDER || side == OVER) {
         Carried* to = sides[side == UNDER ? 0 : 1];
         if (!to->keeppolygons) {
-            Free(from);
+            FreePolygons(from);
             return;
         }
         // All of them, with their box: the lists change hands.
@@ -413,6 +442,13 @@ BSPNode* Carve(const Carving& k, Carried& c, BSPNode* b) {
         Free(c);
         return b;
     }
+    const Plane plane(b->normal, b->dist);
+    BSPNode* children[2] = {b->under, b->over};
+    bool wanthull[2] = {false, false};
+    for (int i = 0; i < 2; i++)
+        wanthull[i] = !b->isleaf && children[i] && !children[i]->isleaf;
+    int side = COPLANAR;
+    if (c.reached && !b->isleaf) side = HullSide(c, plane, wanthull[0] || wanthull[1]);
     if (!c.reached) {
         // a is solid here: only its polygons are filed.
         for (int i = 0; i < c.polygons.num; i++) {
@@ -424,20 +460,19 @@ BSPNode* Carve(const Carving& k, Carried& c, BSPNode* b) {
     }
     if (b->isleaf == UNDER) return PlaceInSolid(k, c, b);
     b->hitstale = b->drawstale = true; // what lies below may change
-    const Plane plane(b->normal, b->dist);
     Carried under, over;
     Carried* sides[2] = {&under, &over};
-    BSPNode* children[2] = {b->under, b->over};
     for (int i = 0; i < 2; i++) {
-        sides[i]->wanthull = children[i] && !children[i]->isleaf;
+        sides[i]->wanthull = wanthull[i];
         sides[i]->keeppolygons = children[i] && children[i]->isleaf != OVER;
     }
-    if (c.hull) CutHull(c.hull, plane, sides);
-    c.hull = nullptr;
+    if (c.hull || c.uncut) CutHull(c, side, plane, sides);
     CutPolygons(c, plane, sides);
     k.way->Push(b);
     if (under.reached || under.polygons.num) b->under = Carve(k, under, b->under);
     if (over.reached || over.polygons.num) b->over = Carve(k, over, b->over);
+    delete c.hull; // what the sides' parts were to be cut from
+    c.hull = nullptr;
     if (JoinsLeaves(b)) JoinLeaves(b, b->over->isleaf == UNDER ? k.way->Region() : nullptr);
     k.way->Pop();
     return b;
