@@ -35,7 +35,7 @@ class BSPNode {
     BSPNode* over = nullptr;  // subtree on the over side; null in a leaf
     Convex* cell = nullptr;   // owned; null until cells are assigned
     SlimList<BrepFace*> brep; // owned boundary polygons (solid leaves only)
-    int hitslot = -1;         // its place in the hit queries' copy (bsp/bsphitlevel.cpp)
+    int hitslot = -1;         // its place in the hit queries' copy (bsp/bsphitcopy.cpp)
     // The kind, the two flags and the search mark share a word and the
     // polygons' list is one pointer, keeping the node at 56 bytes: a carved
     // level keeps hundreds of thousands of them.

@@ -41,7 +41,7 @@ const int AXIS_BITS = 4, AXIS_MASK = 15;
 // asked for ahead: on the trees of rooms and maps that made no difference
 // or cost a little.
 struct alignas(16) FlatNode {
-    float negdist;   // the plane's dist negated, see Walk
+    float negdist;   // the plane's dist negated, as the walks read it
     int axis;        // the normal's AxisKind, for its parent's Child
     int under, over; // Child
 };
